@@ -49,7 +49,7 @@ class ConfigCommandsTest : public ::testing::Test {
       std::vector<std::string> args = prefix;
       args.insert(args.end(), c.args.begin(), c.args.end());
       std::string shown;
-      for (const std::string& arg : args) shown += " " + arg.substr(0, 20);
+      for (const std::string& arg : args) shown.append(" ").append(arg, 0, 20);
       SCOPED_TRACE(shown);
       Outcome outcome = qrvex(args);
       EXPECT_EQ(outcome.status, c.status);
@@ -105,13 +105,13 @@ TEST_F(ConfigCommandsTest, InitPointsTheConfigurationIntoItsFolder) {
   EXPECT_TRUE(contains(qrvex({"config", "show", folder + "qrvex.cfg"}).out,
                        "startupDirectory: " + folder + "\n"));
 
-  Outcome tooLong = qrvex({"init", "/" + std::string(67, 'd')});
+  Outcome tooLong = qrvex({"init", std::string("/").append(67, 'd')});
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_TRUE(contains(tooLong.err,
                        "is 69 characters long; a configuration's start-up directory "
                        "holds at most 68"))
       << tooLong.err;
-  EXPECT_EQ(qrvex({"init", "/" + std::string(66, 'd')}).status, 0) << "68 with its final '/'";
+  EXPECT_EQ(qrvex({"init", std::string("/").append(66, 'd')}).status, 0) << "68 with its final '/'";
 }
 
 TEST_F(ConfigCommandsTest, ShowAsJson) {
