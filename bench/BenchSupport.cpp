@@ -33,6 +33,9 @@ class UnsyncedFileSystem final : public FileSystem {
   }
   bool exists(std::string_view path) override { return systemFileSystem().exists(path); }
   bool remove(std::string_view path) override { return systemFileSystem().remove(path); }
+  bool rename(std::string_view from, std::string_view to) override {
+    return systemFileSystem().rename(from, to);
+  }
 };
 
 std::string cut(const std::string& text, std::size_t most) { return text.substr(0, most); }

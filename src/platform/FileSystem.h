@@ -53,6 +53,11 @@ class FileSystem {
   virtual bool exists(std::string_view path) = 0;
   // Deletes a file; false when it could not be deleted.
   virtual bool remove(std::string_view path) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name in one step, and makes the
+  // new name durable; false when it could not be renamed (both names are then as they were).
+  // A new version of a file is written under a temporary name, committed, then renamed over the
+  // old one, so a reader sees the old file or the whole new one, never half of it.
+  virtual bool rename(std::string_view from, std::string_view to) = 0;
 };
 
 // The real file system of the machine.

@@ -118,6 +118,19 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool remove(std::string_view path) override { return ::unlink(std::string(path).c_str()) == 0; }
+
+  bool rename(std::string_view from, std::string_view to) override {
+    std::string target(to);
+    if (::rename(std::string(from).c_str(), target.c_str()) != 0) return false;
+    // The rename is only durable once the folder holding the new name is.
+    auto slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return true;  // renamed; the folder cannot be synced from here
+    ::fsync(dir);
+    ::close(dir);
+    return true;
+  }
 };
 
 }  // namespace

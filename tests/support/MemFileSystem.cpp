@@ -90,6 +90,16 @@ bool MemFileSystem::exists(std::string_view path) { return files_.count(std::str
 
 bool MemFileSystem::remove(std::string_view path) { return files_.erase(std::string(path)) != 0; }
 
+bool MemFileSystem::rename(std::string_view from, std::string_view to) {
+  if (!allow()) return false;
+  auto it = files_.find(std::string(from));
+  if (it == files_.end()) return false;
+  std::shared_ptr<Node> node = it->second;
+  files_.erase(it);
+  files_[std::string(to)] = std::move(node);
+  return true;
+}
+
 std::vector<std::uint8_t> MemFileSystem::bytes(const std::string& path) const {
   auto it = files_.find(path);
   return it == files_.end() ? std::vector<std::uint8_t>{} : it->second->data;

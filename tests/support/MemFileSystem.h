@@ -24,6 +24,8 @@ class MemFileSystem : public FileSystem {
   std::unique_ptr<File> open(std::string_view path, OpenMode mode) override;
   bool exists(std::string_view path) override;
   bool remove(std::string_view path) override;
+  // A rename counts as one operation and is durable at once, as on a journalled file system.
+  bool rename(std::string_view from, std::string_view to) override;
 
   // The bytes of a file; empty for a missing one.
   std::vector<std::uint8_t> bytes(const std::string& path) const;
