@@ -1,5 +1,6 @@
 #include "format/WordProcessorProfile.h"
 
+#include "core/CodePage.h"
 #include "format/FormatState.h"
 
 namespace quorvex {
@@ -118,6 +119,23 @@ std::optional<WordPerfectCharacter> wordPerfectLetterOfAnsi(std::uint8_t ansiByt
     if (letter[0] == ansiByte) return WordPerfectCharacter{letter[1], 1};
   }
   return std::nullopt;
+}
+
+void appendWordPerfectText(std::string& out, std::string_view ansi) {
+  constexpr char kExtendedCharacter = '\xC0';
+  std::size_t plain = 0;  // the start of the run of characters below 0x80 not yet appended
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(ansi[i]);
+    if (byte < 0x80) continue;
+    out.append(ansi, plain, i - plain);
+    plain = i + 1;
+    auto letter = wordPerfectLetterOfAnsi(byte);
+    WordPerfectCharacter wp = letter ? *letter : wordPerfectCharacter(ansiToOem(byte));
+    const char code[4] = {kExtendedCharacter, static_cast<char>(wp.number),
+                          static_cast<char>(wp.set), kExtendedCharacter};
+    out.append(code, sizeof code);
+  }
+  out.append(ansi, plain);
 }
 
 void applyWordProcessor(FormatState& state) {

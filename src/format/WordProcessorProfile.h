@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -52,6 +53,12 @@ WordPerfectCharacter wordPerfectCharacter(std::uint8_t oemByte);
 // Through the OEM conversion such a letter would come out as the unrelated character it is
 // paired with.
 std::optional<WordPerfectCharacter> wordPerfectLetterOfAnsi(std::uint8_t ansiByte);
+
+// Appends text held in Windows-1252 to WordPerfect 5.x document text: characters below 0x80 as
+// they are, every other one as the WordPerfect character it is (C0, number, set, C0). Raw bytes
+// from 0x80 up would be read by WordPerfect as function codes. The word-processor file of a
+// bibliography and the citations put into a WordPerfect manuscript both write text this way.
+void appendWordPerfectText(std::string& out, std::string_view ansi);
 
 // Makes the profile of state.options.wordProcessor() current; for Ami Pro (or an unknown value)
 // the current profile stays as it was.

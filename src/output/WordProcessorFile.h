@@ -45,7 +45,7 @@ class WordProcessorFile final : public OutputDestination {
   bool wordPerfect_;
   const FormatState& state_;
   std::array<bool, kAttributeKinds> on_{};
-  std::string oem_;
+  std::string bytes_;
 };
 
 }  // namespace quorvex
