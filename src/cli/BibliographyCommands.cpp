@@ -3,11 +3,13 @@
 #include <ostream>
 
 #include "cli/CliDatabase.h"
+#include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyRun.h"
+#include "output/ManuscriptSource.h"
 
 namespace quorvex {
 namespace {
@@ -23,6 +25,7 @@ std::optional<std::uint8_t> parseWordProcessor(const std::string& name) {
   if (name == "wordperfect") return WP_WORDPERFECT;
   if (name == "pcwrite") return WP_PCWRITE;
   if (name == "word") return WP_WORD;
+  if (name == "amipro") return WP_AMIPRO;
   return std::nullopt;
 }
 
@@ -61,11 +64,27 @@ int loadSettings(Invocation& invocation) {
 
 // ---- qrvex bib ----
 
+// What became of the manuscript's new version, as qrvex reports it; kExitOk when nothing went
+// wrong (answering No included).
+int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript) {
+  if (!manuscript.replacement()) return kExitOk;
+  switch (*manuscript.replacement()) {
+    case ReplaceResult::Written:
+      invocation.io.out << "new version: " << manuscript.newVersionName() << '\n';
+      return kExitOk;
+    case ReplaceResult::Kept:
+      return invocation.fail(manuscript.newVersionName() +
+                             " exists and was kept (--force replaces it)");
+    default: return invocation.fail("no new version of the manuscript was written");
+  }
+}
+
 int runBib(Invocation& invocation) {
   QuorvexState& state = invocation.state;
   const bool byRefs = invocation.has("--refs");
-  if (byRefs == invocation.has("--numbers")) {
-    return invocation.usage("give either --refs LIST or --numbers FILE");
+  const bool byManuscript = invocation.has("--manuscript");
+  if (int(byRefs) + int(invocation.has("--numbers")) + int(byManuscript) != 1) {
+    return invocation.usage("give one of --refs LIST, --numbers FILE and --manuscript FILE");
   }
   if (!invocation.has("--text") && !invocation.has("--wp")) {
     return invocation.usage("give --text FILE, --wp FILE or both");
@@ -79,7 +98,22 @@ int runBib(Invocation& invocation) {
   std::optional<std::uint8_t> wordProcessor;
   if (invocation.has("--wp-type")) {
     wordProcessor = parseWordProcessor(invocation.value("--wp-type"));
-    if (!wordProcessor) return invocation.usage("--wp-type is one of wordperfect, pcwrite, word");
+    if (!wordProcessor) {
+      return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
+    }
+  }
+  if (invocation.has("--replace")) {
+    const std::string answer = invocation.value("--replace");
+    if (!byManuscript) return invocation.usage("--replace goes with --manuscript");
+    if (answer != "yes" && answer != "no") return invocation.usage("--replace is yes or no");
+    invocation.platform.setAnswersFor("Replace Codes", answer == "yes"
+                                                           ? TerminalPlatform::Answers::Yes
+                                                           : TerminalPlatform::Answers::Safe);
+  } else if (byManuscript) {
+    // --force is about files that exist; whether to make a new version is asked on its own.
+    invocation.platform.setAnswersFor("Replace Codes", invocation.io.stdinIsTerminal
+                                                           ? TerminalPlatform::Answers::Ask
+                                                           : TerminalPlatform::Answers::Safe);
   }
   if (int status = loadSettings(invocation); status != kExitOk) return status;
   if (wordProcessor) {
@@ -101,6 +135,13 @@ int runBib(Invocation& invocation) {
       marks[n - 1].mark = 1;
     }
     state.bibliographySource = 'R';
+  } else if (byManuscript) {
+    state.manuscriptFileName = invocation.value("--manuscript");
+    // Checked here as well, so that a missing manuscript leaves the output files alone.
+    if (!invocation.io.fileSystem.exists(state.manuscriptFileName)) {
+      return invocation.fail("the manuscript " + state.manuscriptFileName + " does not exist");
+    }
+    state.bibliographySource = 'W';
   } else {
     state.numberFileName = invocation.value("--numbers");
     // Checked here as well, so that a missing number file leaves the output files alone.
@@ -116,16 +157,19 @@ int runBib(Invocation& invocation) {
   state.toDde = false;
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
+  ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
+  manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
+  const int newVersion = reportNewVersion(invocation, manuscript);
   switch (result) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
         return invocation.fail("the word processor file was not written (choose --wp-type)");
       }
-      return kExitOk;
+      return newVersion;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
     case BibliographyResult::WriteFailed: return invocation.fail("the bibliography is incomplete");
     default: return kExitFailed;  // the run has said why
@@ -175,14 +219,18 @@ constexpr std::string_view kSettingsHelp =
 void addBibliographyCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"bib",
-       "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word] "
-       "(--refs LIST | --numbers FILE) [--text FILE] [--wp FILE] [--force]",
-       "format a bibliography of references to a text file and/or a word-processor file",
+       "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
+       "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no]) [--text FILE] "
+       "[--wp FILE] [--force]",
+       "format a bibliography of references to a text file and/or a word-processor file;\n"
+       "with --manuscript FILE [--replace yes|no], of the references a manuscript cites,\n"
+       "and the manuscript's new version with the citations in place of the codes",
        std::string(kSettingsHelp) +
            "\n"
-           "The references are the numbers in LIST (separated by commas), or those a number\n"
+           "The references are the numbers in LIST (separated by commas), those a number\n"
            "file lists, one per line (lines that name no reference are skipped; each\n"
-           "reference is taken once). They are sorted by the style's sort order.\n"
+           "reference is taken once), or those a manuscript cites. They are sorted by the\n"
+           "style's sort order.\n"
            "\n"
            "  --text FILE   plain text in the DOS character set (code page 437), lines ended\n"
            "                by CR LF, wrapped at the layout's line width when it is the only\n"
@@ -191,16 +239,35 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                WordPerfect 5.x document, a PC-Write file or a plain file for\n"
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
            "                format, so a configuration that chooses it needs --wp-type\n"
-           "  --force       replace FILEs that exist (otherwise they are left alone)\n"
+           "  --force       replace FILEs that exist (otherwise they are left alone), and a\n"
+           "                manuscript's new version\n"
            "\n"
-           "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
-           "error.\n",
+           "A manuscript cites reference 12 with the code {Q#12} typed into its text ({q#12}\n"
+           "and {Q# 12} too; at most 20 characters from brace to brace). The word processor\n"
+           "of CFG, or of --wp-type, says what it is: a WordPerfect 5.x document, an MS Word\n"
+           "5.x document, or a PC-Write or Ami Pro file, read as plain text. After the\n"
+           "bibliography, the codes of all but a Word manuscript can be replaced in a new\n"
+           "version of it, named as it is with the extension .NEW (paper.wp5 gives\n"
+           "paper.NEW; the manuscript itself is never changed): each code becomes the author\n"
+           "and year of its reference (Smith, 1990 - Smith and Jones, 1990 - Smith, et al.,\n"
+           "1990, with et al. in italics), or its number in the bibliography when the\n"
+           "style's citation mode is 1; a code that names no reference of DB becomes\n"
+           "*** INVALID REFERENCE NUMBER *** in bold.\n"
+           "\n"
+           "  --manuscript FILE  the manuscript\n"
+           "  --replace yes|no   whether to write the new version; without it the question\n"
+           "                     is asked on a terminal, and otherwise the answer is no\n"
+           "\n"
+           "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
+           "progress line is shown on a terminal's standard error.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
         {"--wp-type", true},
         {"--refs", true},
         {"--numbers", true},
+        {"--manuscript", true},
+        {"--replace", true},
         {"--text", true},
         {"--wp", true},
         {"--force"}},

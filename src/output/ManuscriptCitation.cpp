@@ -69,11 +69,11 @@ CitationText authorYearCitation(std::string_view authors, std::string_view year)
   }
 }
 
-CitationText numberCitation(unsigned position) { return {{{Style::Plain, std::to_string(position)}}}; }
-
-CitationText invalidCitation() {
-  return {{{Style::Bold, " *** INVALID REFERENCE NUMBER *** "}}};
+CitationText numberCitation(unsigned position) {
+  return {{{Style::Plain, std::to_string(position)}}};
 }
+
+CitationText invalidCitation() { return {{{Style::Bold, " *** INVALID REFERENCE NUMBER *** "}}}; }
 
 std::unique_ptr<CitationMarkup> citationMarkupFor(ManuscriptKind kind) {
   using Characters = ProfileMarkup::Characters;

@@ -48,6 +48,10 @@ std::optional<std::string> temporaryName(FileSystem& fileSystem, const std::stri
   return std::nullopt;
 }
 
+void cannotRead(Platform& platform, std::string_view manuscript) {
+  platform.message("Could not read the manuscript.", manuscript, MessageIcon::Stop);
+}
+
 // The citation that replaces each code, in the manuscript's bytes; each reference's is made
 // once.
 class Citations {
@@ -106,17 +110,20 @@ std::string newVersionName(std::string_view manuscript) {
   return name;
 }
 
-std::optional<std::string> checkManuscriptType(File& file, ManuscriptKind kind,
-                                               Platform& platform) {
-  std::string head(kManuscriptHeadSize, '\0');
+ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
+                                    std::string_view name, std::string& head) {
+  head.assign(kManuscriptHeadSize, '\0');
   std::ptrdiff_t got = file.seek(0) ? file.read(head.data(), head.size()) : -1;
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  file.seek(0);
+  if (got < 0 || !file.seek(0)) {
+    cannotRead(platform, name);
+    return ManuscriptCheck::Unreadable;
+  }
+  head.resize(static_cast<std::size_t>(got));
   if (auto refusal = signatureRefusal(kind, head)) {
     platform.message(*refusal, "wpInputFilename");
-    return std::nullopt;
+    return ManuscriptCheck::Refused;
   }
-  return head;
+  return ManuscriptCheck::Accepted;
 }
 
 ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
@@ -131,26 +138,29 @@ std::string ManuscriptSource::newVersionName() const {
   return quorvex::newVersionName(state_.manuscriptFileName);
 }
 
-void ManuscriptSource::readFailed() {
-  platform_.message("Could not read the manuscript.", state_.manuscriptFileName, MessageIcon::Stop);
-}
+void ManuscriptSource::readFailed() { cannotRead(platform_, state_.manuscriptFileName); }
 
-std::unique_ptr<File> ManuscriptSource::openManuscript(ManuscriptKind kind, std::string& head) {
+std::unique_ptr<File> ManuscriptSource::openManuscript(ManuscriptKind kind, std::string& head,
+                                                       ReplaceResult& failure) {
   const std::string& name = state_.manuscriptFileName;
+  failure = ReplaceResult::NotFound;
   if (!fileSystem_.exists(name)) {
     platform_.message("Manuscript can't be found.", name);
     return nullptr;
   }
   // Only read: a manuscript the user may not change still has its codes.
+  failure = ReplaceResult::Failed;
   std::unique_ptr<File> file = fileSystem_.open(name, OpenMode::Read);
   if (!file) {
     readFailed();
     return nullptr;
   }
-  std::optional<std::string> checked = checkManuscriptType(*file, kind, platform_);
-  if (!checked) return nullptr;
-  head = std::move(*checked);
-  return file;
+  switch (checkManuscriptType(*file, kind, platform_, name, head)) {
+    case ManuscriptCheck::Accepted: return file;
+    case ManuscriptCheck::Refused: failure = ReplaceResult::Refused; break;
+    case ManuscriptCheck::Unreadable: break;
+  }
+  return nullptr;
 }
 
 void ManuscriptSource::scanManuscript(BibliographyRun& run) {
@@ -159,7 +169,8 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
   replacement_.reset();
   const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
   std::string head;
-  std::unique_ptr<File> manuscript = openManuscript(kind, head);
+  ReplaceResult failure;
+  std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
   std::optional<std::uint64_t> size = manuscript ? manuscript->size() : std::nullopt;
   if (manuscript && !size) readFailed();
   if (!size) {
@@ -179,7 +190,8 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
       CitationCode code;
       for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
            at = findCitationCode(chunk.bytes, at + code.length, code)) {
-        if (code.number >= 1 && code.number <= count) run.collectReference(code.number, validCodes_++);
+        if (code.number >= 1 && code.number <= count)
+          run.collectReference(code.number, validCodes_++);
       }
       left -= std::min<std::uint64_t>(left, chunk.bytes.size());
     } while (chunk.full && left > 0 && !run.stopRequested());
@@ -210,10 +222,9 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   if (!markup) return ReplaceResult::Refused;
   const std::string& name = state_.manuscriptFileName;
   std::string head;
-  std::unique_ptr<File> manuscript = openManuscript(kind, head);
-  if (!manuscript) {
-    return fileSystem_.exists(name) ? ReplaceResult::Refused : ReplaceResult::NotFound;
-  }
+  ReplaceResult failure;
+  std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
+  if (!manuscript) return failure;
   // A size that cannot be had shows up as a read error below.
   const ManuscriptRegion region = scanRegion(kind, head, manuscript->size().value_or(0));
 
@@ -234,9 +245,9 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   }
 
   const auto writeFailed = [&] {
-    platform_.message("Could not write the file " + target +
-                          ".\nNo new version of the manuscript was made.",
-                      "Write Error", MessageIcon::Stop);
+    platform_.message(
+        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
+        "Write Error", MessageIcon::Stop);
     return ReplaceResult::Failed;
   };
   std::optional<std::string> temporary = temporaryName(fileSystem_, target);
@@ -252,6 +263,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
     // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
     // are: codes count only where the scan looked for them.
     std::vector<char> block(64 * 1024);
+    readable = manuscript->seek(0);
     for (std::uint64_t left = region.start; left > 0 && readable;) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
       std::ptrdiff_t got = manuscript->read(block.data(), want);
@@ -266,8 +278,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
         chunk = chunks.next();
         std::size_t copied = 0;
         CitationCode code;
-        for (std::size_t at = findCitationCode(chunk.bytes, 0, code);
-             at != std::string_view::npos;
+        for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
              at = findCitationCode(chunk.bytes, copied, code)) {
           out.write(chunk.bytes.substr(copied, at - copied));
           out.write(citations.of(code.number));

@@ -43,10 +43,14 @@ enum class ReplaceResult {
 // separated by "/" or "\"; a dot that begins a name starts no extension.
 std::string newVersionName(std::string_view manuscript);
 
-// Reads the start of an open manuscript and checks its kind's signature. On refusal it shows
-// the refusal message (caption "wpInputFilename") and gives nullopt; otherwise it gives the
-// bytes read (see kManuscriptHeadSize). Either way the file is at its start again.
-std::optional<std::string> checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform);
+enum class ManuscriptCheck { Accepted, Refused, Unreadable };
+
+// Reads the start of an open manuscript into head (kManuscriptHeadSize bytes, fewer for a short
+// file) and checks its kind's signature. Refused: the refusal message was shown (caption
+// "wpInputFilename"); Unreadable: "Could not read the manuscript." (caption: name). When it is
+// accepted, the file is at its start again.
+ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
+                                    std::string_view name, std::string& head);
 
 class ManuscriptSource {
  public:
@@ -79,7 +83,10 @@ class ManuscriptSource {
   std::string newVersionName() const;
 
  private:
-  std::unique_ptr<File> openManuscript(ManuscriptKind kind, std::string& head);
+  // The manuscript, open for reading, with its first bytes in head; null, after telling the
+  // user, with the reason in failure (NotFound, Refused or Failed).
+  std::unique_ptr<File> openManuscript(ManuscriptKind kind, std::string& head,
+                                       ReplaceResult& failure);
   void readFailed();
 
   OutputState& state_;
