@@ -7,6 +7,7 @@
 #include "output/CitationCodes.h"
 #include "output/ManuscriptCitation.h"
 #include "output/OutputFile.h"
+#include "output/WordPerfectFunctions.h"
 
 namespace quorvex {
 namespace {
@@ -272,6 +273,11 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
       left -= want;
     }
     if (readable) {
+      // A WordPerfect document is put together whole, so that the functions holding replaced
+      // text (footnotes, headers) can have their sizes put right; other kinds go straight out.
+      const bool wordPerfect = kind == ManuscriptKind::WordPerfect;
+      std::string area;
+      std::vector<TextReplacement> pieces;
       ManuscriptChunks chunks(*manuscript, region.start);
       ManuscriptChunks::Chunk chunk;
       do {
@@ -280,13 +286,22 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
         CitationCode code;
         for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
              at = findCitationCode(chunk.bytes, copied, code)) {
-          out.write(chunk.bytes.substr(copied, at - copied));
-          out.write(citations.of(code.number));
+          if (wordPerfect) {
+            pieces.push_back({area.size() + at, code.length, citations.of(code.number)});
+          } else {
+            out.write(chunk.bytes.substr(copied, at - copied));
+            out.write(citations.of(code.number));
+          }
           copied = at + code.length;
         }
-        out.write(chunk.bytes.substr(copied));
+        if (wordPerfect) {
+          area += chunk.bytes;
+        } else {
+          out.write(chunk.bytes.substr(copied));
+        }
       } while (chunk.full && !out.failed());
       readable = !chunks.failed();
+      if (wordPerfect && readable) out.write(replaceInWordPerfectArea(area, pieces));
     }
     written = out.close();
   } catch (const std::bad_alloc&) {

@@ -10,7 +10,8 @@
 // anything else refused; the bibliography holds each reference a valid code in the scanned
 // part names, once, in the order first cited; the new version is the manuscript with every code
 // of the document part replaced by its citation, exactly as a reading of the whole file at once
-// (with no chunks) gives it; and no temporary file is left behind.
+// (with no chunks) gives it; every variable-length function of a WordPerfect document is whole in
+// its new version; and no temporary file is left behind.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@
 #include "output/CitationCodes.h"
 #include "output/ManuscriptCitation.h"
 #include "output/ManuscriptSource.h"
+#include "output/WordPerfectFunctions.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 
@@ -157,12 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(run.formattedCount() == cited.size());
   FUZZ_CHECK(source.replacement() == ReplaceResult::Written);
 
-  // The new version as one reading of the whole manuscript gives it.
+  // The new version as one reading of the whole manuscript gives it: in a WordPerfect
+  // document with the sizes of the functions around the citations put right.
   auto markup = citationMarkupFor(kind);
-  std::string expected = manuscript.substr(0, region.start);
-  std::size_t copied = region.start;
+  std::vector<TextReplacement> pieces;
   for (const Code& c : codes) {
-    expected.append(manuscript, copied, c.at - copied);
     auto position = std::find(cited.begin(), cited.end(), c.code.number);
     CitationText citation = invalidCitation();
     if (valid(c) && citationMode == 1) {
@@ -172,10 +173,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(db.readRecord("AY") == READ_OK);
       citation = authorYearCitation(state.currentRef.text('A'), state.currentRef.text('Y'));
     }
-    markup->append(expected, citation);
-    copied = c.at + c.code.length;
+    std::string text;
+    markup->append(text, citation);
+    pieces.push_back({c.at - region.start, c.code.length, std::move(text)});
   }
-  expected.append(manuscript, copied);
+  const std::string_view area = std::string_view(manuscript).substr(region.start);
+  std::string expected = manuscript.substr(0, region.start);
+  if (kind == ManuscriptKind::WordPerfect) {
+    std::vector<bool> kept;
+    const std::string replaced = replaceInWordPerfectArea(area, pieces, &kept);
+    expected += replaced;
+    // Every function of the manuscript is whole in the new version, where the text before it
+    // has moved it to.
+    long long moved = 0;
+    std::size_t next = 0;
+    for (const WordPerfectFunction& f : variableLengthFunctions(area)) {
+      for (; next < pieces.size() && pieces[next].at < f.begin; ++next) {
+        if (kept[next]) {
+          moved += static_cast<long long>(pieces[next].text.size()) -
+                   static_cast<long long>(pieces[next].length);
+        }
+      }
+      auto found = variableLengthFunctions(
+          std::string_view(replaced).substr(static_cast<std::size_t>(f.begin + moved)));
+      FUZZ_CHECK(!found.empty() && found.front().begin == 0);
+    }
+  } else {
+    std::size_t copied = 0;
+    for (const TextReplacement& piece : pieces) {
+      expected.append(area, copied, piece.at - copied);
+      expected += piece.text;
+      copied = piece.at + piece.length;
+    }
+    expected.append(area, copied);
+  }
   FUZZ_CHECK(fileText(files, kNewVersion) == expected);
   return 0;
 }

@@ -59,6 +59,13 @@ TEST(ManuscriptReadBack, LibwpdReadsTheNewVersionAsTheManuscriptWithCitations) {
     paragraph(writer, "*Wound repair in Z\xFCrich and S\xE3o Paulo*");
     paragraph(writer, "Fibroblasts grow in _vitro_ {Q#1}, as Fran\xE7ois saw {q# 2}.");
     out.write("\x0C");  // a hard page break
+    // A header: a function holding text of its own (as footnotes do too), after its fixed
+    // fields, with a code in it. Its size must follow the citation, or what comes after it
+    // reads as garbage.
+    const std::string header = std::string(18, '\0') + "Header citing {Q#2} here.";
+    const char size[2] = {static_cast<char>(header.size() + 4), 0};
+    out.write(std::string("\xD5\x00", 2) + std::string(size, 2) + header + std::string(size, 2) +
+              std::string("\x00\xD5", 2));
     paragraph(writer, "On the second page: {Q#3} and again {Q#1}; not {Q#9}.");
     out.write("\x0C");
     paragraph(writer, "The third page cites *{Q#4}* in bold and {Q#2} at its end.");
@@ -108,6 +115,7 @@ TEST(ManuscriptReadBack, LibwpdReadsTheNewVersionAsTheManuscriptWithCitations) {
   EXPECT_EQ(*after, expected);
   EXPECT_NE(after->find(ansiToUtf8("Wound repair in Z\xFCrich and S\xE3o Paulo")),
             std::string::npos);
+  EXPECT_NE(after->find("\nOn the second page: "), std::string::npos) << *after;
 
   auto html = capture("wpd2html '" + newVersion + "' 2>/dev/null");
   ASSERT_TRUE(html) << "wpd2html could not read the new version";
