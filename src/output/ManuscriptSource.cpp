@@ -278,6 +278,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
       const bool wordPerfect = kind == ManuscriptKind::WordPerfect;
       std::string area;
       std::vector<TextReplacement> pieces;
+      if (wordPerfect) area.reserve(static_cast<std::size_t>(region.length));
       ManuscriptChunks chunks(*manuscript, region.start);
       ManuscriptChunks::Chunk chunk;
       do {
