@@ -2,6 +2,7 @@
 
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
+#include "core/FieldText.h"
 
 namespace quorvex {
 
@@ -66,13 +67,13 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text) {
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {
   const FieldInfo* info = fieldInfo(letter);
   if (!info) return std::string("there is no field ") + letter;
-  std::string name = std::string(info->name) + " (" + letter + ")";
   auto ansi = utf8ToAnsi(utf8);
-  if (!ansi) return "the " + name + " holds a character that Windows-1252 cannot hold";
-  if (ansi->find('\0') != std::string::npos) return "the " + name + " holds a NUL character";
-  if (ansi->size() >= info->capacity) {
-    return "the " + name + " is " + std::to_string(ansi->size()) +
-           " characters long; it holds at most " + std::to_string(info->capacity - 1);
+  if (!ansi) {
+    return "the " + std::string(info->name) + " (" + letter +
+           ") holds a character that Windows-1252 cannot hold";
+  }
+  if (auto problem = fieldTextProblem(letter, *ansi)) {
+    return describeFieldTextProblem(letter, *ansi, *problem);
   }
   record.setText(letter, *ansi);
   return {};
