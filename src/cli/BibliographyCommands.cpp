@@ -104,6 +104,10 @@ int runBib(Invocation& invocation) {
   } else {
     state.numberFileName = invocation.value("--numbers");
     // Checked here as well, so that a missing number file leaves the output files alone.
+    if (std::string problem = specialFileProblem(invocation.io.fileSystem, state.numberFileName);
+        !problem.empty()) {
+      return invocation.fail("the number file " + problem);
+    }
     if (!invocation.io.fileSystem.exists(state.numberFileName)) {
       return invocation.fail("the number file " + state.numberFileName + " does not exist");
     }

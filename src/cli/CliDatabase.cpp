@@ -26,6 +26,11 @@ std::string openFailure(int result, std::string_view path) {
   }
 }
 
+std::string specialFileProblem(FileSystem& files, const std::string& path) {
+  if (!files.isSpecialFile(path)) return {};
+  return path + " is not a regular file";
+}
+
 std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path) {
   auto database = std::make_unique<ReferenceDatabase>(invocation.state, invocation.platform,
                                                       invocation.io.fileSystem);
@@ -35,7 +40,11 @@ std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const st
   }
   int result = database->open();
   if (result < 0) {
-    invocation.fail(openFailure(result, path));
+    std::string problem;
+    for (const std::string& name : {database->referenceFileName(), database->keyFileName()}) {
+      if (problem.empty()) problem = specialFileProblem(invocation.io.fileSystem, name);
+    }
+    invocation.fail(problem.empty() ? openFailure(result, path) : problem);
     return nullptr;
   }
   return database;

@@ -72,6 +72,11 @@ int runCreate(Invocation& invocation) {
   ReferenceDatabase database(invocation.state, invocation.platform, invocation.io.fileSystem);
   if (path.empty() || database.setFileNames(path) != 0) return invocation.fail(nameFailure(path));
   FileSystem& files = invocation.io.fileSystem;
+  for (const std::string& name : {database.referenceFileName(), database.keyFileName()}) {
+    if (std::string problem = specialFileProblem(files, name); !problem.empty()) {
+      return invocation.fail(problem);
+    }
+  }
   if (!invocation.has("--force") &&
       (files.exists(database.referenceFileName()) || files.exists(database.keyFileName()))) {
     return invocation.fail(path +

@@ -128,14 +128,17 @@ std::optional<Configuration::OpenFile> Configuration::openConfigFile(OpenMode mo
   // An update goes to the file named or nowhere: a configuration that is there but cannot be
   // written, or is not a configuration, is reported under its own name. Only a name that does
   // not exist (a relative name after the start-up directory became current) is looked for
-  // beside the start-up directory; reading looks there for any name that does not serve.
+  // beside the start-up directory; reading looks there for any name that does not serve, but
+  // for a directory, a FIFO or a device, which no configuration can be.
   const bool updating = mode == OpenMode::ReadWrite;
-  if (!opened && !(updating && fileSystem_.exists(state_.configPath))) {
+  if (!opened && !fileSystem_.isSpecialFile(state_.configPath) &&
+      !(updating && fileSystem_.exists(state_.configPath))) {
     state_.configPath = rebuiltConfigPath(state_.configPath, state_.startupDirectory);
     opened = openAndCheck(state_.configPath, mode, &fileOpened);
   }
   if (!opened) {
-    const bool unwritable = updating && !fileOpened && fileSystem_.exists(state_.configPath);
+    const bool unwritable = updating && !fileOpened && fileSystem_.exists(state_.configPath) &&
+                            !fileSystem_.isSpecialFile(state_.configPath);
     platform_.message(state_.configPath, unwritable ? kWriteErrorCaption : kOpenErrorCaption,
                       MessageIcon::Exclamation);
     return std::nullopt;

@@ -115,7 +115,8 @@ class Configuration {
   // the user is shown the name in the "Error Opening Config File" box and the result is nullopt.
   // An update never looks elsewhere for a file that exists: one that cannot be opened for
   // writing gives the "Error Writing Config File" box with its name, one refused by its header
-  // or version the "Error Opening Config File" box.
+  // or version the "Error Opening Config File" box. Nor does anything look elsewhere when a
+  // directory, a FIFO or a device has the name: it is refused ("Error Opening Config File").
   // Opening a version 2.0 file for updating empties manuscriptFileName and wordProcessorFileName
   // in memory and asks whether to convert it; on Yes the general part is written, the file is
   // version 3.0 from then on, and the version given is 281. nullopt also when that conversion's
