@@ -197,6 +197,9 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                format, so a configuration that chooses it needs --wp-type\n"
            "  --force       replace FILEs that exist (otherwise they are left alone)\n"
            "\n"
+           "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
+           "the count. DB, CFG and the number file must be regular files.\n"
+           "\n"
            "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
            "error.\n",
        {{"--config", true},
