@@ -56,7 +56,8 @@ class DescriptorOutput final : public std::streambuf {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  static DescriptorOutput output;  // outlives everything that may still flush std::cout
+  // Never destroyed: std::cout is flushed once more after main, when the library ends.
+  DescriptorOutput& output = *new DescriptorOutput;
   std::cout.rdbuf(&output);
   quorvex::CliContext io{std::cout, std::cerr, std::cin, ::isatty(0) == 1, ::isatty(2) == 1};
   int status = quorvex::runQrvex(args, io);
