@@ -138,6 +138,11 @@ int runBib(Invocation& invocation) {
   } else if (byManuscript) {
     state.manuscriptFileName = invocation.value("--manuscript");
     // Checked here as well, so that a missing manuscript leaves the output files alone.
+    if (std::string problem =
+            specialFileProblem(invocation.io.fileSystem, state.manuscriptFileName);
+        !problem.empty()) {
+      return invocation.fail("the manuscript " + problem);
+    }
     if (!invocation.io.fileSystem.exists(state.manuscriptFileName)) {
       return invocation.fail("the manuscript " + state.manuscriptFileName + " does not exist");
     }
@@ -145,6 +150,10 @@ int runBib(Invocation& invocation) {
   } else {
     state.numberFileName = invocation.value("--numbers");
     // Checked here as well, so that a missing number file leaves the output files alone.
+    if (std::string problem = specialFileProblem(invocation.io.fileSystem, state.numberFileName);
+        !problem.empty()) {
+      return invocation.fail("the number file " + problem);
+    }
     if (!invocation.io.fileSystem.exists(state.numberFileName)) {
       return invocation.fail("the number file " + state.numberFileName + " does not exist");
     }
@@ -257,6 +266,9 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "  --manuscript FILE  the manuscript\n"
            "  --replace yes|no   whether to write the new version; without it the question\n"
            "                     is asked on a terminal, and otherwise the answer is no\n"
+           "\n"
+           "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
+           "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
            "\n"
            "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
            "progress line is shown on a terminal's standard error.\n",

@@ -57,14 +57,16 @@ void WordProcessorFile::beginLine() {
 void WordProcessorFile::writeRun(std::string_view text) { writeText(text); }
 
 void WordProcessorFile::writeText(std::string_view ansi) {
+  // Going through code page 437 would turn every character it lacks into the box-drawing
+  // character it is paired with; WordPerfect has its own for nearly all of them.
+  buffer_.clear();
   if (wordPerfect_) {
-    bytes_.clear();
-    appendWordPerfectText(bytes_, ansi);
+    appendWordPerfectText(buffer_, ansi);
   } else {
-    bytes_.assign(ansi);
-    ansiToOemInPlace(bytes_);
+    buffer_.assign(ansi);
+    ansiToOemInPlace(buffer_);
   }
-  file_.write(bytes_);
+  file_.write(buffer_);
 }
 
 void WordProcessorFile::toggleAttribute(AttributeKind kind) {
