@@ -42,7 +42,7 @@ TEST(WordPerfectFunctions, ReplacedTextChangesTheSizesAroundIt) {
   EXPECT_EQ(hex(out), hex("ASmith, 1991" +
                           function(0xE2, "xSmith, 1992" + function(0xD5, "Smith, 1993")) + "B"));
   // And shorter text shrinks them.
-  for (TextReplacement& piece : pieces) piece.text = "7";
+  for (TextReplacement& piece : pieces) piece.text.assign(1, '7');
   EXPECT_EQ(hex(replaceInWordPerfectArea(area, pieces)),
             hex("A7" + function(0xE2, "x7" + function(0xD5, "7")) + "B"));
 }
