@@ -226,8 +226,12 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   ReplaceResult failure;
   std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
   if (!manuscript) return failure;
-  // A size that cannot be had shows up as a read error below.
-  const ManuscriptRegion region = scanRegion(kind, head, manuscript->size().value_or(0));
+  const std::optional<std::uint64_t> size = manuscript->size();
+  if (!size) {
+    readFailed();
+    return ReplaceResult::Failed;
+  }
+  const ManuscriptRegion region = scanRegion(kind, head, *size);
 
   const std::string target = newVersionName();
   if (namedLikeNewVersion(name)) {
