@@ -2,6 +2,7 @@
 
 #include "Library.h"
 #include "format/EventLog.h"
+#include "support/FakeDde.h"
 
 namespace quorvex {
 namespace {
@@ -197,34 +198,6 @@ TEST_F(BibliographyRunTest, WriteErrorAtTheEndIsReportedToo) {
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
 }
 
-// A stand-in for the link to a running word processor.
-class FakeDde final : public DdeDestination {
- public:
-  bool connects = true;
-  std::vector<std::string> steps;
-  EventLog log{true};
-
-  bool connect() override {
-    steps.push_back("connect");
-    open = connects;
-    return connects;
-  }
-  bool isOpen() const override { return open; }
-  void beginBibliography() override { steps.push_back("begin"); }
-  void endBibliography() override { steps.push_back("end"); }
-  void close() override {
-    steps.push_back("close");
-    open = false;
-  }
-  void beginPage(int n) override { log.beginPage(n); }
-  void beginLine() override { log.beginLine(); }
-  void writeRun(std::string_view t) override { log.writeRun(t); }
-  void toggleAttribute(AttributeKind k) override { log.toggleAttribute(k); }
-  void endLine() override { log.endLine(); }
-
- private:
-  bool open = false;
-};
 
 TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   lib.add({"T=" + std::string(100, 'x') + " " + std::string(100, 'y')});
@@ -232,7 +205,7 @@ TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   lib.useTemplate("\\T\\/");
   lib.state.currentLayout.setLineWidth(65);
   lib.state.toDde = true;
-  FakeDde dde;
+  test::FakeDde dde;
   BibliographyRun run(lib.state, lib.platform, lib.files, lib.db, lib.marks);
   run.setDdeLink(&dde);
   ASSERT_EQ(run.runBibliography(), BibliographyResult::Finished);
