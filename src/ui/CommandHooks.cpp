@@ -1,5 +1,6 @@
 #include "ui/CommandHooks.h"
 
+#include "ui/BibliographyCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
 
@@ -11,6 +12,9 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.editReference = runReferenceEditor;
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
+  hooks.createBibliography = createBibliography;
+  hooks.selectFormatStyle = selectFormatStyle;
+  hooks.fileNames = editFileNames;
 }
 
 }  // namespace quorvex::ui
