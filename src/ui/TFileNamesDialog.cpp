@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "ui/Artwork.h"
 #include "ui/Commands.h"
@@ -20,6 +21,17 @@ TFileNamesDialog::TFileNamesDialog(QWidget* parent, FormatState& state, Platform
   // Wide enough to show a whole name of the most characters.
   const int wide = fontMetrics().averageCharWidth() * 60;
 
+  // The labels and notes take one width in every group, so that the fields line up.
+  int labelWidth = 0, noteWidth = 0;
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  for (const FileNameEntry& entry : kFileNameEntries) {
+    labelWidth = std::max(labelWidth, fontMetrics().horizontalAdvance(QString::fromUtf8(
+                                          entry.label.data(), entry.label.size())));
+    noteWidth = std::max(noteWidth, QFontMetrics(small).horizontalAdvance(
+                                        QString::fromUtf8(entry.note.data(), entry.note.size())));
+  }
+
   auto* groups = new QVBoxLayout;
   QGroupBox* group = nullptr;
   QGridLayout* grid = nullptr;
@@ -30,6 +42,8 @@ TFileNamesDialog::TFileNamesDialog(QWidget* parent, FormatState& state, Platform
       group = new QGroupBox(QString::fromUtf8(entry.group.data(), entry.group.size()), this);
       grid = new QGridLayout(group);
       grid->setColumnStretch(2, 1);
+      grid->setColumnMinimumWidth(0, labelWidth);
+      grid->setColumnMinimumWidth(1, noteWidth);
       groups->addWidget(group);
       row = 0;
     }
@@ -47,8 +61,6 @@ TFileNamesDialog::TFileNamesDialog(QWidget* parent, FormatState& state, Platform
     grid->addWidget(label, row, 0);
     if (!entry.note.empty()) {
       auto* note = new QLabel(QString::fromUtf8(entry.note.data(), entry.note.size()), group);
-      QFont small = note->font();
-      small.setPointSizeF(small.pointSizeF() * 0.85);
       note->setFont(small);
       grid->addWidget(note, row, 1);
     }

@@ -109,7 +109,7 @@ TStyleEditDialog::TStyleEditDialog(QWidget* parent, FormatState& state, Platform
     box->setObjectName(QString::number(id));
     controls_[id] = box;
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(0);
     row->addWidget(box);
     row->addWidget(new QLabel(after, bibliography));
     row->addStretch(1);

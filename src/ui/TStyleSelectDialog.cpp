@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,7 +34,10 @@ TStyleSelectDialog::TStyleSelectDialog(QWidget* parent, FormatState& state, Plat
   // Room for the longest name a style can have.
   styles_->setMinimumContentsLength(StyleEditor::kMostName);
   styles_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // A scrolling list of fifteen rather than a menu of all thirty, most of them often empty.
+  styles_->setStyleSheet("QComboBox { combobox-popup: 0; }");
   styles_->setMaxVisibleItems(15);
+  styles_->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   for (const std::string& name : selection_.names) styles_->addItem(shown(name));
   styles_->setCurrentIndex(selection_.selected);
   connect(styles_, &QComboBox::currentIndexChanged, this,
