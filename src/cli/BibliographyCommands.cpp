@@ -193,6 +193,10 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                format, so a configuration that chooses it needs --wp-type\n"
            "  --force       replace FILEs that exist (otherwise they are left alone)\n"
            "\n"
+           "The text file, the word-processor file and the number file must be different\n"
+           "files: a run that would write one over another (the same name twice, another\n"
+           "spelling of it, a link) does not start, and no file is touched.\n"
+           "\n"
            "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
            "error.\n",
        {{"--config", true},
