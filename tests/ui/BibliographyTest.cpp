@@ -652,6 +652,22 @@ TEST_F(Bibliographies, FileNamesOkWithoutTypingChangesNothingAndCancelNothingTyp
   editFileNames(*frame);
   EXPECT_EQ(state.textFileName, "other.txt");
   EXPECT_EQ(state.exportFileName, stray);
+
+  // Not saved, the change lasts until the options are loaded again.
+  platform.fileAnswers = {config};
+  frame->command(CM_LOADOPTIONS);
+  EXPECT_EQ(state.textFileName, "biblio.txt");
+}
+
+// Word after WordPerfect makes the next word-processor file a plain one.
+TEST_F(Bibliographies, TheWordProcessorMenuChoosesTheFileFormat) {
+  editFirstStyle("\\N\\/", "and");
+  mark({1});
+  frame->command(CM_WORD);
+  EXPECT_TRUE(frame->action(CM_WORD)->isChecked());
+  EXPECT_FALSE(frame->action(CM_WORDPERFECT)->isChecked());
+  create(true, false);
+  EXPECT_EQ(bytes(dir.file("biblio.wp")), "Bibliography\n\n\n2\n");
 }
 
 TEST_F(Bibliographies, FileNamesTakeNoMoreCharactersThanTheSettingHolds) {
