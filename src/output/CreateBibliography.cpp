@@ -36,9 +36,11 @@ CreateBibliography::Outcome CreateBibliography::ok() {
 
 BibliographyResult CreateBibliography::run(Database& database, const DbNums& marks) {
   if (unavailable(state_.bibliographySource, state_.toDde)) return BibliographyResult::NotStarted;
-  std::unique_ptr<DdeDestination> link;  // outlives the run, which only borrows it
+  // Both outlive the run, which only borrows them.
+  std::unique_ptr<DdeDestination> link;
+  std::shared_ptr<void> manuscript;
   if (state_.toDde) {
-    link = links_.ddeLink();
+    link = links_.ddeLink(state_, platform_);
     if (!link) {
       platform_.message("DDE Initialization Failed", "Error", MessageIcon::Stop);
       return BibliographyResult::NotStarted;
@@ -46,7 +48,9 @@ BibliographyResult CreateBibliography::run(Database& database, const DbNums& mar
   }
   BibliographyRun run(state_, platform_, fileSystem_, database, marks);
   run.setDdeLink(link.get());
-  if (state_.bibliographySource == 'W') run.setManuscriptSource(links_.manuscriptSource);
+  if (state_.bibliographySource == 'W') {
+    manuscript = links_.manuscriptSource(run, state_, platform_, fileSystem_, database);
+  }
   return run.runBibliography();
 }
 

@@ -22,11 +22,15 @@
 namespace quorvex {
 
 struct BibliographyLinks {
-  // The source step of a manuscript ('W'); empty while that source is not available.
-  BibliographyRun::SourceStep manuscriptSource;
+  // Gives a run over database its manuscript source ('W', through setManuscriptSource); what it
+  // returns is kept until the run has ended. Empty while that source is not available.
+  std::function<std::shared_ptr<void>(BibliographyRun& run, OutputState& state,
+                                      Platform& platform, FileSystem& fileSystem,
+                                      Database& database)>
+      manuscriptSource;
   // Makes the link to the chosen word processor for one run, not yet connected; null when it
   // cannot be made. Empty while DDE is not available.
-  std::function<std::unique_ptr<DdeDestination>()> ddeLink;
+  std::function<std::unique_ptr<DdeDestination>(OutputState& state, Platform& platform)> ddeLink;
 };
 
 // What OK says of a choice whose link is missing (caption "Generate Bibliography").

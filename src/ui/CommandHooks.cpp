@@ -13,6 +13,9 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
+  // The manuscript source and the link to a running word processor plug in as
+  // hooks.bibliographyLinks.manuscriptSource and hooks.bibliographyLinks.ddeLink; while they are
+  // empty, the bibliography dialog says those choices are not available.
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
 }

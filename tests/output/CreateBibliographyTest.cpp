@@ -36,8 +36,9 @@ TEST_F(CreateBibliographyTest, EveryDialogStartsTheSameWay) {
 TEST_F(CreateBibliographyTest, OkTakesTheChoice) {
   test::FakeDde dde;
   BibliographyLinks links;
-  links.manuscriptSource = [](BibliographyRun&) {};
-  links.ddeLink = [] { return std::unique_ptr<DdeDestination>(); };
+  links.manuscriptSource = [](BibliographyRun&, OutputState&, Platform&, FileSystem&,
+                              Database&) { return std::shared_ptr<void>(); };
+  links.ddeLink = [](OutputState&, Platform&) { return std::unique_ptr<DdeDestination>(); };
   struct Case {
     CreateBibliography::Form form;
     Outcome outcome;
@@ -106,41 +107,34 @@ TEST_F(CreateBibliographyTest, TheRunUsesTheLinks) {
   test::FakeDde dde;
   int made = 0;
   BibliographyLinks links;
-  links.ddeLink = [&] {
+  links.ddeLink = [&](OutputState& given, Platform&) {
     ++made;
-    // The run owns what it is given; hand it a link that reports to the test's one.
-    struct Forward final : DdeDestination {
-      test::FakeDde& to;
-      explicit Forward(test::FakeDde& dde) : to(dde) {}
-      bool connect() override { return to.connect(); }
-      bool isOpen() const override { return to.isOpen(); }
-      void beginBibliography() override { to.beginBibliography(); }
-      void endBibliography() override { to.endBibliography(); }
-      void close() override { to.close(); }
-      void beginPage(int n) override { to.beginPage(n); }
-      void beginLine() override { to.beginLine(); }
-      void writeRun(std::string_view t) override { to.writeRun(t); }
-      void toggleAttribute(AttributeKind k) override { to.toggleAttribute(k); }
-      void endLine() override { to.endLine(); }
-    };
-    return std::unique_ptr<DdeDestination>(std::make_unique<Forward>(dde));
+    EXPECT_EQ(&given, &lib.state);
+    return std::unique_ptr<DdeDestination>(std::make_unique<test::BorrowedDde>(dde));
   };
-  links.manuscriptSource = [](BibliographyRun& run) {
-    run.collectReference(1, 0);
-    run.formatList();
+  auto kept = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = kept;
+  links.manuscriptSource = [&kept](BibliographyRun& run, OutputState&, Platform&, FileSystem&,
+                                   Database&) {
+    run.setManuscriptSource([](BibliographyRun& r) {
+      r.collectReference(1, 0);
+      r.formatList();
+    });
+    return std::shared_ptr<void>(std::move(kept));  // the run's to keep while it lasts
   };
   CreateBibliography command(lib.state, lib.platform, lib.files, links);
   command.form = {'W', false, true, true};
   ASSERT_EQ(command.ok(), Outcome::Run);
   EXPECT_EQ(command.run(lib.db, lib.marks), BibliographyResult::Finished);
   EXPECT_EQ(made, 1);
+  EXPECT_TRUE(watch.expired()) << "let go once the run has ended";
   EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
   EXPECT_EQ(dde.log.text(), "1\n");
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
 
   // A link that cannot be made ends the run before anything is shown.
   lib.platform.clear();
-  links.ddeLink = [] { return std::unique_ptr<DdeDestination>(); };
+  links.ddeLink = [](OutputState&, Platform&) { return std::unique_ptr<DdeDestination>(); };
   CreateBibliography failing(lib.state, lib.platform, lib.files, links);
   EXPECT_EQ(failing.run(lib.db, lib.marks), BibliographyResult::NotStarted);
   ASSERT_EQ(lib.platform.messages().size(), 1u);

@@ -38,4 +38,24 @@ class FakeDde final : public DdeDestination {
   bool open = false;
 };
 
+// A link that hands every step on to a FakeDde the test keeps, for code that owns the links
+// it is given.
+class BorrowedDde final : public DdeDestination {
+ public:
+  explicit BorrowedDde(FakeDde& to) : to_(to) {}
+  bool connect() override { return to_.connect(); }
+  bool isOpen() const override { return to_.isOpen(); }
+  void beginBibliography() override { to_.beginBibliography(); }
+  void endBibliography() override { to_.endBibliography(); }
+  void close() override { to_.close(); }
+  void beginPage(int n) override { to_.beginPage(n); }
+  void beginLine() override { to_.beginLine(); }
+  void writeRun(std::string_view t) override { to_.writeRun(t); }
+  void toggleAttribute(AttributeKind k) override { to_.toggleAttribute(k); }
+  void endLine() override { to_.endLine(); }
+
+ private:
+  FakeDde& to_;
+};
+
 }  // namespace quorvex::test

@@ -315,28 +315,19 @@ TEST_F(Bibliographies, ManuscriptAndDdeSayTheyAreNotAvailable) {
 TEST_F(Bibliographies, TheLinksOfTheHooksAreUsed) {
   quorvex::test::FakeDde dde;
   int manuscriptSteps = 0;
-  frame->hooks().bibliographyLinks.ddeLink = [&dde] {
-    struct Borrowed final : DdeDestination {
-      quorvex::test::FakeDde& to;
-      explicit Borrowed(quorvex::test::FakeDde& d) : to(d) {}
-      bool connect() override { return to.connect(); }
-      bool isOpen() const override { return to.isOpen(); }
-      void beginBibliography() override { to.beginBibliography(); }
-      void endBibliography() override { to.endBibliography(); }
-      void close() override { to.close(); }
-      void beginPage(int n) override { to.beginPage(n); }
-      void beginLine() override { to.beginLine(); }
-      void writeRun(std::string_view t) override { to.writeRun(t); }
-      void toggleAttribute(AttributeKind k) override { to.toggleAttribute(k); }
-      void endLine() override { to.endLine(); }
-    };
-    return std::unique_ptr<DdeDestination>(std::make_unique<Borrowed>(dde));
+  frame->hooks().bibliographyLinks.ddeLink = [&dde](OutputState&, Platform&) {
+    return std::unique_ptr<DdeDestination>(std::make_unique<quorvex::test::BorrowedDde>(dde));
   };
-  frame->hooks().bibliographyLinks.manuscriptSource = [&](BibliographyRun& run) {
-    ++manuscriptSteps;
-    run.collectReference(4, 0);
-    run.formatList();
-  };
+  frame->hooks().bibliographyLinks.manuscriptSource =
+      [&](BibliographyRun& run, OutputState&, Platform&, FileSystem&, Database& database) {
+        EXPECT_EQ(&database, &file->database());
+        run.setManuscriptSource([&](BibliographyRun& r) {
+          ++manuscriptSteps;
+          r.collectReference(4, 0);
+          r.formatList();
+        });
+        return std::shared_ptr<void>();
+      };
   editFirstStyle("\\N\\/", "and");
   create(false, false, true, Bib::MANUSCRIPT);
   EXPECT_EQ(manuscriptSteps, 1);
