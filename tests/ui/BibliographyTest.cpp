@@ -720,6 +720,11 @@ TEST_F(Bibliographies, TheProgressDialogDisablesTheFrameUntilOk) {
     }
     okShown = true;
     disabledWhileWaiting = !frame->isEnabled();
+    // The window manager's close button reaches a disabled frame too; the run's database
+    // must stay.
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->children().size(), 1u);
     EXPECT_EQ(dialog->findChild<QLabel*>(QString::number(kProgressValue1))->text(), "1");
     EXPECT_EQ(dialog->findChild<QLabel*>(QString::number(kProgressValue2))->text(), "1");
     QTest::mouseClick(ok, Qt::LeftButton);
