@@ -318,7 +318,7 @@ TEST_F(StyleDialogsTest, ASaveThatFailsLeavesTheFormAndTheCurrentStyle) {
   fs.setReadOnly(kConfig, true);
   platform.clear();
   EXPECT_EQ(editor.save(), StyleEditor::Outcome::Stay);
-  EXPECT_EQ(platform.messages().at(0).caption, "Error Opening Config File");
+  EXPECT_EQ(platform.messages().at(0).caption, "Error Writing Config File");
   EXPECT_EQ(state.currentStyle, before);
 
   fs.setReadOnly(kConfig, false);

@@ -566,7 +566,7 @@ TEST_F(StyleDialogs, ASaveThatCannotBeWrittenKeepsTheDialog) {
   press(&select, Select::EDIT);
   EXPECT_TRUE(stayed);
   ASSERT_FALSE(platform.messages().empty());
-  EXPECT_EQ(platform.messages()[0].caption, "Error Opening Config File");
+  EXPECT_EQ(platform.messages()[0].caption, "Error Writing Config File");
   EXPECT_EQ(state.currentStyle, before);
 }
 
