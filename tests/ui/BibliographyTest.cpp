@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
 #include "format/WordProcessorProfile.h"
@@ -32,40 +33,11 @@ using Bib = TCreateBibDialog;
 using Edit = TStyleEditDialog;
 using Select = TStyleSelectDialog;
 
-template <typename T>
-T* controlOf(QWidget* dialog, int id) {
-  auto* widget = dialog->findChild<T*>(QString::number(id));
-  EXPECT_NE(widget, nullptr) << id;
-  return widget;
-}
-
-void press(QWidget* dialog, int id) {
-  QTest::mouseClick(controlOf<QWidget>(dialog, id), Qt::LeftButton);
-}
-
-// A radio button or check box is hit on its indicator, wherever the layout stretched it.
-void click(QWidget* dialog, int id) {
-  auto* button = controlOf<QAbstractButton>(dialog, id);
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
+// A radio button or check box, hit on its indicator.
+void click(QWidget* dialog, int id) { clickIndicator(controlOf<QAbstractButton>(dialog, id)); }
 
 void setChecked(QWidget* dialog, int id, bool on) {
   if (controlOf<QAbstractButton>(dialog, id)->isChecked() != on) click(dialog, id);
-}
-
-// Replaces what a text control holds by typing, as a user does.
-void typeInto(QWidget* edit, const QString& text) {
-  edit->setFocus();
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Delete);
-  for (QChar ch : text) {
-    // Qt Test maps only ASCII to keys; other letters arrive as text, as from a keyboard layout.
-    if (ch.unicode() < 0x80) {
-      QTest::keyClick(edit, ch.toLatin1());
-    } else {
-      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-  }
 }
 
 QString textOf(QWidget* edit) {
