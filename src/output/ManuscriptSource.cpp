@@ -234,7 +234,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   const ManuscriptRegion region = scanRegion(kind, head, *size);
 
   const std::string target = newVersionName();
-  if (namedLikeNewVersion(name)) {
+  if (namedLikeNewVersion(name) || fileSystem_.sameFile(name, target)) {
     platform_.message(
         "The new version of this manuscript would take the manuscript's own name.\nGive the "
         "manuscript another extension than .NEW to replace its codes.",

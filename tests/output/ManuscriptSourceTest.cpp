@@ -311,6 +311,36 @@ TEST_F(ManuscriptSourceTest, AManuscriptNamedLikeItsNewVersionIsNotReplaced) {
   }
 }
 
+TEST_F(ManuscriptSourceTest, AnOutputFileOfTheManuscriptsNameIsRefused) {
+  setManuscript(wordPerfectPrefix() + "{Q#1}");
+  struct Case {
+    std::string textFile;
+    bool wordProcessorFile;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"./paper.wp5", false,
+       "The manuscript and the text file are the same file.\nGive them different names."},
+      {"paper.NEW", false,
+       "The manuscript's new version and the text file are the same file.\nGive them different "
+       "names."},
+      {"bib.txt", true,
+       "The manuscript and the word processor file are the same file.\nGive them different "
+       "names."},
+  };
+  for (const Case& c : cases) {
+    lib.platform.clear();
+    lib.state.textFileName = c.textFile;
+    lib.state.toWordProcessorFile = c.wordProcessorFile;
+    lib.state.wordProcessorFileName = "paper.wp5";
+    EXPECT_EQ(run(), BibliographyResult::NotStarted);
+    ASSERT_EQ(lib.platform.messages().size(), 1u);
+    EXPECT_EQ(texts()[0], c.message);
+    EXPECT_EQ(lib.file("paper.wp5"), wordPerfectPrefix() + "{Q#1}");
+    EXPECT_FALSE(lib.files.exists("paper.NEW"));
+  }
+}
+
 TEST_F(ManuscriptSourceTest, NewVersionNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"PAPER.WP5", "PAPER.NEW"},
