@@ -327,4 +327,13 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   return ReplaceResult::Written;
 }
 
+std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
+                                                         Platform& platform,
+                                                         FileSystem& fileSystem,
+                                                         Database& database) {
+  auto source = std::make_shared<ManuscriptSource>(state, platform, fileSystem, database);
+  source->attachTo(run);
+  return source;
+}
+
 }  // namespace quorvex

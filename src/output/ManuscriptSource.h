@@ -16,6 +16,7 @@
 //   if (manuscript.replacement() == ReplaceResult::Written) ... manuscript.newVersionName() ...
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,5 +98,12 @@ class ManuscriptSource {
   bool offered_ = false;
   std::optional<ReplaceResult> replacement_;
 };
+
+// A manuscript source made for one run and attached to it, for the Create Bibliography command
+// (BibliographyLinks::manuscriptSource); the caller keeps it until the run has ended.
+std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
+                                                         Platform& platform,
+                                                         FileSystem& fileSystem,
+                                                         Database& database);
 
 }  // namespace quorvex

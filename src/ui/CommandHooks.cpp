@@ -1,5 +1,6 @@
 #include "ui/CommandHooks.h"
 
+#include "output/ManuscriptSource.h"
 #include "ui/BibliographyCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
@@ -13,9 +14,9 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
-  // The manuscript source and the link to a running word processor plug in as
-  // hooks.bibliographyLinks.manuscriptSource and hooks.bibliographyLinks.ddeLink; while they are
-  // empty, the bibliography dialog says those choices are not available.
+  hooks.bibliographyLinks.manuscriptSource = attachManuscriptSource;
+  // The link to a running word processor plugs in as hooks.bibliographyLinks.ddeLink; while it
+  // is empty, the bibliography dialog says that choice is not available.
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
 }
