@@ -1,7 +1,8 @@
 // The kinds of manuscript whose citation codes Quorvex reads, and what each kind's file looks
 // like from outside: the signature that identifies it, the part of the file that holds the
-// author's text, and whether its codes are replaced in a new version. Everything that depends on
-// the kind of manuscript, short of the citations' own codes (ManuscriptCitation.h), is here.
+// author's text, and whether its codes are replaced in a new version. The citations' own codes
+// for each kind are in ManuscriptCitation.h; a WordPerfect document's functions, whose sizes
+// follow the text replaced in them, in WordPerfectFunctions.h.
 #pragma once
 
 #include <cstddef>
