@@ -53,7 +53,7 @@ class CitationMarkup {
 
 // How citations are written into a manuscript of the given kind: a WordPerfect document gets
 // WordPerfect's bold and italic codes and its extended characters, a PC-Write file PC-Write's
-// codes and DOS characters, an Ami Pro file plain text in the Windows character set. nullopt for
+// codes and DOS characters, an Ami Pro file plain text in the Windows character set. Null for
 // Word, whose manuscripts are never replaced.
 std::unique_ptr<CitationMarkup> citationMarkupFor(ManuscriptKind kind);
 
