@@ -21,7 +21,7 @@ bool overlaps(std::size_t at, std::size_t length, std::size_t fields) {
 }  // namespace
 
 std::vector<WordPerfectFunction> variableLengthFunctions(std::string_view area) {
-  std::vector<WordPerfectFunction> functions;
+  std::vector<WordPerfectFunction> found;
   for (std::size_t p = 0; p + 2 * kFields <= area.size(); ++p) {
     const auto code = static_cast<unsigned char>(area[p]);
     if (code < kFirstVariableLength) continue;
@@ -32,7 +32,26 @@ std::vector<WordPerfectFunction> variableLengthFunctions(std::string_view area) 
         static_cast<unsigned char>(area[trailer + 3]) != code) {
       continue;
     }
-    functions.push_back({p, trailer});
+    found.push_back({p, trailer});
+  }
+
+  // Functions lie one after the other or one within another's data. Two that cross each other
+  // (bytes that would be fields of both) are no document's structure: neither counts.
+  std::vector<bool> crossed(found.size(), false);
+  std::vector<std::size_t> open;  // the functions around the position, outermost first
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const WordPerfectFunction& f = found[i];
+    while (!open.empty() && found[open.back()].end() <= f.begin) open.pop_back();
+    for (std::size_t k = open.size(); k-- > 0;) {
+      const WordPerfectFunction& around = found[open[k]];
+      if (f.begin >= around.begin + kFields && f.end() <= around.trailer) break;
+      crossed[open[k]] = crossed[i] = true;
+    }
+    open.push_back(i);
+  }
+  std::vector<WordPerfectFunction> functions;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!crossed[i]) functions.push_back(found[i]);
   }
   return functions;
 }

@@ -24,7 +24,8 @@ struct WordPerfectFunction {
 
 // The variable-length functions of a document area, nested ones included, in the order they
 // begin. A function counts only when its closing size, subfunction and code stand exactly where
-// its opening size says.
+// its opening size says, and when it lies wholly outside every other one or wholly within its
+// data.
 std::vector<WordPerfectFunction> variableLengthFunctions(std::string_view area);
 
 // One piece of an area replaced by text; pieces are given in order and do not overlap.

@@ -30,6 +30,21 @@ TEST(WordPerfectFunctions, FindsFunctionsWhoseEndsMatch) {
   EXPECT_EQ(functions[1].end() - functions[1].begin, inner.size());
 }
 
+TEST(WordPerfectFunctions, FunctionsThatCrossCountForNothing) {
+  // B begins in A's data and ends after A: bytes that would be A's closing fields lie in B.
+  auto size = [](std::size_t n) {
+    return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+  };
+  const std::string sub(1, '\0');
+  // Each size counts the two bytes of text, the other's four fields and its own closing ones.
+  const std::string a =
+      "\xD5" + sub + size(12) + "xx" + "\xD6" + sub + size(12) + "yy" + size(12) + sub + "\xD5";
+  const std::string area = a + "zz" + size(12) + sub + "\xD6" + "{Q#1}" + function(0xE2, "after");
+  auto functions = variableLengthFunctions(area);
+  ASSERT_EQ(functions.size(), 1u);
+  EXPECT_EQ(static_cast<unsigned char>(area[functions[0].begin]), 0xE2);
+}
+
 TEST(WordPerfectFunctions, ReplacedTextChangesTheSizesAroundIt) {
   const std::string area = "A{Q#1}" + function(0xE2, "x{Q#2}" + function(0xD5, "{Q#3}")) + "B";
   std::vector<TextReplacement> pieces;
