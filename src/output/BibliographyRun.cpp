@@ -4,6 +4,7 @@
 
 #include "format/WordProcessorProfile.h"
 #include "output/NumberFile.h"
+#include "output/TDMLClWnd.h"
 
 namespace quorvex {
 
@@ -25,6 +26,12 @@ BibliographyResult BibliographyRun::runBibliography() {
   formatted_ = 0;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
+  if (dde && !ddeNamesOf(state_.options.wordProcessor())) {
+    // No word processor answers for PC-Write: say so before anything of the run happens.
+    platform_.message(kNoDdeText, kNoDdeCaption, MessageIcon::Exclamation);
+    dde->close();
+    return BibliographyResult::NotStarted;
+  }
   if (dde && !dde->connect()) {
     platform_.message("DDE Initialization Failed", "Error", MessageIcon::Stop);
     dde->close();
@@ -43,7 +50,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   state_.currentRefNum = 1;
   state_.options.setTextPageFormatting(0);
 
-  if (dde) dde->beginBibliography();
+  if (dde) dde->beginDocument();
 
   bool opened = openFiles();
   OutputDestinations destinations;
@@ -69,7 +76,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
 
-  if (dde && dde->isOpen()) dde->endBibliography();
+  if (dde && dde->isOpen()) dde->endDocument();
   if (!writeFailed_) {
     progress_->finish();
     progress_->waitForOk();
