@@ -5,6 +5,7 @@
 // scheme is written down in docs/DdeOverDBus.md.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ inline constexpr std::string_view kInterface = "org.quorvex.Dde.Conversation";
 inline constexpr std::string_view kConnect = "Connect";
 // Execute(u format, ay data): the command, with its terminating zero byte.
 inline constexpr std::string_view kExecute = "Execute";
+// ExecuteBatch(a(uay) commands) -> (au results): several asynchronous executes in one call, in
+// order; a result for each, kProcessed or what the server answers for a command it did not carry
+// out. A batch saves the bus a message pair for every command.
+inline constexpr std::string_view kExecuteBatch = "ExecuteBatch";
+enum BatchResult : unsigned { kProcessed = 0, kNotProcessed = 1, kBusy = 2 };
 // Disconnect(): the client ends the conversation (no reply expected).
 inline constexpr std::string_view kDisconnect = "Disconnect";
 // The server's answers to a command it did not carry out.
@@ -45,6 +51,10 @@ inline constexpr int kConnectTimeoutMs = 5000;
 inline constexpr int kAsyncReplyTimeoutMs = 60000;
 // Asynchronous transactions a conversation keeps on its way at most; the next one waits for the
 // oldest to complete, so that a long bibliography cannot fill the bus's queues.
-inline constexpr int kAsyncWindow = 512;
+inline constexpr int kAsyncWindow = 1024;
+// Asynchronous executes go out in batches of at most this many, and none waits longer than the
+// delay for the batch to fill.
+inline constexpr std::size_t kBatchCommands = 64;
+inline constexpr int kBatchDelayMs = 2;
 
 }  // namespace quorvex::ddebus
