@@ -158,7 +158,9 @@ int runFormat(Invocation& invocation) {
                            "; the database holds " + std::to_string(database->count()));
   }
 
-  EventLog log;  // stands for the text file: wrapped at the layout's width
+  // Stands for the text file, wrapped at the layout's width; or for a word processor, which
+  // takes each line whole.
+  EventLog log(invocation.has("--paragraphs"));
   FormattingEngine engine(state, invocation.platform);
   engine.setDestinations({&log});
   state.citationNumber = 1;
@@ -229,17 +231,20 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
        runBib});
   commands.push_back(
       {"format",
-       "DB N --config CFG [--style N] [--layout N] [--events]",
+       "DB N --config CFG [--style N] [--layout N] [--events] [--paragraphs]",
        "print reference N's citation as the text file of a bibliography gets it",
        std::string(kSettingsHelp) +
            "\n"
            "The citation is printed in UTF-8, wrapped at the layout's line width; attributes\n"
            "(bold, italic, ...) leave no trace, as in the text file.\n"
            "\n"
-           "  --events   print what the formatting engine sends instead, one event a line:\n"
-           "             beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
-           "             (underline, bold, italic, subscript, superscript), endLine\n",
-       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}},
+           "  --events      print what the formatting engine sends instead, one event a line:\n"
+           "                beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
+           "                (underline, bold, italic, subscript, superscript), endLine\n"
+           "  --paragraphs  lay the citation out as a word processor gets it (over DDE or in\n"
+           "                a word-processor file): a line for each line break of the style,\n"
+           "                not wrapped at the layout's width\n",
+       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}, {"--paragraphs"}},
        2,
        2,
        runFormat});

@@ -150,6 +150,10 @@ TEST_F(BibliographyCommandsTest, FormatPrintsOneCitation) {
   Outcome wrapped =
       qrvex({"format", kDb, "3", "--config", kConfig, "--style", "11", "--layout", "1"});
   EXPECT_EQ(wrapped.out, "Brown, C (1992)\n" + std::string(60, 'x') + ".\n");
+  // As a word processor gets it: not wrapped.
+  Outcome whole = qrvex(
+      {"format", kDb, "3", "--config", kConfig, "--style", "11", "--layout", "1", "--paragraphs"});
+  EXPECT_EQ(whole.out, "Brown, C (1992) " + std::string(60, 'x') + ".\n");
 }
 
 TEST_F(BibliographyCommandsTest, ProgressLineOnATerminal) {
