@@ -6,6 +6,8 @@ import subprocess
 import sys
 import time
 
+import uno  # noqa: F401  (LibreOffice's Python bridge; it also lets com.sun.star be imported)
+
 from .dialects import NotProcessed
 
 # Units of 1/100 mm: a hanging indent of 1.27 cm, as a word processor's default tab.
@@ -116,7 +118,7 @@ class WriterDocument:
         self.document = None
         self.cursor = None
         self.on = set()        # the attributes switched on
-        self.applied = None    # what the cursor carries, None when unknown
+        self.last = None       # the attributes of the text just before the cursor, if known
         self.indicator = None
         self.locked = False
 
@@ -157,7 +159,7 @@ class WriterDocument:
         else:
             self.cursor = text.createTextCursorByRange(text.getEnd())
         self.on = set()
-        self.applied = None
+        self.last = None
 
     def _target(self):
         """The document to type into: the conversation's, else the user's current one, else a
@@ -179,9 +181,9 @@ class WriterDocument:
         self._target()
         self.on ^= {attribute}
 
-    def _apply(self):
-        if self.applied == self.on:
-            return
+    def _format(self):
+        """Gives the selected text exactly the attributes switched on (set explicitly, so that
+        nothing is taken over from the text before it)."""
         from com.sun.star.awt.FontWeight import BOLD, NORMAL
         from com.sun.star.awt.FontSlant import ITALIC, NONE
         from com.sun.star.awt.FontUnderline import SINGLE
@@ -198,25 +200,32 @@ class WriterDocument:
             (escapement, height, ITALIC if "italic" in self.on else NONE,
              SINGLE if "underline" in self.on else NO_LINE,
              BOLD if "bold" in self.on else NORMAL))
-        self.applied = set(self.on)
 
     def _type(self, text):
         document = self._target()
         if not text:
             return
-        self._apply()
         document.getText().insertString(self.cursor, text, False)
+        # Typed text takes the attributes of the text before it; only where those differ from
+        # what is switched on does it need formatting of its own.
+        if self.last != self.on:
+            self.cursor.goLeft(len(text), True)
+            self._format()
+            self.cursor.collapseToEnd()
+        self.last = frozenset(self.on)
 
     def _backspace(self):
         document = self._target()
         if self.cursor.goLeft(1, True):
             document.getText().insertString(self.cursor, "", True)
+            self.last = None
 
     def _paragraph(self, indent):
         from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
         document = self._target()
         document.getText().insertControlCharacter(self.cursor, PARAGRAPH_BREAK, False)
-        self.applied = None
+        # A new paragraph may carry on the attributes the last one ended with.
+        self.last = None
         if indent == "reset":
             self.cursor.setPropertyValues(("ParaFirstLineIndent", "ParaLeftMargin"), (0, 0))
 
