@@ -15,13 +15,13 @@ if(TARGET quorvex_testsupport)
   target_link_libraries(quorvex_testsupport PUBLIC PkgConfig::DBUS)
 endif()
 
-if(QUORVEX_BUILD_BENCHMARKS)
+if(QUORVEX_BUILD_BENCHMARKS AND TARGET quorvex_ui)
   find_package(benchmark REQUIRED)
   add_executable(bench_DdeLink ${PROJECT_SOURCE_DIR}/bench/dde/SendBibliography.cpp
                                ${PROJECT_SOURCE_DIR}/tests/support/SessionBus.cpp
                                ${PROJECT_SOURCE_DIR}/tests/support/DdeTestPeer.cpp)
   target_include_directories(bench_DdeLink PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(bench_DdeLink PRIVATE qrvex_cli quorvex_benchsupport
+  target_link_libraries(bench_DdeLink PRIVATE qrvex_cli quorvex_ui quorvex_benchsupport
                                               benchmark::benchmark benchmark::benchmark_main)
 endif()
 

@@ -1,5 +1,6 @@
 // A bibliography of 1,000 references typed into a word processor over the session bus: the
-// whole run (collect, sort, format, the link's commands) with qrvex's bus client, against a test
+// whole run (collect, sort, format, the link's commands) with qrvex's bus client or the desktop
+// program's, against a test
 // server in another thread that takes every command. Reports commands a second; the link must
 // not be the bottleneck of a run (aim: 50,000 or more).
 #include <benchmark/benchmark.h>
@@ -12,13 +13,32 @@
 #include "output/TDMLClWnd.h"
 #include "support/DdeTestPeer.h"
 #include "support/SessionBus.h"
+#include "ui/QtDdeClient.h"
+
+#include <QCoreApplication>
 
 namespace quorvex {
 namespace {
 
 constexpr unsigned kReferences = 1000;
 
-void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor) {
+// The bus client of a run: qrvex's, or the desktop program's.
+using MakeClient = std::unique_ptr<DdeClient> (*)(const std::string& address);
+
+std::unique_ptr<DdeClient> libdbusClient(const std::string& address) {
+  return std::make_unique<DbusDdeClient>(address);
+}
+
+std::unique_ptr<DdeClient> qtClient(const std::string& address) {
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication application(argc, argv);
+  return std::make_unique<ui::QtDdeClient>(QString::fromStdString(address));
+}
+
+void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,
+                      MakeClient makeClient = libdbusClient) {
   test::SessionBus bus;
   if (bus.address().empty()) {
     bench.SkipWithError(bus.error().c_str());
@@ -55,8 +75,7 @@ void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor) {
   std::size_t commands = 0;
   for (auto _ : bench) {
     const std::size_t before = peer.count();
-    DbusDdeClient client(bus.address());
-    TDMLClWnd link(state, platform, client);
+    TDMLClWnd link(state, platform, makeClient(bus.address()));
     BibliographyRun run(state, platform, systemFileSystem(), db, marks);
     run.setDdeLink(&link);
     if (run.runBibliography() != BibliographyResult::Finished ||
@@ -79,9 +98,15 @@ void BM_BibliographyToWordPerfectOverTheBus(benchmark::State& bench) {
 void BM_BibliographyToAmiProOverTheBus(benchmark::State& bench) {
   sendBibliography(bench, WP_AMIPRO);  // synchronous: one round trip a command
 }
+void BM_BibliographyToWordOverTheBusFromTheDesktop(benchmark::State& bench) {
+  sendBibliography(bench, WP_WORD, qtClient);
+}
 BENCHMARK(BM_BibliographyToWordOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BibliographyToWordPerfectOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BibliographyToAmiProOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BibliographyToWordOverTheBusFromTheDesktop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quorvex

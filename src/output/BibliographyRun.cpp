@@ -50,7 +50,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   state_.currentRefNum = 1;
   state_.options.setTextPageFormatting(0);
 
-  if (dde) dde->beginDocument();
+  if (dde) dde->beginBibliography();
 
   bool opened = openFiles();
   OutputDestinations destinations;
@@ -76,7 +76,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
 
-  if (dde && dde->isOpen()) dde->endDocument();
+  if (dde && dde->isOpen()) dde->endBibliography();
   if (!writeFailed_) {
     progress_->finish();
     progress_->waitForOk();

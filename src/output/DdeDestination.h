@@ -17,10 +17,9 @@ class DdeDestination : public OutputDestination {
   // Whether the link is still open (connected and not yet closed). It stays open when the word
   // processor ends the conversation; its commands then go nowhere.
   virtual bool isOpen() const = 0;
-  // The commands that open and close the bibliography in the word processor. beginDocument()
-  // gives 7 when the user declined to go on at an error question, 0 otherwise.
-  virtual int beginDocument() = 0;
-  virtual void endDocument() = 0;
+  // The commands that open and close the bibliography in the word processor.
+  virtual void beginBibliography() = 0;
+  virtual void endBibliography() = 0;
   // Ends the conversation and releases the link's resources.
   virtual void close() = 0;
 };

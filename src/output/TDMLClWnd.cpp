@@ -161,6 +161,11 @@ TDMLClWnd::TDMLClWnd(OutputState& state, Platform& platform, DdeClient& client)
   caption_ = "Quorvex->" + std::string(names_.service) + " DDE";
 }
 
+TDMLClWnd::TDMLClWnd(OutputState& state, Platform& platform, std::unique_ptr<DdeClient> client)
+    : TDMLClWnd(state, platform, *client) {
+  owned_ = std::move(client);
+}
+
 TDMLClWnd::~TDMLClWnd() { close(); }
 
 void TDMLClWnd::tell(std::string_view text, std::string_view caption, BeepKind beep,

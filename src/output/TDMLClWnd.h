@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,10 @@ std::vector<std::string> ddeTextCommands(std::uint8_t wordProcessor, std::string
 
 class TDMLClWnd final : public DdeDestination {
  public:
-  // Builds the link for state.options.wordProcessor(); nothing is set up yet.
+  // Builds the link for state.options.wordProcessor(); nothing is set up yet. The first form
+  // uses a client that outlives the link, the second keeps its client.
   TDMLClWnd(OutputState& state, Platform& platform, DdeClient& client);
+  TDMLClWnd(OutputState& state, Platform& platform, std::unique_ptr<DdeClient> client);
   ~TDMLClWnd() override;
   TDMLClWnd(const TDMLClWnd&) = delete;
   TDMLClWnd& operator=(const TDMLClWnd&) = delete;
@@ -77,9 +80,11 @@ class TDMLClWnd final : public DdeDestination {
   bool connect() override;
   bool isOpen() const override { return open_; }
   // The start of the bibliography: the status line, then the new document.
-  int beginDocument() override;
+  int beginDocument();
   // The end of the bibliography, sent without the error check.
-  void endDocument() override;
+  void endDocument();
+  void beginBibliography() override { beginDocument(); }
+  void endBibliography() override { endDocument(); }
   // Ends the conversation and releases the library; the link can then only be destroyed.
   void close() override;
 
@@ -115,6 +120,7 @@ class TDMLClWnd final : public DdeDestination {
 
   OutputState& state_;
   Platform& platform_;
+  std::unique_ptr<DdeClient> owned_;
   DdeClient& client_;
   std::uint8_t wordProcessor_;
   DdeNames names_{};

@@ -210,11 +210,8 @@ class FakeDde final : public DdeDestination {
     return connects;
   }
   bool isOpen() const override { return open; }
-  int beginDocument() override {
-    steps.push_back("begin");
-    return 0;
-  }
-  void endDocument() override { steps.push_back("end"); }
+  void beginBibliography() override { steps.push_back("begin"); }
+  void endBibliography() override { steps.push_back("end"); }
   void close() override {
     steps.push_back("close");
     open = false;
