@@ -144,8 +144,8 @@ class WriterDocument:
             self.locked = False
 
     def close(self):
+        # What the status bar says stays there (Word's "complete!"), until a status replaces it.
         self.idle()
-        self._status("")
 
     # ---- the steps ----
 

@@ -127,5 +127,38 @@ class AnythingElseIsRefused(unittest.TestCase):
             self.assertIn(step[1], dialects.ATTRIBUTES)
 
 
+class MangledCommands(unittest.TestCase):
+    """Commands come from other programs: whatever bytes arrive, a reader gives steps it knows
+    or refuses; it never fails another way."""
+
+    def test_mutations_of_every_command(self):
+        import random
+        generator = random.Random(15)
+        seeds = [(dialect, data) for dialect, cases in EveryCommandQuorvexSends.CASES.items()
+                 for data, _ in cases]
+        alphabet = b'[]()"+$.=\\ \0\xff\r\nabcEnterbackspaceChr34'
+        for _ in range(20000):
+            dialect, data = generator.choice(seeds)
+            mangled = bytearray(data)
+            for _ in range(generator.randint(1, 4)):
+                at = generator.randint(0, len(mangled))
+                what = generator.randint(0, 2)
+                if what == 0:
+                    mangled[at:at] = bytes([generator.choice(alphabet)])
+                elif what == 1 and at < len(mangled):
+                    del mangled[at]
+                elif at < len(mangled):
+                    mangled[at] = generator.randint(0, 255)
+            try:
+                steps = read(dialect, bytes(mangled))
+            except NotProcessed:
+                continue
+            for step in steps:
+                self.assertIn(step[0], ("new_document", "type", "backspace", "paragraph",
+                                        "toggle", "hanging_indent", "status", "go_to_start"))
+                if step[0] == "toggle":
+                    self.assertIn(step[1], dialects.ATTRIBUTES)
+
+
 if __name__ == "__main__":
     unittest.main()
