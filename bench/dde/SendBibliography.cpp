@@ -60,11 +60,7 @@ void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,
     bench.SkipWithError("cannot open the benchmark database");
     return;
   }
-  DbNums marks;
-  for (unsigned n = 1; n <= db.count(); ++n) {
-    marks.add(static_cast<std::int32_t>(n));
-    marks[n - 1].mark = 1;
-  }
+  const DbNums marks = bench::allMarked(db.count());
   state.options.setQuoteCharacter(34);
   // A style with bold, italic and a hanging indent, as a journal's would be.
   state.currentStyle = bundledStyleRecord(bundledStyles()[4], 5);

@@ -47,16 +47,8 @@ DbusDdeClient::DbusDdeClient(std::string address) : address_(std::move(address))
 
 DbusDdeClient::~DbusDdeClient() { uninitialize(); }
 
-bool DbusDdeClient::makeCallback(DdeCallback callback) {
-  if (!callback) return false;
-  callback_ = std::move(callback);
-  return true;
-}
-
-void DbusDdeClient::freeCallback() { callback_ = nullptr; }
-
 unsigned DbusDdeClient::initialize(std::uint32_t flags) {
-  if (!callback_ || (flags & APPCMD_CLIENTONLY) == 0) return DMLERR_DLL_USAGE;
+  if (!hasCallback() || (flags & APPCMD_CLIENTONLY) == 0) return DMLERR_DLL_USAGE;
   if (bus_) return DMLERR_DLL_USAGE;
   Error error;
   // The session bus's address is read here each time (libdbus would remember the first).
@@ -87,18 +79,6 @@ unsigned DbusDdeClient::initialize(std::uint32_t flags) {
   return DMLERR_NO_ERROR;
 }
 
-DdeHandle DbusDdeClient::createStringHandle(std::string_view name) {
-  if (!bus_ || name.size() > 255) {
-    lastError_ = bus_ ? DMLERR_INVALIDPARAMETER : DMLERR_DLL_NOT_INITIALIZED;
-    return 0;
-  }
-  const DdeHandle handle = nextHandle_++;
-  names_[handle] = std::string(name);
-  return handle;
-}
-
-void DbusDdeClient::freeStringHandle(DdeHandle name) { names_.erase(name); }
-
 DBusMessage* DbusDdeClient::callDaemon(const char* method, const std::string& argument) {
   DBusMessage* call =
       dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
@@ -118,14 +98,14 @@ DdeHandle DbusDdeClient::connect(DdeHandle service, DdeHandle topic) {
     return 0;
   }
   processMessages();
-  auto serviceName = names_.find(service);
-  auto topicName = names_.find(topic);
-  if (serviceName == names_.end() || topicName == names_.end()) {
+  const std::string* serviceName = nameOf(service);
+  const std::string* topicName = nameOf(topic);
+  if (!serviceName || !topicName) {
     lastError_ = DMLERR_INVALIDPARAMETER;
     return 0;
   }
   lastError_ = DMLERR_NO_CONV_ESTABLISHED;
-  const std::optional<std::string> busName = ddebus::busNameOf(serviceName->second);
+  const std::optional<std::string> busName = ddebus::busNameOf(*serviceName);
   if (!busName) return 0;
 
   // The server is whoever owns the service's name now; the conversation stays with that
@@ -146,7 +126,7 @@ DdeHandle DbusDdeClient::connect(DdeHandle service, DdeHandle topic) {
 
   Conversation conversation;
   conversation.peer = peer;
-  conversation.path = ddebus::objectPathOf(serviceName->second, topicName->second);
+  conversation.path = ddebus::objectPathOf(*serviceName, *topicName);
   conversation.match =
       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
       "member='NameOwnerChanged',arg0='" + peer + "'";
@@ -166,7 +146,7 @@ DdeHandle DbusDdeClient::connect(DdeHandle service, DdeHandle topic) {
     return 0;
   }
   dbus_message_unref(reply);
-  const DdeHandle handle = nextHandle_++;
+  const DdeHandle handle = nextHandle();
   conversations_.emplace(handle, std::move(conversation));
   lastError_ = DMLERR_NO_ERROR;
   return handle;
@@ -230,8 +210,7 @@ std::uint32_t DbusDdeClient::execute(DdeHandle handle, std::string_view data, un
     lastError_ = DMLERR_SERVER_DIED;
     return 0;
   }
-  const std::uint32_t transaction = nextTransaction_++;
-  if (nextTransaction_ == 0) nextTransaction_ = 1;
+  const std::uint32_t transaction = nextTransaction();
   if (conversation.queued.empty()) conversation.queuedSince = Clock::now();
   conversation.queued.push_back({transaction, format, std::string(data)});
   ++conversation.onTheWay;
@@ -280,13 +259,6 @@ bool DbusDdeClient::send(Conversation& conversation) {
   return true;
 }
 
-unsigned DbusDdeClient::lastError() {
-  processMessages();
-  const unsigned error = lastError_;
-  lastError_ = DMLERR_NO_ERROR;
-  return error;
-}
-
 void DbusDdeClient::processMessages(std::chrono::milliseconds wait) {
   if (!bus_) return;
   if (!dbus_connection_read_write(bus_, static_cast<int>(wait.count()))) {
@@ -329,7 +301,7 @@ void DbusDdeClient::collect(DdeHandle handle, Conversation& conversation) {
       dbus_pending_call_cancel(first.call);
     }
     // One result a command; a batch answered with an error failed as a whole.
-    std::vector<dbus_uint32_t> results(first.transactions.size(), ddebus::kNotProcessed);
+    std::vector<unsigned> results(first.transactions.size(), ddebus::kNotProcessed);
     bool answered = false;
     if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
       dbus_uint32_t* codes = nullptr;
@@ -351,14 +323,7 @@ void DbusDdeClient::collect(DdeHandle handle, Conversation& conversation) {
       peerGone(handle, conversation);
       return;
     }
-    for (std::size_t i = 0; i < transactions.size(); ++i) {
-      DdeNotification done;
-      done.type = DdeNotificationType::XactComplete;
-      done.conversation = handle;
-      done.transaction = transactions[i];
-      done.hasData = results[i] == ddebus::kProcessed;
-      notifications_.push_back(done);
-    }
+    completed(handle, transactions, results);
   }
 }
 
@@ -379,22 +344,7 @@ void DbusDdeClient::peerGone(DdeHandle handle, Conversation& conversation) {
   conversation.queued.clear();
   conversation.onTheWay = 0;
   conversation.gone = true;
-  lastError_ = DMLERR_SERVER_DIED;
-  DdeNotification end;
-  end.type = DdeNotificationType::Disconnect;
-  end.conversation = handle;
-  notifications_.push_back(end);
-}
-
-void DbusDdeClient::deliver() {
-  if (delivering_) return;
-  delivering_ = true;
-  while (!notifications_.empty()) {
-    DdeNotification next = std::move(notifications_.front());
-    notifications_.pop_front();
-    if (callback_) callback_(next);
-  }
-  delivering_ = false;
+  serverGone(handle);
 }
 
 void DbusDdeClient::end(DdeHandle handle, Conversation& conversation, bool drain) {
@@ -442,8 +392,7 @@ bool DbusDdeClient::uninitialize() {
   if (!bus_) return false;
   for (auto& [handle, conversation] : conversations_) end(handle, conversation, false);
   conversations_.clear();
-  notifications_.clear();
-  names_.clear();
+  reset();
   dbus_connection_remove_filter(bus_, &filter, this);
   dbus_connection_close(bus_);
   dbus_connection_unref(bus_);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DdeClient.h"
+#include "platform/DdeBusClient.h"
 
 struct DBusConnection;
 struct DBusMessage;
@@ -21,7 +21,7 @@ struct DBusPendingCall;
 
 namespace quorvex {
 
-class DbusDdeClient final : public DdeClient {
+class DbusDdeClient final : public DdeBusClient {
  public:
   // The bus at `address`; the user's session bus when it is empty.
   explicit DbusDdeClient(std::string address = {});
@@ -29,15 +29,10 @@ class DbusDdeClient final : public DdeClient {
   DbusDdeClient(const DbusDdeClient&) = delete;
   DbusDdeClient& operator=(const DbusDdeClient&) = delete;
 
-  bool makeCallback(DdeCallback callback) override;
-  void freeCallback() override;
   unsigned initialize(std::uint32_t flags) override;
-  DdeHandle createStringHandle(std::string_view name) override;
-  void freeStringHandle(DdeHandle name) override;
   DdeHandle connect(DdeHandle service, DdeHandle topic) override;
   std::uint32_t execute(DdeHandle conversation, std::string_view data, unsigned format,
                         DdeHandle item, std::uint32_t timeout) override;
-  unsigned lastError() override;
   bool disconnect(DdeHandle conversation) override;
   bool uninitialize() override;
 
@@ -79,20 +74,14 @@ class DbusDdeClient final : public DdeClient {
   void collect(DdeHandle handle, Conversation& conversation);
   void peerGone(DdeHandle handle, Conversation& conversation);
   bool peerAlive(const std::string& peer);
-  void deliver();
+  bool ready() const override { return bus_ != nullptr; }
+  void takeIn() override { processMessages(); }
   void end(DdeHandle handle, Conversation& conversation, bool drain);
   DBusMessage* callDaemon(const char* method, const std::string& argument);
 
   std::string address_;
   DBusConnection* bus_ = nullptr;
-  DdeCallback callback_;
-  unsigned lastError_ = DMLERR_NO_ERROR;
-  DdeHandle nextHandle_ = 1;
-  std::uint32_t nextTransaction_ = 1;
-  std::map<DdeHandle, std::string> names_;
   std::map<DdeHandle, Conversation> conversations_;
-  std::deque<DdeNotification> notifications_;
-  bool delivering_ = false;
 };
 
 }  // namespace quorvex

@@ -64,16 +64,8 @@ QtDdeClient::QtDdeClient(QString address) : address_(std::move(address)) {
 
 QtDdeClient::~QtDdeClient() { uninitialize(); }
 
-bool QtDdeClient::makeCallback(DdeCallback callback) {
-  if (!callback) return false;
-  callback_ = std::move(callback);
-  return true;
-}
-
-void QtDdeClient::freeCallback() { callback_ = nullptr; }
-
 unsigned QtDdeClient::initialize(std::uint32_t flags) {
-  if (!callback_ || (flags & APPCMD_CLIENTONLY) == 0 || bus_) return DMLERR_DLL_USAGE;
+  if (!hasCallback() || (flags & APPCMD_CLIENTONLY) == 0 || bus_) return DMLERR_DLL_USAGE;
   registerTypes();
   static int instances = 0;
   connectionName_ = QStringLiteral("quorvex-dde-%1").arg(++instances);
@@ -93,32 +85,20 @@ unsigned QtDdeClient::initialize(std::uint32_t flags) {
   return DMLERR_NO_ERROR;
 }
 
-DdeHandle QtDdeClient::createStringHandle(std::string_view name) {
-  if (!bus_ || name.size() > 255) {
-    lastError_ = bus_ ? DMLERR_INVALIDPARAMETER : DMLERR_DLL_NOT_INITIALIZED;
-    return 0;
-  }
-  const DdeHandle handle = nextHandle_++;
-  names_[handle] = std::string(name);
-  return handle;
-}
-
-void QtDdeClient::freeStringHandle(DdeHandle name) { names_.erase(name); }
-
 DdeHandle QtDdeClient::connect(DdeHandle service, DdeHandle topic) {
   if (!bus_) {
     lastError_ = DMLERR_DLL_NOT_INITIALIZED;
     return 0;
   }
   processMessages();
-  auto serviceName = names_.find(service);
-  auto topicName = names_.find(topic);
-  if (serviceName == names_.end() || topicName == names_.end()) {
+  const std::string* serviceName = nameOf(service);
+  const std::string* topicName = nameOf(topic);
+  if (!serviceName || !topicName) {
     lastError_ = DMLERR_INVALIDPARAMETER;
     return 0;
   }
   lastError_ = DMLERR_NO_CONV_ESTABLISHED;
-  const std::optional<std::string> busName = ddebus::busNameOf(serviceName->second);
+  const std::optional<std::string> busName = ddebus::busNameOf(*serviceName);
   if (!busName) return 0;
   QDBusConnectionInterface* daemon = bus_->interface();
   // The server is whoever owns the service's name now; the conversation stays with that
@@ -132,13 +112,13 @@ DdeHandle QtDdeClient::connect(DdeHandle service, DdeHandle topic) {
   Conversation conversation;
   conversation.peer = owner.value();
   conversation.path =
-      QString::fromStdString(ddebus::objectPathOf(serviceName->second, topicName->second));
+      QString::fromStdString(ddebus::objectPathOf(*serviceName, *topicName));
   QDBusMessage call = QDBusMessage::createMethodCall(
       conversation.peer, conversation.path, text(ddebus::kInterface), text(ddebus::kConnect));
   const QDBusMessage reply = bus_->call(call, QDBus::Block, ddebus::kConnectTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) return 0;
 
-  const DdeHandle handle = nextHandle_++;
+  const DdeHandle handle = nextHandle();
   conversation.watcher = std::make_unique<QDBusServiceWatcher>(
       conversation.peer, *bus_, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(conversation.watcher.get(), &QDBusServiceWatcher::serviceUnregistered, this,
@@ -206,8 +186,7 @@ std::uint32_t QtDdeClient::execute(DdeHandle handle, std::string_view data, unsi
     lastError_ = DMLERR_SERVER_DIED;
     return 0;
   }
-  const std::uint32_t transaction = nextTransaction_++;
-  if (nextTransaction_ == 0) nextTransaction_ = 1;
+  const std::uint32_t transaction = nextTransaction();
   if (conversation.queued.empty()) conversation.queuedSince.start();
   conversation.queued.push_back({transaction, format, bytes});
   ++conversation.onTheWay;
@@ -245,7 +224,7 @@ void QtDdeClient::collect(DdeHandle handle, Conversation& conversation) {
   while (!conversation.outstanding.empty() && !conversation.gone) {
     Outstanding& first = conversation.outstanding.front();
     if (!first.call.isFinished()) break;
-    std::vector<uint> results(first.transactions.size(), ddebus::kNotProcessed);
+    std::vector<unsigned> results(first.transactions.size(), ddebus::kNotProcessed);
     const QDBusMessage reply = first.call.reply();
     const bool answered =
         reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
@@ -262,14 +241,7 @@ void QtDdeClient::collect(DdeHandle handle, Conversation& conversation) {
       peerGone(handle, conversation);
       return;
     }
-    for (std::size_t i = 0; i < transactions.size(); ++i) {
-      DdeNotification done;
-      done.type = DdeNotificationType::XactComplete;
-      done.conversation = handle;
-      done.transaction = transactions[i];
-      done.hasData = results[i] == ddebus::kProcessed;
-      notifications_.push_back(done);
-    }
+    completed(handle, transactions, results);
   }
 }
 
@@ -286,22 +258,7 @@ void QtDdeClient::peerGone(DdeHandle handle, Conversation& conversation) {
   conversation.queued.clear();
   conversation.onTheWay = 0;
   conversation.gone = true;
-  lastError_ = DMLERR_SERVER_DIED;
-  DdeNotification end;
-  end.type = DdeNotificationType::Disconnect;
-  end.conversation = handle;
-  notifications_.push_back(end);
-}
-
-void QtDdeClient::deliver() {
-  if (delivering_) return;
-  delivering_ = true;
-  while (!notifications_.empty()) {
-    DdeNotification next = std::move(notifications_.front());
-    notifications_.pop_front();
-    if (callback_) callback_(next);
-  }
-  delivering_ = false;
+  serverGone(handle);
 }
 
 void QtDdeClient::processMessages() {
@@ -323,13 +280,6 @@ void QtDdeClient::tick() {
     waiting = waiting || conversation.onTheWay > 0;
   }
   if (!waiting) timer_.stop();
-}
-
-unsigned QtDdeClient::lastError() {
-  processMessages();
-  const unsigned error = lastError_;
-  lastError_ = DMLERR_NO_ERROR;
-  return error;
 }
 
 void QtDdeClient::end(Conversation& conversation, bool drain) {
@@ -376,8 +326,7 @@ bool QtDdeClient::uninitialize() {
   timer_.stop();
   for (auto& [handle, conversation] : conversations_) end(conversation, false);
   conversations_.clear();
-  notifications_.clear();
-  names_.clear();
+  reset();
   bus_.reset();
   QDBusConnection::disconnectFromBus(connectionName_);
   return true;

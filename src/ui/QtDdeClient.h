@@ -21,27 +21,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/DdeClient.h"
+#include "platform/DdeBusClient.h"
 
 class QDBusServiceWatcher;
 
 namespace quorvex::ui {
 
-class QtDdeClient final : public QObject, public DdeClient {
+class QtDdeClient final : public QObject, public DdeBusClient {
  public:
   // The bus at `address`; the user's session bus when it is empty.
   explicit QtDdeClient(QString address = {});
   ~QtDdeClient() override;
 
-  bool makeCallback(DdeCallback callback) override;
-  void freeCallback() override;
   unsigned initialize(std::uint32_t flags) override;
-  DdeHandle createStringHandle(std::string_view name) override;
-  void freeStringHandle(DdeHandle name) override;
   DdeHandle connect(DdeHandle service, DdeHandle topic) override;
   std::uint32_t execute(DdeHandle conversation, std::string_view data, unsigned format,
                         DdeHandle item, std::uint32_t timeout) override;
-  unsigned lastError() override;
   bool disconnect(DdeHandle conversation) override;
   bool uninitialize() override;
 
@@ -77,21 +72,15 @@ class QtDdeClient final : public QObject, public DdeClient {
   void collect(DdeHandle handle, Conversation& conversation);
   void peerGone(DdeHandle handle, Conversation& conversation);
   bool peerAlive(const QString& peer);
-  void deliver();
+  bool ready() const override { return bus_ != nullptr; }
+  void takeIn() override { processMessages(); }
   void tick();
   void end(Conversation& conversation, bool drain);
 
   QString address_;
   QString connectionName_;
   std::unique_ptr<QDBusConnection> bus_;
-  DdeCallback callback_;
-  unsigned lastError_ = DMLERR_NO_ERROR;
-  DdeHandle nextHandle_ = 1;
-  std::uint32_t nextTransaction_ = 1;
-  std::map<DdeHandle, std::string> names_;
   std::map<DdeHandle, Conversation> conversations_;
-  std::deque<DdeNotification> notifications_;
-  bool delivering_ = false;
   QTimer timer_;
 };
 
