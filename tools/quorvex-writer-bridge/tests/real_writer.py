@@ -241,6 +241,12 @@ def main():
             if any("cannot start LibreOffice" in line or "does not answer" in line for line in log):
                 skip("LibreOffice does not start here:\n" + "".join(log))
             fail("the bridge did not start:\n" + "".join(log))
+        # The bridge says on standard error whether it could reach Writer before it is ready.
+        deadline = time.monotonic() + 10
+        while not any("Writer is" in line for line in log) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if any("Writer is not ready" in line for line in log):
+            skip("LibreOffice does not start here:\n" + "".join(log))
         print("bridge and Writer ready in %.1f s" % (time.monotonic() - started), flush=True)
         writer = Writer(pipe)
 
