@@ -327,6 +327,7 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
     unsigned reference;
     int expected;
     std::vector<std::string> captions;
+    bool seenAtOpen = false;  // a fault open() finds: the pair opens read-only after a warning
   };
   const std::vector<std::string> degenerate = {"Degenerate Reference File"};
   const Case cases[] = {
@@ -336,13 +337,14 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
        [&](Bytes&, Bytes& key) { put32(key, 100, 900000); },
        1,
        READ_DEGENERATE,
-       {"fread() Error", "Degenerate Reference File"}},
+       {"fread() Error", "Degenerate Reference File"},
+       true},
       {"marker is not 7", [&](Bytes& ref, Bytes&) { ref[second] = 8; }, 2, READ_DEGENERATE,
        degenerate},
       {"record cut off in its texts", [&](Bytes& ref, Bytes&) { ref.resize(second + 17); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
       {"record cut off in its table", [&](Bytes& ref, Bytes&) { ref.resize(second + 6); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
       {"keywords without their NUL at the end of the file",
        [&](Bytes& ref, Bytes&) { ref.pop_back(); }, 2, READ_DEGENERATE, degenerate},
       {"a field whose last byte is not its NUL",
@@ -360,7 +362,7 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
        READ_WRONG_NUMBER,
        {}},
       {"key entries missing from the key file", [&](Bytes&, Bytes& key) { key.resize(100); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,7 +370,15 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
     c.damage(ref, key);
     fs.setBytes(kRefs, ref);
     fs.setBytes(kKeys, key);
-    auto db = openPair();
+    platform.clear();
+    auto db = openPair(c.seenAtOpen ? OPEN_READ_ONLY : OPEN_OK);
+    EXPECT_EQ(db->isDamaged(), c.seenAtOpen);
+    if (c.seenAtOpen) {
+      ASSERT_EQ(platform.messages().size(), 1u);
+      EXPECT_EQ(platform.messages()[0].caption, kRefs);
+      EXPECT_TRUE(platform.messages()[0].text.starts_with("This database is damaged: "))
+          << platform.messages()[0].text;
+    }
     platform.clear();
     state.currentRefNum = static_cast<std::uint16_t>(c.reference);
     EXPECT_EQ(db->readRecord(fieldLetters), c.expected);
@@ -446,10 +456,14 @@ TEST_F(DatabaseTest, KeywordsBeyondTheirCapacityAreCutAtItsEnd) {
 }
 
 TEST_F(DatabaseTest, AFullDatabaseRefusesAnAppendAndWritesNothing) {
-  newPair();
+  {
+    auto db = newPair();
+    add(*db, "the only stored copy");
+  }
   Bytes ref = fs.bytes(kRefs), key = fs.bytes(kKeys);
   put16(ref, 31, 65535);
   put16(key, 31, 65535);
+  for (unsigned n = 2; n <= 65535; ++n) key.insert(key.end(), {100, 0, 0, 0});
   fs.setBytes(kRefs, ref);
   fs.setBytes(kKeys, key);
   auto db = openPair();
