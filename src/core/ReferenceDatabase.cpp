@@ -303,7 +303,8 @@ bool ReferenceDatabase::takeLock(LockKind kind) {
 }
 
 ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind) {
-  if (hold_ == Hold::Exclusive) return Locking::Held;
+  // A batch keeps what it has between appends, a lock or the files as they are without one.
+  if (hold_ == Hold::Exclusive || (batch_ && hold_ == Hold::Unlocked)) return Locking::Held;
   if (kind == LockKind::Shared && (hold_ == Hold::Shared || hold_ == Hold::Borrowed)) {
     return Locking::Held;
   }
@@ -312,7 +313,7 @@ ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind) {
 }
 
 void ReferenceDatabase::unlockAfter() {
-  if (hold_ == Hold::Exclusive && batch_) return;
+  if (batch_ && (hold_ == Hold::Exclusive || hold_ == Hold::Unlocked)) return;
   if (readingDepth_ > 0 && hold_ != Hold::Exclusive) return;
   releaseLock();
 }
@@ -848,10 +849,9 @@ bool ReferenceDatabase::commitBatchIfDue() {
   const bool committed = commitPending();
   lastCommit_ = std::chrono::steady_clock::now();
   // Other programs waiting for the pair get their turn now; the next append takes it back.
-  if (hold_ == Hold::Exclusive) {
-    releaseLock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const bool locked = hold_ == Hold::Exclusive;
+  releaseLock();
+  if (locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   speak();
   return committed;
 }

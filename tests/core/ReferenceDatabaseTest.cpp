@@ -5,60 +5,20 @@
 #include "core/ReferenceDatabase.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/PairFixture.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::get16;
+using test::get32;
+using test::put16;
+using test::put32;
 
-std::uint16_t get16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-  return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  put16(b, at, static_cast<std::uint16_t>(v));
-  put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public test::PairTest {
  protected:
-  static constexpr const char* kRefs = "REFS.Qrv";
-  static constexpr const char* kKeys = "REFS.Qrk";
-
-  std::unique_ptr<ReferenceDatabase> fresh() {
-    return std::make_unique<ReferenceDatabase>(state, platform, fs);
-  }
-  std::unique_ptr<ReferenceDatabase> openPair(int expected = OPEN_OK) {
-    auto db = fresh();
-    EXPECT_EQ(db->makeForExisting(kRefs), expected);
-    return db;
-  }
-  std::unique_ptr<ReferenceDatabase> newPair() {
-    auto db = fresh();
-    EXPECT_EQ(db->makeForNew(kRefs), 0);
-    return db;
-  }
-  // Appends a reference titled title (and whatever else the record holds).
-  WriteResult add(Database& db, const std::string& title, const std::string& authors = "") {
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', title);
-    state.currentRef.setText('A', authors);
-    state.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
-    return db.writeRecord(WRITE_APPEND);
-  }
-  WriteResult replaceTitle(Database& db, unsigned n, const std::string& title) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    state.currentRef.setText('T', title);
-    return db.writeRecord(WRITE_REPLACE);
-  }
   // Reference 2 is in currentRef: the write under test is its replacement or a new reference.
   WriteResult writeUnderTest(Database& db, bool isAppend) {
     if (isAppend) return add(db, "three");
@@ -66,16 +26,6 @@ class DatabaseTest : public ::testing::Test {
     state.currentRefNum = 2;
     return db.writeRecord(WRITE_REPLACE);
   }
-  std::string titleOf(Database& db, unsigned n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    int result = db.readRecord(fieldLetters);
-    return result == READ_OK ? std::string(state.currentRef.text('T'))
-                             : "<read " + std::to_string(result) + ">";
-  }
-
-  test::MemFileSystem fs;
-  test::FakePlatform platform;
-  CoreState state;
 };
 
 TEST_F(DatabaseTest, NewPairHasTwoMatchingHundredByteHeaders) {
