@@ -126,11 +126,8 @@ bool walkReferenceFile(
       at += found.length;
       continue;
     }
-    if (parse == RecordParse::Incomplete && at + available >= end) {
-      gap(at, end, true);
-      return true;
-    }
-    // Bytes that are no record: the next record begins at the next marker that starts one.
+    // Bytes that are no record, or a record cut off (or a length gone wrong) that would run past
+    // the end: the next record begins at the next marker that starts a whole one.
     std::uint64_t next = at + 1;
     for (; next < end; ++next) {
       std::size_t there = 0;

@@ -437,50 +437,67 @@ TEST_F(DatabaseTest, KeyPositionsBeyondSixteenBitsWork) {
 }
 
 // A write that fails part way (disk full, an I/O error) is reported, and every committed
-// reference is intact.
-TEST_F(DatabaseTest, FailedWritesAreReportedAndHarmNothing) {
+// reference is intact. One failing operation, or every operation from one on (so that undoing the
+// write fails as well): the message never says "not saved" of a reference that is there after all.
+TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
+  bool sawMaybe = false;
   for (bool isAppend : {true, false}) {
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE((isAppend ? "append, failing operation " : "replace, failing operation ") +
-                   std::to_string(n));
-      fs = test::MemFileSystem();
-      {
-        auto db = newPair();
-        add(*db, "one");
-        add(*db, "two");
-      }
-      auto db = openPair();
-      state.currentRefNum = 2;
-      db->readRecord(fieldLetters);
-      platform.clear();
-      fs.failOnce = true;
-      fs.failAt = fs.operations + n;
-      WriteResult result = writeUnderTest(*db, isAppend);
-      bool reached = fs.operations >= fs.failAt;
-      fs.heal();
-      auto reopened = openPair();
-      EXPECT_EQ(titleOf(*reopened, 1), "one");
-      if (isAppend) {
-        EXPECT_EQ(reopened->count(), result == WriteResult::Written ? 3u : 2u);
-        if (reopened->count() == 3) {
-          EXPECT_EQ(titleOf(*reopened, 3), "three");
+    for (bool once : {true, false}) {
+      for (long n = 1;; ++n) {
+        SCOPED_TRACE(std::string(isAppend ? "append" : "replace") +
+                     (once ? ", failing operation " : ", failing from operation ") +
+                     std::to_string(n));
+        fs = test::MemFileSystem();
+        makePair({"one", "two"});
+        auto db = openPair();
+        state.currentRefNum = 2;
+        db->readRecord(fieldLetters);
+        platform.clear();
+        fs.failOnce = once;
+        fs.failAt = fs.operations + n;
+        WriteResult result = writeUnderTest(*db, isAppend);
+        bool reached = fs.operations >= fs.failAt;
+        db.reset();
+        fs.heal();
+        auto reopened = openPair();
+        EXPECT_EQ(titleOf(*reopened, 1), "one");
+        bool stored;
+        if (isAppend) {
+          if (result == WriteResult::Written) {
+            EXPECT_EQ(reopened->count(), 3u);
+          }
+          EXPECT_LE(reopened->count(), 3u);
+          stored = reopened->count() == 3;
+          if (stored) {
+            EXPECT_EQ(titleOf(*reopened, 3), "three");
+          }
+        } else {
+          EXPECT_EQ(reopened->count(), 2u);
+          std::string title = titleOf(*reopened, 2);
+          EXPECT_TRUE(title == "two" || title == "two, revised") << title;
+          stored = title == "two, revised";
         }
-      } else {
-        EXPECT_EQ(reopened->count(), 2u);
-        std::string title = titleOf(*reopened, 2);
-        EXPECT_TRUE(title == "two" || title == "two, revised") << title;
-      }
-      if (result == WriteResult::Failed) {
-        ASSERT_FALSE(platform.messages().empty());
-        std::string caption = platform.messages().back().caption;
-        EXPECT_TRUE(caption == kRefs || caption == kKeys) << caption;
-      }
-      if (!reached) {
-        EXPECT_EQ(result, WriteResult::Written);
-        break;
+        if (result == WriteResult::Failed) {
+          ASSERT_FALSE(platform.messages().empty());
+          const MessageBoxRequest said = platform.messages().back();
+          EXPECT_TRUE(said.caption == kRefs || said.caption == kKeys) << said.caption;
+          if (stored) {
+            EXPECT_EQ(said.text.find("not saved"), std::string::npos) << said.text;
+          }
+          const std::string maybe = std::string("may have been stored as reference ") +
+                                    (isAppend ? "3" : "2");
+          if (said.text.find(maybe) != std::string::npos) sawMaybe = true;
+        } else {
+          EXPECT_TRUE(stored);
+        }
+        if (!reached) {
+          EXPECT_EQ(result, WriteResult::Written);
+          break;
+        }
       }
     }
   }
+  EXPECT_TRUE(sawMaybe) << "some failed undo says where the reference may be";
 }
 
 // The process dies at each file operation of a write in turn; with and without the loss of
