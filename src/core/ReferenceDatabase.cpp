@@ -302,14 +302,14 @@ bool ReferenceDatabase::takeLock(LockKind kind) {
   return true;
 }
 
-ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind) {
+ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind, Look look) {
   // A batch keeps what it has between appends, a lock or the files as they are without one.
   if (hold_ == Hold::Exclusive || (batch_ && hold_ == Hold::Unlocked)) return Locking::Held;
   if (kind == LockKind::Shared && (hold_ == Hold::Shared || hold_ == Hold::Borrowed)) {
     return Locking::Held;
   }
   if (!takeLock(kind)) return Locking::Busy;
-  return refresh() ? Locking::Held : Locking::Unreadable;
+  return refresh(look) == Refresh::Unreadable ? Locking::Unreadable : Locking::Held;
 }
 
 void ReferenceDatabase::unlockAfter() {
@@ -338,11 +338,15 @@ bool ReferenceDatabase::readDiskState(DiskState& disk) {
 // Under the lock: when the files are not as this object last left them, another writer has been
 // at work (or a write of this object failed half way). Read the headers again, finish a write
 // that a crash cut off if the files prove it, and forget the key window and the read-ahead.
-bool ReferenceDatabase::refresh() {
+ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
+  if (look == Look::Quick) {
+    auto size = referenceFile_->size();
+    if (size && disk_.valid && *size == disk_.referenceSize) return Refresh::Same;
+  }
   DiskState now;
   const bool looked = readDiskState(now);
   const bool keyReplaced = looked && !now.keyLinked;
-  if (looked && !keyReplaced && disk_.valid && now == disk_) return true;
+  if (looked && !keyReplaced && disk_.valid && now == disk_) return Refresh::Same;
 
   if (keyReplaced) {
     // Repaired by another program: the name leads to a new key file.
@@ -355,7 +359,7 @@ bool ReferenceDatabase::refresh() {
   foreignChange_ = true;
   if (!readHeaders()) {
     disk_.valid = false;
-    return false;
+    return Refresh::Unreadable;
   }
   if (!hasTitle(referenceHeader_, kReferenceTitle) || !hasTitle(keyHeader_, kKeyTitle)) {
     markDamaged("the header of one of its files is no longer there");
@@ -365,7 +369,7 @@ bool ReferenceDatabase::refresh() {
   keyWindow_.fill(0);
   loadKeyWindow(windowFirst_);
   disk_ = looked ? now : DiskState{};
-  return true;
+  return Refresh::Reloaded;
 }
 
 void ReferenceDatabase::markDamaged(const std::string& fault) {
@@ -393,7 +397,7 @@ void ReferenceDatabase::speak() {
 }
 
 void ReferenceDatabase::beginReading() {
-  if (readingDepth_++ == 0 && isOpen()) lockFor(LockKind::Shared);
+  if (readingDepth_++ == 0 && isOpen()) lockFor(LockKind::Shared, Look::Quick);
 }
 
 void ReferenceDatabase::endReading() {
@@ -476,8 +480,18 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     state_.currentRef.clearReference();
     return READ_DEGENERATE;
   }
-  lockFor(LockKind::Shared);
+  lockFor(LockKind::Shared, Look::Quick);
+  const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
+  if (result != READ_OK) {
+    const std::size_t told = notices_.size();
+    if (refresh(Look::Full) == Refresh::Reloaded) {
+      // The quick look missed a change (a key file replaced by a repair): read again.
+      notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
+                     notices_.begin() + static_cast<std::ptrdiff_t>(told));
+      result = readLocked(selection, n);
+    }
+  }
   unlockAfter();
   speak();
   return result;

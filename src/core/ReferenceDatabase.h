@@ -187,11 +187,17 @@ class ReferenceDatabase final : public Database {
   bool isOpen() const { return referenceFile_ && keyFile_; }
   bool writesAllowed() const { return access_ == Access::ReadWrite && !readOnly_; }
   bool takeLock(LockKind kind);
-  Locking lockFor(LockKind kind);
+  // How closely to look at the files on taking the lock. Every change of this program grows the
+  // reference file or replaces the key file, and a read that meets neither reads a consistent
+  // pair, so a read looks only at the reference file's size (and looks again closely when it
+  // fails); a write and changedOnDisk() look at everything.
+  enum class Look { Quick, Full };
+  enum class Refresh { Same, Reloaded, Unreadable };
+  Locking lockFor(LockKind kind, Look look = Look::Full);
   void unlockAfter();
   void releaseLock();
   bool readDiskState(DiskState& state);
-  bool refresh();
+  Refresh refresh(Look look);
   bool readHeaders();
   bool paired() const;
   bool settleInterruptedWrite(bool onDisk);

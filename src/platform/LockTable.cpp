@@ -44,10 +44,10 @@ void LockTable::released(const FileKey& file, const void* holder) {
     auto it = files_.find(file);
     if (it == files_.end()) return;
     auto& holders = it->second;
+    // The file's entry stays, so that taking the next lock on it allocates nothing.
     holders.erase(std::remove_if(holders.begin(), holders.end(),
                                  [&](const Holder& h) { return h.holder == holder; }),
                   holders.end());
-    if (holders.empty()) files_.erase(it);
   }
   releasedOne_.notify_all();
 }
