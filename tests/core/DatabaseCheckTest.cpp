@@ -84,8 +84,7 @@ TEST_F(DatabaseCheckTest, EachKindOfDamageIsNamed) {
     SCOPED_TRACE(c.what);
     Bytes ref = goodRef, key = goodKey;
     c.damage(ref, key);
-    fs.setBytes(kRefs, ref);
-    fs.setBytes(kKeys, key);
+    setFiles(ref, key);
     CheckReport report = check();
     EXPECT_TRUE(report.readable);
     EXPECT_EQ(report.count, 3u);

@@ -318,8 +318,7 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
     SCOPED_TRACE(c.what);
     Bytes ref = goodRef, key = goodKey;
     c.damage(ref, key);
-    fs.setBytes(kRefs, ref);
-    fs.setBytes(kKeys, key);
+    setFiles(ref, key);
     platform.clear();
     auto db = openPair(c.seenAtOpen ? OPEN_READ_ONLY : OPEN_OK);
     EXPECT_EQ(db->isDamaged(), c.seenAtOpen);
@@ -377,8 +376,7 @@ TEST_F(DatabaseTest, RandomDamageNeverOverrunsAField) {
           static_cast<std::uint8_t>(next(256));
     }
     if (next(4) == 0) ref.resize(next(static_cast<std::uint32_t>(ref.size())));
-    fs.setBytes(kRefs, ref);
-    fs.setBytes(kKeys, key);
+    setFiles(ref, key);
     auto db = fresh();
     if (db->makeForExisting(kRefs) < 0) continue;
     for (unsigned n = 1; n <= std::min(db->count(), 40u); ++n) {
@@ -526,10 +524,7 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
           fs.failAt = fs.operations + n;
           WriteResult result = writeUnderTest(*db, isAppend);
           bool crashed = fs.operations >= fs.failAt;
-          db.reset();
-          fs.heal();
-          if (powerCut) fs.dropUncommitted();
-          auto reopened = openPair();
+          auto reopened = reopenAfterCrash(db, powerCut);
           ASSERT_NE(reopened->fileName(), "");
           EXPECT_EQ(titleOf(*reopened, 1), "one, revised");
           std::string second = titleOf(*reopened, 2);

@@ -165,10 +165,7 @@ TEST_F(SharedPairTest, ACrashInABatchLeavesAPrefix) {
       for (int i = 1; i <= 3; ++i) add(*db, all[static_cast<std::size_t>(i)]);
       bool committed = db->endBatch();
       bool crashed = fs.operations >= fs.failAt;
-      db.reset();
-      fs.heal();
-      if (powerCut) fs.dropUncommitted();
-      auto reopened = openPair();
+      auto reopened = reopenAfterCrash(db, powerCut);
       ASSERT_NE(reopened->fileName(), "");
       ASSERT_GE(reopened->count(), 1u);
       ASSERT_LE(reopened->count(), 4u);

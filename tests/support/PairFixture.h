@@ -85,6 +85,19 @@ class PairTest : public ::testing::Test {
     auto db = newPair();
     for (const std::string& title : titles) ASSERT_EQ(add(*db, title), WriteResult::Written);
   }
+  void setFiles(const Bytes& ref, const Bytes& key) {
+    fs.setBytes(kRefs, ref);
+    fs.setBytes(kKeys, key);
+  }
+  // The process dies (db goes without another file operation), the machine may lose what was
+  // not committed, and the pair is opened again.
+  std::unique_ptr<ReferenceDatabase> reopenAfterCrash(std::unique_ptr<ReferenceDatabase>& db,
+                                                      bool powerCut) {
+    db.reset();
+    fs.heal();
+    if (powerCut) fs.dropUncommitted();
+    return openPair();
+  }
   // The message texts shown so far.
   std::vector<std::string> texts() const {
     std::vector<std::string> all;
