@@ -135,12 +135,12 @@ class ReferenceDatabase final : public Database {
   bool endBatch();
 
   // True when another writer -- another database object, in this program or another -- has
-  // changed the pair (its count, its replacement count or the size of either file) since the
-  // last call of changedOnDisk(), or since open() for the first; the object has then reloaded
-  // everything it keeps in memory, so count() and every read give what the pair holds now. A
-  // change noticed by a read or write in between is remembered for the next call. Writes of this
-  // object never count. A window calls it when it comes to the front, or on a timer, and
-  // rebuilds its lines when it is true.
+  // changed the pair (its count, its replacement count, the size of the reference file, or its
+  // key file, which a repair replaces) since the last call of changedOnDisk(), or since open()
+  // for the first; the object has then reloaded everything it keeps in memory, so count() and
+  // every read give what the pair holds now. A change noticed by a read or write in between is
+  // remembered for the next call. Writes of this object never count. A window calls it when it
+  // comes to the front, or on a timer, and rebuilds its lines when it is true.
   bool changedOnDisk();
 
   // True when the last open() found the pair damaged; damage() names the first fault found.
