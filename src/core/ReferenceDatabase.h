@@ -95,8 +95,9 @@ class ReferenceDatabase final : public Database {
   // When the two headers disagree, the pair opens only if they are the two halves of a write of
   // this program that was cut off, proven by the files (for a count, the key entry of every new
   // number and the whole record it points at, the last one ending the reference file; for a
-  // replacement, the new copy live at the end and no other live copy of its number); the write
-  // is then finished, on the disk unless access is Read or a file could only be opened for
+  // replacement, the new copy live at the end, and at most one older copy of its number not yet
+  // retired); the write is then finished -- that older copy retired, the header left behind
+  // brought level -- on the disk unless access is Read or a file could only be opened for
   // reading, in memory otherwise. Anything else is OPEN_KEY_MISMATCH. A pair whose key file
   // holds fewer entries than its count, or entries that point outside the reference file, is
   // damaged: it opens read-only (OPEN_READ_ONLY) after a warning that names the first fault, so
@@ -143,7 +144,7 @@ class ReferenceDatabase final : public Database {
   // comes to the front, or on a timer, and rebuilds its lines when it is true.
   bool changedOnDisk();
 
-  // True when the last open() found the pair damaged; damage() names the first fault found.
+  // True when the pair was found damaged, by open() or since; damage() names the first fault.
   bool isDamaged() const { return damaged_; }
   const std::string& damage() const { return damage_; }
 
