@@ -59,13 +59,13 @@ class File {
   // this thread -- stands in the way; in the last case waiting would never end, so the answer is
   // HeldByThisThread at once. A lock this open file already holds changes to the kind asked
   // for. Each open file's lock is its own: closing another open file of the same file never
-  // releases it.
-  virtual LockResult lock(LockKind kind) = 0;
+  // releases it. A file that has no locks answers Unavailable.
+  virtual LockResult lock(LockKind /*kind*/) { return LockResult::Unavailable; }
   // Gives up this open file's lock, if it holds one; closing the file does so as well.
-  virtual void unlock() = 0;
+  virtual void unlock() {}
   // False once the file's name no longer leads to this file: it was removed, or another file was
   // renamed over it. True when that cannot be told.
-  virtual bool linked() = 0;
+  virtual bool linked() { return true; }
 
   std::uint64_t position() const { return position_; }
 
