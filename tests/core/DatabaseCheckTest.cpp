@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "support/PairFixture.h"
 
@@ -228,6 +230,43 @@ TEST_F(DatabaseCheckTest, AReplacementNeverRetiresAnotherReferencesCopy) {
   EXPECT_EQ(fs.bytes(kRefs), goodRef);
   EXPECT_EQ(fs.bytes(kKeys), key);
   EXPECT_EQ(titleOf(*db, 1), "one");
+}
+
+// Random damage anywhere in either file: checking and repairing never crash or read past a
+// buffer, a check writes nothing, and a repaired pair opens and reads.
+TEST_F(DatabaseCheckTest, RandomDamageIsCheckedAndRepairedSafely) {
+  std::uint32_t seed = 2024;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes ref = goodRef, key = goodKey;
+    for (int hits = 1 + static_cast<int>(next(5)); hits > 0; --hits) {
+      Bytes& target = next(3) == 0 ? key : ref;
+      target[next(static_cast<std::uint32_t>(target.size()))] =
+          static_cast<std::uint8_t>(next(4) == 0 ? 7 : next(256));
+    }
+    if (next(4) == 0) ref.resize(100 + next(static_cast<std::uint32_t>(ref.size() - 100)));
+    if (next(6) == 0) key.resize(next(static_cast<std::uint32_t>(key.size())));
+    setFiles(ref, key);
+    check();
+    ASSERT_EQ(fs.bytes(kRefs), ref);
+    ASSERT_EQ(fs.bytes(kKeys), key);
+    RepairReport repaired = repairDatabase(fs, kRefs, kKeys);
+    ASSERT_EQ(fs.bytes(kRefs), ref) << "a repair never changes the reference file";
+    if (!repaired.done) continue;
+    auto db = fresh();
+    ASSERT_GE(db->makeForExisting(kRefs), 0) << "a repaired pair opens";
+    const std::set<unsigned> missing(repaired.missing.begin(), repaired.missing.end());
+    for (unsigned n = 1; n <= std::min(db->count(), 40u); ++n) {
+      bool lost = missing.count(n) != 0;
+      if (!lost) {
+        EXPECT_EQ(titleOf(*db, n).rfind("<read", 0), std::string::npos) << n;
+      }
+    }
+  }
 }
 
 }  // namespace
