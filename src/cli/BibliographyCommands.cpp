@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/CliDatabase.h"
+#include "cli/DbusDdeClient.h"
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
@@ -10,6 +11,7 @@
 #include "format/FormattingEngine.h"
 #include "output/BibliographyRun.h"
 #include "output/ManuscriptSource.h"
+#include "output/TDMLClWnd.h"
 
 namespace quorvex {
 namespace {
@@ -86,8 +88,8 @@ int runBib(Invocation& invocation) {
   if (int(byRefs) + int(invocation.has("--numbers")) + int(byManuscript) != 1) {
     return invocation.usage("give one of --refs LIST, --numbers FILE and --manuscript FILE");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp")) {
-    return invocation.usage("give --text FILE, --wp FILE or both");
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde")) {
+    return invocation.usage("give --text FILE, --wp FILE, --dde or any of them together");
   }
   std::vector<unsigned> listed;
   if (byRefs) {
@@ -121,7 +123,7 @@ int runBib(Invocation& invocation) {
     applyWordProcessor(state);
   }
 
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   DbNums marks;
   if (byRefs) {
@@ -163,9 +165,15 @@ int runBib(Invocation& invocation) {
   state.textFileName = invocation.value("--text");
   state.toWordProcessorFile = invocation.has("--wp");
   state.wordProcessorFileName = invocation.value("--wp");
-  state.toDde = false;
+  state.toDde = invocation.has("--dde");
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
+  DbusDdeClient client;
+  std::optional<TDMLClWnd> link;
+  if (state.toDde) {
+    link.emplace(state, invocation.platform, client);
+    run.setDdeLink(&*link);
+  }
   ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
   manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
@@ -177,6 +185,11 @@ int runBib(Invocation& invocation) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
         return invocation.fail("the word processor file was not written (choose --wp-type)");
+      }
+      if (run.unreadableCount() > 0) {
+        return invocation.fail(std::to_string(run.unreadableCount()) + " of the references " +
+                               (run.unreadableCount() == 1 ? "was" : "were") +
+                               " unreadable; the bibliography is incomplete");
       }
       return newVersion;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
@@ -193,14 +206,16 @@ int runFormat(Invocation& invocation) {
   if (!number)
     return invocation.usage("'" + invocation.positional[1] + "' is not a reference number");
   if (int status = loadSettings(invocation); status != kExitOk) return status;
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   if (*number > database->count()) {
     return invocation.fail("there is no reference " + invocation.positional[1] +
                            "; the database holds " + std::to_string(database->count()));
   }
 
-  EventLog log;  // stands for the text file: wrapped at the layout's width
+  // Stands for the text file, wrapped at the layout's width; or for a word processor, which
+  // takes each line whole.
+  EventLog log(invocation.has("--paragraphs"));
   FormattingEngine engine(state, invocation.platform);
   engine.setDestinations({&log});
   state.citationNumber = 1;
@@ -230,10 +245,10 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
        "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no]) [--text FILE] "
-       "[--wp FILE] [--force]",
-       "format a bibliography of references to a text file and/or a word-processor file;\n"
-       "with --manuscript FILE [--replace yes|no], of the references a manuscript cites,\n"
-       "and the manuscript's new version with the citations in place of the codes",
+       "[--wp FILE] [--dde] [--force]",
+       "format a bibliography of references to a text file, a word-processor file and/or a\n"
+       "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
+       "a manuscript cites, and the manuscript's new version with citations for its codes",
        std::string(kSettingsHelp) +
            "\n"
            "The references are the numbers in LIST (separated by commas), those a number\n"
@@ -248,8 +263,15 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                WordPerfect 5.x document, a PC-Write file or a plain file for\n"
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
            "                format, so a configuration that chooses it needs --wp-type\n"
-           "  --force       replace FILEs that exist (otherwise they are left alone), and a\n"
-           "                manuscript's new version\n"
+           "  --dde         type the bibliography into the running word processor of CFG, or\n"
+           "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
+           "                goes as that word processor's DDE commands over the session bus,\n"
+           "                where quorvex-writer-bridge carries them out in LibreOffice\n"
+           "                Writer. An error the link reports asks whether to go on; without\n"
+           "                --force the answer is No, which skips that one command\n"
+           "  --force       replace FILEs that exist (otherwise they are left alone) and a\n"
+           "                manuscript's new version; answer Yes to every question but\n"
+           "                Replace Codes (see --replace)\n"
            "\n"
            "A manuscript cites reference 12 with the code {Q#12} typed into its text ({q#12}\n"
            "and {Q# 12} too; at most 20 characters from brace to brace). The word processor\n"
@@ -267,15 +289,18 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "  --replace yes|no   whether to write the new version; without it the question\n"
            "                     is asked on a terminal, and otherwise the answer is no\n"
            "\n"
-           "The text file, the word-processor file and the number file must be different\n"
-           "files: a run that would write one over another (the same name twice, another\n"
-           "spelling of it, a link) does not start, and no file is touched.\n"
+           "The text file, the word-processor file and the number file (or the manuscript and\n"
+           "its new version) must be different files: a run that would write one over\n"
+           "another (the same name twice, another spelling of it, a link) does not start,\n"
+           "and no file is touched.\n"
            "\n"
            "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
            "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
            "\n"
            "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
-           "progress line is shown on a terminal's standard error.\n",
+           "progress line is shown on a terminal's standard error. A reference that cannot\n"
+           "be read is formatted from what could be read; the run then says how many there\n"
+           "were and ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
@@ -286,23 +311,27 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--replace", true},
         {"--text", true},
         {"--wp", true},
+        {"--dde"},
         {"--force"}},
        1,
        1,
        runBib});
   commands.push_back(
       {"format",
-       "DB N --config CFG [--style N] [--layout N] [--events]",
+       "DB N --config CFG [--style N] [--layout N] [--events] [--paragraphs]",
        "print reference N's citation as the text file of a bibliography gets it",
        std::string(kSettingsHelp) +
            "\n"
            "The citation is printed in UTF-8, wrapped at the layout's line width; attributes\n"
            "(bold, italic, ...) leave no trace, as in the text file.\n"
            "\n"
-           "  --events   print what the formatting engine sends instead, one event a line:\n"
-           "             beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
-           "             (underline, bold, italic, subscript, superscript), endLine\n",
-       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}},
+           "  --events      print what the formatting engine sends instead, one event a line:\n"
+           "                beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
+           "                (underline, bold, italic, subscript, superscript), endLine\n"
+           "  --paragraphs  lay the citation out as a word processor gets it (over DDE or in\n"
+           "                a word-processor file): a line for each line break of the style,\n"
+           "                not wrapped at the layout's width\n",
+       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}, {"--paragraphs"}},
        2,
        2,
        runFormat});

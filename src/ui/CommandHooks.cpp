@@ -4,6 +4,7 @@
 #include "ui/BibliographyCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
+#include "ui/WordProcessorLink.h"
 
 namespace quorvex::ui {
 
@@ -15,8 +16,8 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
   hooks.bibliographyLinks.manuscriptSource = attachManuscriptSource;
-  // The link to a running word processor plugs in as hooks.bibliographyLinks.ddeLink; while it
-  // is empty, the bibliography dialog says that choice is not available.
+  // The link to a running word processor, over the session bus.
+  hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
 }
