@@ -65,6 +65,19 @@ std::vector<Code> codesOf(std::string_view text, std::size_t from) {
   return codes;
 }
 
+// Whether a whole variable-length function begins at `at`: its closing size, subfunction and
+// code stand where its opening size says. (Where text moved, other bytes may look like
+// functions that cross it; a reader goes from one function to the next and never sees them.)
+bool wholeFunctionAt(std::string_view text, std::size_t at) {
+  if (at + 8 > text.size()) return false;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const std::size_t size = byte(at + 2) | byte(at + 3) << 8;
+  const std::size_t trailer = at + size;
+  return size >= 4 && trailer + 4 <= text.size() && byte(trailer) == byte(at + 2) &&
+         byte(trailer + 1) == byte(at + 3) && byte(trailer + 2) == byte(at + 1) &&
+         byte(trailer + 3) == byte(at);
+}
+
 std::string fileText(const test::MemFileSystem& files, const std::string& name) {
   auto bytes = files.bytes(name);
   return {bytes.begin(), bytes.end()};
@@ -194,9 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    static_cast<long long>(pieces[next].length);
         }
       }
-      auto found = variableLengthFunctions(
-          std::string_view(replaced).substr(static_cast<std::size_t>(f.begin + moved)));
-      FUZZ_CHECK(!found.empty() && found.front().begin == 0);
+      FUZZ_CHECK(wholeFunctionAt(
+          replaced, static_cast<std::size_t>(static_cast<long long>(f.begin) + moved)));
     }
   } else {
     std::size_t copied = 0;
