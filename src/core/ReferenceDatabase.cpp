@@ -510,6 +510,9 @@ WriteResult ReferenceDatabase::replace() {
     return WriteResult::Failed;
   }
   const auto position = static_cast<std::uint32_t>(*end);
+  // Only a stored copy of n is retired. A damaged key entry may point anywhere, even past the end
+  // where the new copy is about to go: zeroing there would cut into the reference just saved.
+  const bool retireOld = std::uint64_t{oldPosition} + kTexts <= position && recordAt(oldPosition, n);
 
   if (!writeAt(*referenceFile_, position, record.data(), record.size()) ||
       !referenceFile_->commit()) {
@@ -530,7 +533,8 @@ WriteResult ReferenceDatabase::replace() {
   // The new copy is live; what follows only retires the old one and counts the replacement.
   const std::uint8_t zeros[kSupersededSpan] = {};
   const auto superseded = static_cast<std::uint16_t>(supersededCount() + 1);
-  if (!writeAt(*referenceFile_, std::uint64_t{oldPosition} + kNumber, zeros, sizeof zeros)) {
+  if (retireOld &&
+      !writeAt(*referenceFile_, std::uint64_t{oldPosition} + kNumber, zeros, sizeof zeros)) {
     return writeFailed(referenceName_, true);
   }
   if (const File* failed = raiseInBothHeaders(kSuperseded, superseded)) {

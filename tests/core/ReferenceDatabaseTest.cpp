@@ -165,6 +165,44 @@ TEST_F(DatabaseTest, ReplaceAppendsTheNewCopyAndRetiresTheOld) {
   EXPECT_EQ(reopened->count(), 3u);
 }
 
+// A damaged key entry names no stored copy of its reference; replacing the reference must not
+// retire whatever lies there.
+TEST_F(DatabaseTest, ReplaceRetiresOnlyAStoredCopyOfTheReference) {
+  struct Case {
+    const char* what;
+    std::function<std::uint32_t(const Bytes& ref)> entry;
+  };
+  const Case cases[] = {
+      {"another reference", [](const Bytes&) { return 100u; }},
+      // Where the new copy's keywords are about to go.
+      {"past the end", [](const Bytes& ref) { return static_cast<std::uint32_t>(ref.size() + 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = test::MemFileSystem();
+    {
+      auto db = newPair();
+      for (const char* title : {"one", "two", "three"}) add(*db, title);
+    }
+    Bytes key = fs.bytes(kKeys);
+    put32(key, 104, c.entry(fs.bytes(kRefs)));
+    fs.setBytes(kKeys, key);
+
+    auto db = openPair();
+    state.currentRef.clearReference();
+    state.currentRef.setText('T', "two, again");
+    state.currentRef.setText('K', std::string(371, 'k'));
+    state.currentRefNum = 2;
+    ASSERT_EQ(db->writeRecord(WRITE_REPLACE), WriteResult::Written);
+
+    auto reopened = openPair();
+    EXPECT_EQ(titleOf(*reopened, 1), "one");
+    EXPECT_EQ(titleOf(*reopened, 2), "two, again");
+    EXPECT_EQ(state.currentRef.text('K'), std::string(371, 'k'));
+    EXPECT_EQ(titleOf(*reopened, 3), "three");
+  }
+}
+
 TEST_F(DatabaseTest, SelectedFieldsOnlyAreRead) {
   auto db = newPair();
   add(*db, "title", "Smith JA");

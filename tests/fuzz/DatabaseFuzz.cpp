@@ -1,0 +1,205 @@
+// The database pair: opened, every reference read (whole and as a selection of fields), the list
+// of a file window built, and then one reference appended or replaced, with a failure injected
+// into the write when the options ask for one.
+//
+// Input: options #QF# the key file #QF# the reference file.
+//   bit 0, 1   the reference file, the key file opens only for reading
+//   bit 2      write: 3 append, else replace reference (byte 3) of the database
+//   byte 1     the list's ordering (by number, author, journal, year)
+//   byte 2     the fields of a selective read, one bit each for T A J V G Y C E P K (with bit 3..4 of
+//              byte 4 for the last two)
+//   byte 5     fail the write's Nth file operation (0: none)
+//
+// Properties: open gives one of its results and a failure leaves no name; a read gives one of
+// its results, keeps every field within its capacity, and a selective read gives the selected
+// fields of a full read and nothing else; a file window lists each reference once, its number in
+// its line; a write on a read-only pair changes no byte; a write that reports success reads back,
+// and whatever a write reports, every reference readable before reads the same after.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "core/ReferenceDatabase.h"
+#include "core/ReferenceList.h"
+#include "support/FakePlatform.h"
+#include "support/MemFileSystem.h"
+
+using namespace quorvex;
+
+namespace {
+
+constexpr const char* kReferenceFile = "refs.Qrv";
+constexpr const char* kKeyFile = "refs.Qrk";
+// Enough to move the key window past its first block and back.
+constexpr unsigned kMostRead = 1100;
+constexpr ListOrder kOrders[] = {CM_VIEWNUMBER, CM_VIEWAUTHOR, CM_VIEWJOURNAL, CM_VIEWYEAR};
+
+bool isOpenResult(int r) {
+  return r == OPEN_OK || r == OPEN_READ_ONLY || r == OPEN_NO_REFERENCE_FILE ||
+         r == OPEN_BAD_REFERENCE_HEADER || r == OPEN_NO_KEY_FILE || r == OPEN_KEY_MISMATCH;
+}
+
+// Every stored field byte for byte (a record's own == compares the citation type by its first
+// letter only).
+bool sameFields(const ReferenceRecord& a, const ReferenceRecord& b) {
+  for (char letter : fieldLetters) {
+    if (a.text(letter) != b.text(letter)) return false;
+  }
+  return true;
+}
+
+void checkFieldsFit(const ReferenceRecord& ref) {
+  for (const FieldInfo& field : kFields) FUZZ_CHECK(ref.text(field.letter).size() < field.capacity);
+}
+
+// Reads reference n; the record when it could be read.
+std::optional<ReferenceRecord> readReference(CoreState& state, ReferenceDatabase& db, unsigned n,
+                                             std::string_view selection = fieldLetters) {
+  state.currentRefNum = static_cast<std::uint16_t>(n);
+  const int result = db.readRecord(selection);
+  FUZZ_CHECK(result == READ_OK || result == READ_DEGENERATE || result == READ_WRONG_NUMBER);
+  checkFieldsFit(state.currentRef);
+  if (result != READ_OK) return std::nullopt;
+  FUZZ_CHECK(state.currentRef.text('N') == std::to_string(n));
+  return state.currentRef;
+}
+
+// The numbers to read: the first ones, the last ones, and the first again.
+std::vector<unsigned> readingOrder(unsigned count) {
+  std::vector<unsigned> order;
+  for (unsigned n = 1; n <= count && n <= kMostRead; ++n) order.push_back(n);
+  for (unsigned n = count; n > kMostRead && n > count - 3; --n) order.push_back(n);
+  if (count > 0) order.push_back(1);
+  return order;
+}
+
+std::string selectionOf(const fuzz::Options& options) {
+  std::string selection;
+  const unsigned bits = options.byte(2) | ((options.byte(4) & 0x18u) << 5);
+  for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
+    // Lower case as well: the letters are not case-sensitive.
+    if (bits & (1u << i)) selection += i % 2 ? static_cast<char>(fieldLetters[i] + 32) : fieldLetters[i];
+  }
+  return selection;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::splitInput(data, size, 3);
+  const fuzz::Options options(parts[0]);
+  test::MemFileSystem files;
+  files.setBytes(kKeyFile, fuzz::bytesOf(parts[1]));
+  files.setBytes(kReferenceFile, fuzz::bytesOf(parts[2]));
+  files.setReadOnly(kReferenceFile, options.bit(0));
+  files.setReadOnly(kKeyFile, options.bit(1));
+  test::FakePlatform platform;
+  CoreState state;
+
+  std::vector<std::optional<ReferenceRecord>> before;  // index n - 1
+  {
+    ReferenceDatabase db(state, platform, files);
+    const int opened = db.makeForExisting(kReferenceFile);
+    FUZZ_CHECK(isOpenResult(opened));
+    if (opened < 0) {
+      FUZZ_CHECK(db.fileName().empty());
+      return 0;
+    }
+    FUZZ_CHECK((opened == OPEN_READ_ONLY) == db.isReadOnly());
+    if (options.bit(0) || options.bit(1)) FUZZ_CHECK(db.isReadOnly());
+    const unsigned count = db.count();
+    FUZZ_CHECK(count <= db_layout::kMaxReferences);
+
+    before.resize(std::min(count, kMostRead));
+    for (unsigned n : readingOrder(count)) {
+      std::optional<ReferenceRecord> ref = readReference(state, db, n);
+      if (n <= before.size()) {
+        if (before[n - 1]) FUZZ_CHECK(ref && sameFields(*ref, *before[n - 1]));  // the same every time
+        before[n - 1] = ref;
+      }
+    }
+    FUZZ_CHECK(!readReference(state, db, 0));
+    FUZZ_CHECK(!readReference(state, db, count + 1));
+
+    // A selection reads the selected fields of the full read and leaves the others empty.
+    const std::string selection = selectionOf(options);
+    for (unsigned n = 1; n <= before.size() && n <= 20; ++n) {
+      const std::optional<ReferenceRecord> part = readReference(state, db, n, selection);
+      if (!part || !before[n - 1]) continue;
+      for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
+        const char letter = fieldLetters[i];
+        const bool selected = selection.find(letter) != std::string::npos ||
+                              selection.find(static_cast<char>(letter + 32)) != std::string::npos;
+        FUZZ_CHECK(part->text(letter) == (selected ? before[n - 1]->text(letter) : ""));
+      }
+    }
+
+    // The file window's list.
+    ReferenceList list(state, platform, db);
+    const ListOrder order = kOrders[options.byte(1) % 4];
+    list.ViewReferencesBy(order, VR_BUILD, true);
+    FUZZ_CHECK(list.dbNums && list.dbNums->size() == count);
+    if (state.listFilled) FUZZ_CHECK(list.lineCount() == count);
+    for (std::size_t i = 0; i < list.lineCount(); ++i) {
+      FUZZ_CHECK(list.line(i).size() == kListLineLength);
+      FUZZ_CHECK(lineRefNumber(list.line(i), order) == i + 1);
+    }
+  }
+
+  // One write, then everything read again through a new object.
+  const auto referenceBefore = files.bytes(kReferenceFile);
+  const auto keyBefore = files.bytes(kKeyFile);
+  unsigned written = 0;
+  ReferenceRecord writtenRef;
+  WriteResult result;
+  bool wasReadOnly;
+  unsigned countBefore;
+  unsigned target;
+  {
+    ReferenceDatabase db(state, platform, files);
+    db.makeForExisting(kReferenceFile);
+    wasReadOnly = db.isReadOnly();
+    countBefore = db.count();
+    const bool append = options.bit(2) || countBefore == 0;
+    target = append ? 0 : 1 + options.byte(3) % countBefore;
+    if (!append) readReference(state, db, target);
+    state.currentRef.setText('T', "A title written over \xC4");
+    state.currentRef.setText('K', std::string(371, 'k'));
+    writtenRef = state.currentRef;
+    files.failAt = options.byte(5) ? files.operations + options.byte(5) : 0;
+    state.currentRefNum = static_cast<std::uint16_t>(target);
+    result = db.writeRecord(append ? WRITE_APPEND : WRITE_REPLACE);
+    files.heal();
+    FUZZ_CHECK(result != WriteResult::Written || !wasReadOnly);
+    if (result == WriteResult::Written) written = append ? countBefore + 1 : target;
+    if (written) FUZZ_CHECK(state.currentRefNum == written);
+  }
+  if (wasReadOnly) {
+    FUZZ_CHECK(result == WriteResult::ReadOnly);
+    FUZZ_CHECK(files.bytes(kReferenceFile) == referenceBefore);
+    FUZZ_CHECK(files.bytes(kKeyFile) == keyBefore);
+    return 0;
+  }
+
+  ReferenceDatabase db(state, platform, files);
+  const int reopened = db.makeForExisting(kReferenceFile);
+  FUZZ_CHECK(reopened >= 0);
+  if (written) {
+    FUZZ_CHECK(db.count() == std::max(countBefore, written));
+    std::optional<ReferenceRecord> back = readReference(state, db, written);
+    FUZZ_CHECK(back.has_value());
+    writtenRef.setText('N', std::to_string(written));
+    FUZZ_CHECK(sameFields(*back, writtenRef));
+  }
+  for (unsigned n = 1; n <= before.size(); ++n) {
+    if (!before[n - 1] || n == written) continue;
+    std::optional<ReferenceRecord> after = readReference(state, db, n);
+    FUZZ_CHECK(after.has_value());
+    // A replacement that failed after its new copy was live has stored it (and said so).
+    FUZZ_CHECK(sameFields(*after, *before[n - 1]) ||
+               (result == WriteResult::Failed && n == target && sameFields(*after, writtenRef)));
+  }
+  return 0;
+}
