@@ -510,9 +510,11 @@ WriteResult ReferenceDatabase::replace() {
     return WriteResult::Failed;
   }
   const auto position = static_cast<std::uint32_t>(*end);
-  // Only a stored copy of n is retired. A damaged key entry may point anywhere, even past the end
-  // where the new copy is about to go: zeroing there would cut into the reference just saved.
-  const bool retireOld = std::uint64_t{oldPosition} + kTexts <= position && recordAt(oldPosition, n);
+  // Only a stored copy of n is retired. A damaged key entry may point anywhere: into the header,
+  // into another reference, or past the end where the new copy is about to go.
+  const bool retireOld = oldPosition >= kHeaderSize &&
+                         std::uint64_t{oldPosition} + kTexts <= position &&
+                         recordAt(oldPosition, n);
 
   if (!writeAt(*referenceFile_, position, record.data(), record.size()) ||
       !referenceFile_->commit()) {

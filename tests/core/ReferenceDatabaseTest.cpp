@@ -170,36 +170,43 @@ TEST_F(DatabaseTest, ReplaceAppendsTheNewCopyAndRetiresTheOld) {
 TEST_F(DatabaseTest, ReplaceRetiresOnlyAStoredCopyOfTheReference) {
   struct Case {
     const char* what;
+    unsigned damaged;  // the reference whose key entry is changed, then replaced
     std::function<std::uint32_t(const Bytes& ref)> entry;
   };
   const Case cases[] = {
-      {"another reference", [](const Bytes&) { return 100u; }},
+      {"another reference", 2, [](const Bytes&) { return 100u; }},
       // Where the new copy's keywords are about to go.
-      {"past the end", [](const Bytes& ref) { return static_cast<std::uint32_t>(ref.size() + 40); }},
+      {"past the end", 2,
+       [](const Bytes& ref) { return static_cast<std::uint32_t>(ref.size() + 40); }},
+      // Byte 30 is 7 (the high byte of 2000) and the count follows it: it looks like a stored
+      // copy of reference 3.
+      {"into the header", 3, [](const Bytes&) { return 30u; }},
   };
+  const char* titles[] = {"one", "two", "three"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs = test::MemFileSystem();
     {
       auto db = newPair();
-      for (const char* title : {"one", "two", "three"}) add(*db, title);
+      for (const char* title : titles) add(*db, title);
     }
     Bytes key = fs.bytes(kKeys);
-    put32(key, 104, c.entry(fs.bytes(kRefs)));
+    put32(key, 100 + 4 * (c.damaged - 1), c.entry(fs.bytes(kRefs)));
     fs.setBytes(kKeys, key);
 
     auto db = openPair();
     state.currentRef.clearReference();
-    state.currentRef.setText('T', "two, again");
+    state.currentRef.setText('T', "again");
     state.currentRef.setText('K', std::string(371, 'k'));
-    state.currentRefNum = 2;
+    state.currentRefNum = static_cast<std::uint16_t>(c.damaged);
     ASSERT_EQ(db->writeRecord(WRITE_REPLACE), WriteResult::Written);
 
     auto reopened = openPair();
-    EXPECT_EQ(titleOf(*reopened, 1), "one");
-    EXPECT_EQ(titleOf(*reopened, 2), "two, again");
+    for (unsigned n = 1; n <= 3; ++n) {
+      EXPECT_EQ(titleOf(*reopened, n), n == c.damaged ? "again" : titles[n - 1]) << n;
+    }
+    titleOf(*reopened, c.damaged);
     EXPECT_EQ(state.currentRef.text('K'), std::string(371, 'k'));
-    EXPECT_EQ(titleOf(*reopened, 3), "three");
   }
 }
 

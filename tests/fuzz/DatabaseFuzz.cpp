@@ -13,9 +13,12 @@
 // Properties: open gives one of its results and a failure leaves no name; a read gives one of
 // its results, keeps every field within its capacity, and a selective read gives the selected
 // fields of a full read and nothing else; a file window lists each reference once, its number in
-// its line; a write on a read-only pair changes no byte; a write that reports success reads back,
-// and whatever a write reports, every reference readable before reads the same after.
+// its line; a write on a read-only pair changes no byte; any write changes only the bytes it is
+// meant to; a pair stays open-able; a write that reports success reads back, and whatever a write
+// reports, every reference readable before reads the same after.
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +35,6 @@ namespace {
 
 constexpr const char* kReferenceFile = "refs.Qrv";
 constexpr const char* kKeyFile = "refs.Qrk";
-// Enough to move the key window past its first block and back.
-constexpr unsigned kMostRead = 1100;
 constexpr ListOrder kOrders[] = {CM_VIEWNUMBER, CM_VIEWAUTHOR, CM_VIEWJOURNAL, CM_VIEWYEAR};
 
 bool isOpenResult(int r) {
@@ -48,6 +49,44 @@ bool sameFields(const ReferenceRecord& a, const ReferenceRecord& b) {
     if (a.text(letter) != b.text(letter)) return false;
   }
   return true;
+}
+
+// Every field of a the same as in b, or cut short.
+bool isPrefixOf(const ReferenceRecord& a, const ReferenceRecord& b) {
+  for (char letter : fieldLetters) {
+    if (b.text(letter).substr(0, a.text(letter).size()) != a.text(letter)) return false;
+  }
+  return true;
+}
+
+// The header bytes that hold referenceCount and supersededCount.
+constexpr std::size_t kCounts = db_layout::kCount, kCountsEnd = db_layout::kSuperseded + 2;
+
+std::size_t keyEntryAt(unsigned n) {
+  return db_layout::kHeaderSize + db_layout::kKeyEntrySize * (n - 1);
+}
+
+// Key entry n as the key file holds it; 0 when it is not there.
+std::uint32_t keyEntry(const std::vector<std::uint8_t>& key, unsigned n) {
+  const std::size_t at = keyEntryAt(n);
+  if (at + 4 > key.size()) return 0;
+  return key[at] | (key[at + 1] << 8) | (key[at + 2] << 16) | (std::uint32_t{key[at + 3]} << 24);
+}
+
+struct Span {
+  std::uint64_t start, end;
+};
+
+// The file has only grown, and has changed no byte outside the spans.
+void checkOnlyChanged(const std::vector<std::uint8_t>& before,
+                      const std::vector<std::uint8_t>& after, std::initializer_list<Span> spans) {
+  FUZZ_CHECK(after.size() >= before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    bool allowed = false;
+    for (const Span& span : spans) allowed = allowed || (i >= span.start && i < span.end);
+    FUZZ_CHECK(allowed);
+  }
 }
 
 void checkFieldsFit(const ReferenceRecord& ref) {
@@ -66,11 +105,18 @@ std::optional<ReferenceRecord> readReference(CoreState& state, ReferenceDatabase
   return state.currentRef;
 }
 
-// The numbers to read: the first ones, the last ones, and the first again.
+// The numbers to read: the first ones, those either side of the key window's first block, the
+// last ones, and the first again (the file window's list reads all of them in turn as well).
 std::vector<unsigned> readingOrder(unsigned count) {
   std::vector<unsigned> order;
-  for (unsigned n = 1; n <= count && n <= kMostRead; ++n) order.push_back(n);
-  for (unsigned n = count; n > kMostRead && n > count - 3; --n) order.push_back(n);
+  auto take = [&](unsigned from, unsigned to) {
+    for (unsigned n = std::max(from, 1u); n <= to && n <= count; ++n) {
+      if (std::find(order.begin(), order.end(), n) == order.end()) order.push_back(n);
+    }
+  };
+  take(1, 40);
+  take(999, 1002);
+  take(count > 3 ? count - 3 : 1, count);
   if (count > 0) order.push_back(1);
   return order;
 }
@@ -98,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::FakePlatform platform;
   CoreState state;
 
-  std::vector<std::optional<ReferenceRecord>> before;  // index n - 1
+  std::map<unsigned, std::optional<ReferenceRecord>> before;  // what each number read gave
   {
     ReferenceDatabase db(state, platform, files);
     const int opened = db.makeForExisting(kReferenceFile);
@@ -112,27 +158,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned count = db.count();
     FUZZ_CHECK(count <= db_layout::kMaxReferences);
 
-    before.resize(std::min(count, kMostRead));
     for (unsigned n : readingOrder(count)) {
       std::optional<ReferenceRecord> ref = readReference(state, db, n);
-      if (n <= before.size()) {
-        if (before[n - 1]) FUZZ_CHECK(ref && sameFields(*ref, *before[n - 1]));  // the same every time
-        before[n - 1] = ref;
-      }
+      auto [it, first] = before.try_emplace(n, ref);
+      if (!first) FUZZ_CHECK(ref.has_value() == it->second.has_value());  // the same every time
+      if (!first && ref) FUZZ_CHECK(sameFields(*ref, *it->second));
     }
     FUZZ_CHECK(!readReference(state, db, 0));
     FUZZ_CHECK(!readReference(state, db, count + 1));
 
     // A selection reads the selected fields of the full read and leaves the others empty.
     const std::string selection = selectionOf(options);
-    for (unsigned n = 1; n <= before.size() && n <= 20; ++n) {
+    for (unsigned n = 1; n <= count && n <= 20; ++n) {
       const std::optional<ReferenceRecord> part = readReference(state, db, n, selection);
-      if (!part || !before[n - 1]) continue;
+      if (!part || !before[n]) continue;
       for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
         const char letter = fieldLetters[i];
         const bool selected = selection.find(letter) != std::string::npos ||
                               selection.find(static_cast<char>(letter + 32)) != std::string::npos;
-        FUZZ_CHECK(part->text(letter) == (selected ? before[n - 1]->text(letter) : ""));
+        FUZZ_CHECK(part->text(letter) == (selected ? before[n]->text(letter) : ""));
       }
     }
 
@@ -183,6 +227,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  // A write changes, besides what it appends, only the counts in the two headers, the key entry
+  // it writes and, for a replacement, bytes 1-14 of the copy it retires.
+  const unsigned entryWritten = target ? target : countBefore + 1;
+  const std::uint32_t oldPosition = target ? keyEntry(keyBefore, target) : 0;
+  checkOnlyChanged(referenceBefore, files.bytes(kReferenceFile),
+                   {{kCounts, kCountsEnd},
+                    {oldPosition + 1, oldPosition >= db_layout::kHeaderSize ? oldPosition + 15 : 0}});
+  const std::size_t entryAt = keyEntryAt(entryWritten);
+  checkOnlyChanged(keyBefore, files.bytes(kKeyFile),
+                   {{kCounts, kCountsEnd}, {entryAt, entryAt + db_layout::kKeyEntrySize}});
+
   ReferenceDatabase db(state, platform, files);
   const int reopened = db.makeForExisting(kReferenceFile);
   FUZZ_CHECK(reopened >= 0);
@@ -193,12 +248,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writtenRef.setText('N', std::to_string(written));
     FUZZ_CHECK(sameFields(*back, writtenRef));
   }
-  for (unsigned n = 1; n <= before.size(); ++n) {
-    if (!before[n - 1] || n == written) continue;
+  // Every reference read before reads the same; a damaged one whose text ran into the copy
+  // retired may end sooner now. One whose key entry points into the header (where the count
+  // lies) is no stored reference at all.
+  for (const auto& [n, ref] : before) {
+    if (!ref || n == written || keyEntry(keyBefore, n) < db_layout::kHeaderSize) continue;
     std::optional<ReferenceRecord> after = readReference(state, db, n);
     FUZZ_CHECK(after.has_value());
     // A replacement that failed after its new copy was live has stored it (and said so).
-    FUZZ_CHECK(sameFields(*after, *before[n - 1]) ||
+    FUZZ_CHECK(isPrefixOf(*after, *ref) ||
                (result == WriteResult::Failed && n == target && sameFields(*after, writtenRef)));
   }
   return 0;
