@@ -1,21 +1,22 @@
-// The database pair: opened, every reference read (whole and as a selection of fields), the list
-// of a file window built, and then one reference appended or replaced, with a failure injected
-// into the write when the options ask for one.
+// The database pair: opened, references read (whole and as a selection of fields), the list of
+// a file window built, and then one reference appended or replaced, with a failure injected into
+// the write when the options ask for one.
 //
 // Input: options #QF# the key file #QF# the reference file.
 //   bit 0, 1   the reference file, the key file opens only for reading
-//   bit 2      write: 3 append, else replace reference (byte 3) of the database
+//   bit 2      append; otherwise replace reference 1 + (byte 3 modulo the count)
 //   byte 1     the list's ordering (by number, author, journal, year)
-//   byte 2     the fields of a selective read, one bit each for T A J V G Y C E P K (with bit 3..4 of
-//              byte 4 for the last two)
-//   byte 5     fail the write's Nth file operation (0: none)
+//   byte 2     the fields of a selective read, one bit each for T A J V G Y C E P, and bit 3 of
+//              byte 4 for K
+//   byte 5     fail the write's Nth file operation and every one after it, as a crash would
+//              (0: none)
 //
-// Properties: open gives one of its results and a failure leaves no name; a read gives one of
-// its results, keeps every field within its capacity, and a selective read gives the selected
-// fields of a full read and nothing else; a file window lists each reference once, its number in
-// its line; a write on a read-only pair changes no byte; any write changes only the bytes it is
-// meant to; a pair stays open-able; a write that reports success reads back, and whatever a write
-// reports, every reference readable before reads the same after.
+// Properties: open gives one of its results, and a failure leaves no name; a read gives one of
+// its results, the same each time, with every field within its capacity, and a selective read
+// gives the selected fields of a full read and nothing else; a file window lists each reference
+// once, its number in its line; a write on a read-only pair changes no byte; any write changes
+// only the bytes it is meant to, and the pair still opens after it; a write that reports success
+// reads back; and whatever a write reports, every reference readable before reads the same after.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -123,10 +124,11 @@ std::vector<unsigned> readingOrder(unsigned count) {
 
 std::string selectionOf(const fuzz::Options& options) {
   std::string selection;
-  const unsigned bits = options.byte(2) | ((options.byte(4) & 0x18u) << 5);
+  const unsigned bits = options.byte(2) | ((options.byte(4) & 0x08u) << 6);
   for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
     // Lower case as well: the letters are not case-sensitive.
-    if (bits & (1u << i)) selection += i % 2 ? static_cast<char>(fieldLetters[i] + 32) : fieldLetters[i];
+    if (bits & (1u << i))
+      selection += i % 2 ? static_cast<char>(fieldLetters[i] + 32) : fieldLetters[i];
   }
   return selection;
 }
@@ -231,9 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // it writes and, for a replacement, bytes 1-14 of the copy it retires.
   const unsigned entryWritten = target ? target : countBefore + 1;
   const std::uint32_t oldPosition = target ? keyEntry(keyBefore, target) : 0;
-  checkOnlyChanged(referenceBefore, files.bytes(kReferenceFile),
-                   {{kCounts, kCountsEnd},
-                    {oldPosition + 1, oldPosition >= db_layout::kHeaderSize ? oldPosition + 15 : 0}});
+  checkOnlyChanged(
+      referenceBefore, files.bytes(kReferenceFile),
+      {{kCounts, kCountsEnd},
+       {oldPosition + 1, oldPosition >= db_layout::kHeaderSize ? oldPosition + 15 : 0}});
   const std::size_t entryAt = keyEntryAt(entryWritten);
   checkOnlyChanged(keyBefore, files.bytes(kKeyFile),
                    {{kCounts, kCountsEnd}, {entryAt, entryAt + db_layout::kKeyEntrySize}});

@@ -64,7 +64,7 @@ inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace quorvex::fuzz
 
-#define FUZZ_CHECK(condition)                                                       \
-  do {                                                                              \
+#define FUZZ_CHECK(condition)                                                          \
+  do {                                                                                 \
     if (!(condition)) ::quorvex::fuzz::propertyFailed(#condition, __FILE__, __LINE__); \
   } while (false)

@@ -182,7 +182,8 @@ std::string expectedDocumentText(const std::vector<std::string>& events, std::st
   std::string out;
   for (const std::string& event : events) {
     if (event.rfind(kBeginPage, 0) == 0) out += oem(title) + "\n\n\n";
-    if (event.rfind(kWriteRun, 0) == 0) out += oem(std::string_view(event).substr(kWriteRun.size()));
+    if (event.rfind(kWriteRun, 0) == 0)
+      out += oem(std::string_view(event).substr(kWriteRun.size()));
     if (event == "endLine") out += '\n';
   }
   return out;
@@ -345,8 +346,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkText = checkText && whole;
       engine.formatCurrentReference();
       ++state.citationNumber;
-      const std::string text = checkEvents(log.events, setting, !paragraphs, whole, page,
-                                           pageLines, citation.size());
+      const std::string text =
+          checkEvents(log.events, setting, !paragraphs, whole, page, pageLines, citation.size());
       if (whole) FUZZ_CHECK(withoutSpaces(text) == withoutSpaces(textOfCitation(citation)));
     }
     all.insert(all.end(), log.events.begin(), log.events.end());
