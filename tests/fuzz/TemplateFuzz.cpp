@@ -30,6 +30,7 @@
 
 #include "FuzzInput.h"
 #include "core/CodePage.h"
+#include "core/FieldText.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "output/OutputFile.h"
@@ -45,12 +46,12 @@ namespace {
 constexpr std::string_view kWriteRun = "writeRun ";
 constexpr std::string_view kBeginPage = "beginPage ";
 
+// What a field may hold: the text without its control characters, cut to the most it takes.
 std::string printable(std::string_view text, std::size_t most) {
   std::string out;
   for (char c : text) {
     if (out.size() == most) break;
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) out += c;
+    if (!isControlCharacter(static_cast<unsigned char>(c))) out += c;
   }
   return out;
 }
@@ -76,12 +77,6 @@ std::string textOfCitation(std::string_view citation) {
   return out;
 }
 
-bool endsInLoneBackslash(std::string_view citation) {
-  std::size_t i = 0;
-  while (i < citation.size()) i += citation[i] == '\\' ? 2 : 1;
-  return i > citation.size();
-}
-
 struct Setting {
   int firstWidth = 0, laterWidth = 0;
   int linesPerPage = 0;
@@ -91,8 +86,7 @@ struct Setting {
 // Checks the events of one citation; pageLines carries the lines of the current page from one
 // citation to the next. Gives the citation's text as the log shows it.
 std::string checkEvents(const std::vector<std::string>& events, const Setting& setting,
-                        bool wrapped, bool checkText, int& page, int& pageLines,
-                        std::size_t citationSize) {
+                        bool wrapped, int& page, int& pageLines, std::size_t citationSize) {
   std::string text;
   bool inLine = false;
   std::array<int, kAttributeKinds> toggles{};
@@ -116,9 +110,7 @@ std::string checkEvents(const std::vector<std::string>& events, const Setting& s
     } else if (event == "endLine") {
       FUZZ_CHECK(inLine);
       inLine = false;
-      if (checkText) {
-        for (int n : toggles) FUZZ_CHECK(n % 2 == 0);
-      }
+      for (int n : toggles) FUZZ_CHECK(n % 2 == 0);
       if (wrapped) {
         const auto most = static_cast<std::size_t>(
             std::max(1, lines == 0 ? setting.firstWidth : setting.laterWidth));
@@ -167,15 +159,18 @@ std::string withCrLf(std::string_view text) {
 
 // What a word-processor file shows as text, built from the events: each page's title and three
 // line feeds, each run in the DOS character set, each line's end. In a WordPerfect file every
-// character from 0x80 up is a function of its own, shown here as 0x80.
+// character from 0x80 up is a WordPerfect character of its own, shown here as 0x80 (but for the
+// broken bar, which WordPerfect lacks: it becomes a plain bar).
 std::string expectedDocumentText(const std::vector<std::string>& events, std::string_view title,
                                  bool wordPerfect) {
   auto oem = [&](std::string_view ansi) {
-    std::string out = ansiToOem(ansi);
-    if (wordPerfect) {
-      for (char& c : out) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = '\x80';
-      }
+    if (!wordPerfect) return ansiToOem(ansi);
+    std::string out(ansi);
+    for (char& c : out) {
+      if (c == '\xA6')
+        c = '|';
+      else if (static_cast<unsigned char>(c) >= 0x80)
+        c = '\x80';
     }
     return out;
   };
@@ -190,7 +185,8 @@ std::string expectedDocumentText(const std::vector<std::string>& events, std::st
 }
 
 // Reads a WordPerfect 5.x document as this program writes one: the prefix, then text, hard
-// returns, extended characters and the attribute, centring and indent functions. Every attribute
+// returns, hard spaces, soft hyphens, extended characters and the attribute, centring and indent
+// functions. Every attribute
 // switched on is switched off before the hard return. Gives the text.
 std::string wordPerfectText(std::string_view file, const WordProcessorProfile& profile) {
   FUZZ_CHECK(file.substr(0, profile.prefix.size()) == profile.prefix);
@@ -209,6 +205,11 @@ std::string wordPerfectText(std::string_view file, const WordProcessorProfile& p
     }
     if (byte >= 0x20 && byte < 0x7F) {
       text += file[i++];
+      continue;
+    }
+    if (byte == 0xA0 || byte == 0xAC) {  // a hard space, a soft hyphen
+      text += '\x80';
+      ++i;
       continue;
     }
     // C0 number set C0: an extended character.
@@ -287,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // field would.
   const std::uint16_t quote = options.word(4);
   const auto stand = static_cast<unsigned char>(quote & 0xFF);
-  state.options.setQuoteCharacter(stand != 0 && (stand < 0x20 || stand == 0x7F) ? 34 : quote);
+  state.options.setQuoteCharacter(stand != 0 && isControlCharacter(stand) ? 34 : quote);
   if (!options.bit(57)) {
     const std::string connector = printable(parts[1], 10);
     const std::string text = printable(parts[2], 400);
@@ -303,10 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(state.currentLayout.setBibliographyTitle(title));
   if (options.bit(56)) state.currentLayout.setPageHeader("Page header");
 
-  int width = static_cast<std::int16_t>(options.word(1));
-  // Until narrow lines with reopened attributes stop looping, every line keeps room for the five
-  // reopened codes and a character.
-  if (width >= 1) width = std::max(width, 11 + std::max(0, static_cast<int>(indent)));
+  const int width = static_cast<std::int16_t>(options.word(1));
   state.currentLayout.setLineWidth(static_cast<std::int16_t>(width));
   const int linesPerPage = static_cast<std::int8_t>(options.byte(6));
   state.currentLayout.setLinesPerPage(static_cast<std::int16_t>(linesPerPage));
@@ -315,10 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   test::FakePlatform platform;
   FormattingEngine engine(state, platform);
-  // A citation ending in a lone backslash loses the closing code after it; that is being mended
-  // elsewhere, so such citations are not held to the text and balance properties yet.
-  bool checkText = true;
-
   auto run = [&](OutputDestinations extra, bool paragraphs) {
     EventLog log(paragraphs);
     OutputDestinations destinations{&log};
@@ -342,13 +336,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         log.events.clear();
       }
       const std::string citation = engine.buildCitation();
-      const bool whole = !endsInLoneBackslash(citation);
-      checkText = checkText && whole;
       engine.formatCurrentReference();
       ++state.citationNumber;
       const std::string text =
-          checkEvents(log.events, setting, !paragraphs, whole, page, pageLines, citation.size());
-      if (whole) FUZZ_CHECK(withoutSpaces(text) == withoutSpaces(textOfCitation(citation)));
+          checkEvents(log.events, setting, !paragraphs, page, pageLines, citation.size());
+      FUZZ_CHECK(withoutSpaces(text) == withoutSpaces(textOfCitation(citation)));
     }
     all.insert(all.end(), log.events.begin(), log.events.end());
     engine.setDestinations({});
@@ -385,7 +377,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.events = events;
     FUZZ_CHECK(fileText(files, "bib.txt") == withCrLf(ansiToOem(log.text())));
     const std::string wp = fileText(files, "bib.wp");
-    if (!checkText) continue;
     const std::string expected = expectedDocumentText(events, title, type == WP_WORDPERFECT);
     switch (type) {
       case WP_WORDPERFECT: FUZZ_CHECK(wordPerfectText(wp, profile) == expected); break;
