@@ -67,6 +67,13 @@ class FileSystem {
   // A new version of a file is written under a temporary name, committed, then renamed over the
   // old one, so a reader sees the old file or the whole new one, never half of it.
   virtual bool rename(std::string_view from, std::string_view to) = 0;
+  // True when the two names lead to one file, so that writing through one would overwrite what
+  // was written through the other: the same file reached by another spelling, a link or another
+  // folder's name for it. Two names of files that do not exist yet are the same when they
+  // would create one file. An empty name leads to no file, and a device or a pipe (/dev/null)
+  // is never the same file as another name. This default compares the names with "." and ".."
+  // resolved.
+  virtual bool sameFile(std::string_view a, std::string_view b);
 };
 
 // The real file system of the machine.

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -179,6 +181,29 @@ class PosixFileSystem final : public FileSystem {
     ::fsync(dir);
     ::close(dir);
     return true;
+  }
+
+  bool sameFile(std::string_view a, std::string_view b) override {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {}, sb {};
+    const bool hasA = ::stat(std::string(a).c_str(), &sa) == 0;
+    const bool hasB = ::stat(std::string(b).c_str(), &sb) == 0;
+    if (hasA && hasB) {
+      // A device or a pipe keeps nothing that another write could overwrite.
+      if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
+      return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    if (hasA != hasB) return false;
+    // Neither is there yet: they would be one file when the folders they lie in are one.
+    std::error_code error;
+    auto where = [&error](std::string_view name) {
+      return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    std::filesystem::path pa = where(a);
+    if (error) return FileSystem::sameFile(a, b);
+    std::filesystem::path pb = where(b);
+    if (error) return FileSystem::sameFile(a, b);
+    return pa == pb;
   }
 };
 

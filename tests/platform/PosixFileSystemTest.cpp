@@ -40,6 +40,43 @@ TEST(PosixFileSystem, FailedRenameLeavesBothNamesAsTheyWere) {
   EXPECT_EQ(test::readFile(target), "kept");
 }
 
+TEST(PosixFileSystem, SameFileSeesThroughSpellingsAndLinks) {
+  test::TempDir dir;
+  FileSystem& fs = systemFileSystem();
+  const std::string a = dir.file("a.txt");
+  test::writeFile(a, "a");
+  test::writeFile(dir.file("b.txt"), "b");
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_symlink(a, dir.file("sub/link.txt"));
+  std::filesystem::create_hard_link(a, dir.file("hard.txt"));
+  std::filesystem::create_directory_symlink(dir.path(), dir.file("again"));
+
+  struct Case {
+    std::string first, second;
+    bool same;
+  };
+  const Case cases[] = {
+      {a, a, true},
+      {a, dir.file("sub/../a.txt"), true},
+      {a, dir.file("sub/link.txt"), true},
+      {a, dir.file("hard.txt"), true},
+      {a, dir.file("again/a.txt"), true},
+      {a, dir.file("b.txt"), false},
+      {a, dir.file("A.txt"), false},
+      {a, dir.file("missing.txt"), false},
+      // Neither there yet: one file when the folders are one.
+      {dir.file("new.txt"), dir.file("again/new.txt"), true},
+      {dir.file("new.txt"), dir.file("sub/new.txt"), false},
+      {"", "", false},
+      // Devices keep nothing to overwrite: the same one twice is fine.
+      {"/dev/null", "/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs.sameFile(c.first, c.second), c.same) << c.first << " " << c.second;
+    EXPECT_EQ(fs.sameFile(c.second, c.first), c.same) << c.second << " " << c.first;
+  }
+}
+
 // Opens path in mode on another thread; a FIFO that made the open wait for a writer is given
 // one after a while, so that the test fails instead of hanging.
 std::unique_ptr<File> openWithoutWaiting(const std::string& path, OpenMode mode, bool* waited) {
