@@ -6,9 +6,11 @@
 // to convert a version 2.0 file, 1 makes the file read-only. Byte 1 picks the style slot written
 // (1-30), byte 2 the page layout (1-5).
 //
-// Properties: nothing read exceeds its field; a failed read leaves the state alone; a template or
+// Properties: nothing read exceeds its field; a read that fails with a message leaves the state
+// alone; a template or
 // comment saved unchanged a second time is stored as the first time; a write changes no byte
 // outside its section, and what it wrote reads back; a read-only file is never changed.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,30 @@ constexpr const char* kPath = "refs/q.cfg";
 struct Region {
   std::size_t start, end;
 };
+
+// What a section read may change.
+struct Settings {
+  std::vector<std::string> names;
+  OptionsBlock options;
+  PageLayout layout;
+  FormatStyle style;
+  std::array<std::string, kStyleSlots> styleNames;
+  std::array<std::string, kPageLayouts> layoutNames;
+  std::uint16_t styleCount;
+  bool operator==(const Settings&) const = default;
+};
+
+Settings settingsOf(const FormatState& state) {
+  Settings s{{},
+             state.options,
+             state.currentLayout,
+             state.currentStyle,
+             state.styleNames,
+             state.layoutNames,
+             state.styleCount};
+  for (const ConfigNameField& field : kConfigNameFields) s.names.push_back(state.*field.member);
+  return s;
+}
 
 void checkLimits(const FormatState& state) {
   for (const ConfigNameField& field : kConfigNameFields) {
@@ -98,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!configuration.readConfigSection(kStyleSlots + 1));
   FUZZ_CHECK(!configuration.readConfigSection(-kPageLayouts - 1));
   for (int n = -kPageLayouts; n <= kStyleSlots; ++n) {
-    const FormatStyle style = state.currentStyle;
-    const PageLayout pageLayout = state.currentLayout;
+    const Settings settings = settingsOf(state);
+    const std::size_t messages = platform.messages().size();
     const bool read = configuration.readConfigSection(n);
-    if (!read && n != 0) {
-      FUZZ_CHECK(state.currentStyle == style);
-      FUZZ_CHECK(state.currentLayout == pageLayout);
-    }
+    // A read that fails with a message (the file does not open, or is too short) takes nothing;
+    // only a general part with too many styles fails quietly after taking what comes before them.
+    if (!read && platform.messages().size() > messages) FUZZ_CHECK(settingsOf(state) == settings);
+    if (!read && n != 0) FUZZ_CHECK(settingsOf(state) == settings);
     if (read && n > 0) checkStyleRoundTrip(state.currentStyle);
     checkLimits(state);
     state.configPath = kPath;  // a failed open may have turned to the name rebuilt from the folder
