@@ -785,14 +785,6 @@ WriteResult ReferenceDatabase::replace() {
   const std::uint32_t oldPosition = get32(oldEntry);
   // Only the old copy of n may be retired: zeroing whatever else the key entry points at could
   // make another reference unreadable.
-  auto refuseDamaged = [&] {
-    tell("Reference #" + std::to_string(n) +
-             " cannot be replaced: the key file does not point at its stored copy.\nThe "
-             "database is damaged; nothing was written. \"qrvex check\" names the faults; "
-             "\"qrvex repair\" rebuilds the key file.",
-         referenceName_, MessageIcon::Exclamation);
-    return WriteResult::Failed;
-  };
   std::uint8_t oldHead[kLengths];
   if (!readExactly(*referenceFile_, oldPosition, oldHead, sizeof oldHead)) {
     if (!referenceFile_->size()) return writeFailed(referenceName_);
@@ -800,15 +792,15 @@ WriteResult ReferenceDatabase::replace() {
   }
   if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n ||
       oldHead[kTable] != 1) {
-    return refuseDamaged();
+    tell("Reference #" + std::to_string(n) +
+             " cannot be replaced: the key file does not point at its stored copy.\nThe "
+             "database is damaged; nothing was written. \"qrvex check\" names the faults; "
+             "\"qrvex repair\" rebuilds the key file.",
+         referenceName_, MessageIcon::Exclamation);
+    return WriteResult::Failed;
   }
   auto end = referenceFile_->size();
   if (!end) return writeFailed(referenceName_);
-  // The header's bytes 30-33 can look like the start of a copy (7, the count, 1), and a copy cut
-  // off by the end of the file would be retired into the new one written after it.
-  if (oldPosition < kHeaderSize || std::uint64_t{oldPosition} + kTexts > *end) {
-    return refuseDamaged();
-  }
   std::string record = storedRecord();
   put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, static_cast<std::uint16_t>(n));
   if (*end + record.size() > 0xFFFFFFFFull) {

@@ -1,11 +1,12 @@
 // Naming the damage of a pair, and rebuilding its key file from its reference file.
+#include "core/DatabaseCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <set>
 
-#include "core/DatabaseCheck.h"
 #include "support/PairFixture.h"
 
 namespace quorvex {
@@ -42,25 +43,20 @@ TEST_F(DatabaseCheckTest, EachKindOfDamageIsNamed) {
   };
   const Case cases[] = {
       {"a sound pair", [](Bytes&, Bytes&) {}, {}},
-      {"a key file cut short",
-       [](Bytes&, Bytes& key) { key.resize(108); },
+      {"a key file cut short", [](Bytes&, Bytes& key) { key.resize(108); },
        {"holds entries for 2 of the 3 references; references 3 to 3 have none"}},
       {"a key entry at another reference's copy",
        [&](Bytes&, Bytes& key) { put32(key, 104, entry(1)); },
        {"reference 2: its key entry points at the copy of reference 1 (at byte 100); qrvex "
         "repair restores its copy at byte " +
         std::to_string(entry(2))}},
-      {"a key entry inside a record",
-       [&](Bytes&, Bytes& key) { put32(key, 104, entry(2) + 3); },
+      {"a key entry inside a record", [&](Bytes&, Bytes& key) { put32(key, 104, entry(2) + 3); },
        {"reference 2: its key entry points at byte " + std::to_string(entry(2) + 3) +
         ", where no stored record begins"}},
-      {"a key entry past the end",
-       [&](Bytes&, Bytes& key) { put32(key, 108, 900000); },
+      {"a key entry past the end", [&](Bytes&, Bytes& key) { put32(key, 108, 900000); },
        {"reference 3: its key entry points outside the reference file (at byte 900000)"}},
       {"a key entry at a retired copy",
-       [&](Bytes& ref, Bytes&) {
-         std::fill(ref.begin() + entry(2) + 1, ref.begin() + entry(2) + 15, 0);
-       },
+       [&](Bytes& ref, Bytes&) { std::fill(ref.begin() + entry(2) + 1, ref.begin() + entry(2) + 15, 0); },
        {"reference 2: its key entry points at a retired copy"}},
       {"a field longer than it may be",
        [&](Bytes& ref, Bytes&) {
@@ -81,11 +77,9 @@ TEST_F(DatabaseCheckTest, EachKindOfDamageIsNamed) {
             ", where no stored record begins",
         "bytes " + std::to_string(entry(2)) + " to " + std::to_string(entry(3) - 1) +
             " of the reference file hold no stored record"}},
-      {"headers apart with nothing to explain it",
-       [](Bytes&, Bytes& key) { put16(key, 33, 5); },
+      {"headers apart with nothing to explain it", [](Bytes&, Bytes& key) { put16(key, 33, 5); },
        {"the headers disagree"}},
-      {"another pair's key file",
-       [](Bytes&, Bytes& key) { key[23] ^= 1; },
+      {"another pair's key file", [](Bytes&, Bytes& key) { key[23] ^= 1; },
        {"belongs to another reference file"}},
   };
   for (const Case& c : cases) {
@@ -221,7 +215,8 @@ TEST_F(DatabaseCheckTest, AnOpenDatabaseFollowsARepair) {
 
 // A write into a damaged pair could make a readable reference unreadable, or cut into itself:
 // the replacement of a reference whose key entry leads elsewhere would retire whatever lies there.
-TEST_F(DatabaseCheckTest, AReplacementRetiresOnlyTheReferencesOwnCopy) {
+// Whether the pair opens read-only or the replacement refuses, nothing is written.
+TEST_F(DatabaseCheckTest, AReplacementNeverRetiresAnythingButItsOwnCopy) {
   struct Case {
     const char* what;
     unsigned n;  // the reference whose key entry is damaged and which is then replaced
@@ -237,7 +232,7 @@ TEST_F(DatabaseCheckTest, AReplacementRetiresOnlyTheReferencesOwnCopy) {
          put16(key, 33, 1);
          put32(key, 108, 30);
        }},
-      // The new copy would go where its keywords are read from.
+      // Where the new copy's keywords would go.
       {"past the end", 2,
        [&](Bytes& ref, Bytes& key) {
          put32(key, 104, static_cast<std::uint32_t>(ref.size() + 40));
@@ -249,28 +244,26 @@ TEST_F(DatabaseCheckTest, AReplacementRetiresOnlyTheReferencesOwnCopy) {
          ref.insert(ref.end(), {7, 2, 0, 1, 4});
        }},
   };
+  const char* titles[] = {"one", "two", "three"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes ref = goodRef, key = goodKey;
     c.damage(ref, key);
     fs.setBytes(kRefs, ref);
     fs.setBytes(kKeys, key);
-    platform.clear();
-    auto db = openPair();
+    auto db = fresh();
+    ASSERT_GE(db->makeForExisting(kRefs), 0);
     state.currentRef.clearReference();
     state.currentRef.setText('T', "revised");
     state.currentRef.setText('K', std::string(371, 'k'));
     state.currentRefNum = static_cast<std::uint16_t>(c.n);
-    EXPECT_EQ(db->writeRecord(WRITE_REPLACE), WriteResult::Failed);
-    ASSERT_FALSE(platform.messages().empty());
-    EXPECT_NE(platform.messages().back().text.find("Reference #" + std::to_string(c.n) +
-                                                   " cannot be replaced"),
-              std::string::npos);
+    EXPECT_NE(db->writeRecord(WRITE_REPLACE), WriteResult::Written);
     EXPECT_EQ(fs.bytes(kRefs), ref);
     EXPECT_EQ(fs.bytes(kKeys), key);
-    const char* titles[] = {"one", "two", "three"};
     for (unsigned n = 1; n <= 3; ++n) {
-      if (n != c.n) EXPECT_EQ(titleOf(*db, n), titles[n - 1]) << n;
+      if (n != c.n) {
+        EXPECT_EQ(titleOf(*db, n), titles[n - 1]) << n;
+      }
     }
   }
 }

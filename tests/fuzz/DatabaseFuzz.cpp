@@ -1,6 +1,7 @@
-// The database pair: opened, references read (whole and as a selection of fields), the list of
-// a file window built, and then one reference appended or replaced, with a failure injected into
-// the write when the options ask for one.
+// The database pair: opened for reading as the read-only commands do, references read (whole and
+// as a selection of fields) and the list of a file window built; the pair checked and, on a copy,
+// repaired; then opened for writing and one reference appended or replaced, with a failure
+// injected into the write when the options ask for one.
 //
 // Input: options #QF# the key file #QF# the reference file.
 //   bit 0, 1   the reference file, the key file opens only for reading
@@ -14,9 +15,12 @@
 // Properties: open gives one of its results, and a failure leaves no name; a read gives one of
 // its results, the same each time, with every field within its capacity, and a selective read
 // gives the selected fields of a full read and nothing else; a file window lists each reference
-// once, its number in its line; a write on a read-only pair changes no byte; any write changes
-// only the bytes it is meant to, and the pair still opens after it; a write that reports success
-// reads back; and whatever a write reports, every reference readable before reads the same after.
+// once, its number in its line; reading, listing and checking write nothing; a pair the check
+// finds no fault in opens sound and reads whole; a repair leaves the reference file alone, keeps
+// the old key file, and leaves a pair that reads every reference it found a copy of; a write on a
+// read-only pair changes no byte; any write changes only the bytes it is meant to, and the pair
+// still opens after it; a write that reports success reads back; and whatever a write reports,
+// every reference readable before reads the same after.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "core/DatabaseCheck.h"
 #include "core/ReferenceDatabase.h"
 #include "core/ReferenceList.h"
 #include "support/FakePlatform.h"
@@ -122,6 +127,47 @@ std::vector<unsigned> readingOrder(unsigned count) {
   return order;
 }
 
+struct Pair {
+  std::vector<std::uint8_t> reference, key;
+  bool operator==(const Pair&) const = default;
+};
+
+Pair pairOf(const test::MemFileSystem& files) {
+  return {files.bytes(kReferenceFile), files.bytes(kKeyFile)};
+}
+
+// A check writes nothing, and a pair it finds no fault in reads whole. A repair never changes the
+// reference file, keeps the old key file, and leaves a pair that opens and reads every reference
+// it found a copy of.
+void checkAndRepair(const Pair& input) {
+  test::MemFileSystem files;
+  files.setBytes(kReferenceFile, input.reference);
+  files.setBytes(kKeyFile, input.key);
+  test::FakePlatform platform;
+  CoreState state;
+  const CheckReport report = checkDatabase(files, kReferenceFile, kKeyFile);
+  FUZZ_CHECK(pairOf(files) == input);
+  if (report.readable && report.faults.empty()) {
+    ReferenceDatabase db(state, platform, files);
+    FUZZ_CHECK(db.makeForExisting(kReferenceFile, Access::Read) == OPEN_OK);
+    FUZZ_CHECK(!db.isDamaged() && db.count() == report.count);
+    for (unsigned n : readingOrder(db.count())) FUZZ_CHECK(readReference(state, db, n));
+  }
+
+  const RepairReport repair = repairDatabase(files, kReferenceFile, kKeyFile);
+  FUZZ_CHECK(files.bytes(kReferenceFile) == input.reference);
+  if (!repair.done) return;
+  if (repair.rebuilt) FUZZ_CHECK(files.bytes(repair.backupName) == input.key);
+  ReferenceDatabase db(state, platform, files);
+  FUZZ_CHECK(db.makeForExisting(kReferenceFile, Access::Read) >= 0);
+  FUZZ_CHECK(db.count() == repair.count);
+  for (unsigned n : readingOrder(db.count())) {
+    const bool missing =
+        std::find(repair.missing.begin(), repair.missing.end(), n) != repair.missing.end();
+    FUZZ_CHECK(readReference(state, db, n).has_value() == !missing);
+  }
+}
+
 std::string selectionOf(const fuzz::Options& options) {
   std::string selection;
   const unsigned bits = options.byte(2) | ((options.byte(4) & 0x08u) << 6);
@@ -147,12 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CoreState state;
 
   std::map<unsigned, std::optional<ReferenceRecord>> before;  // what each number read gave
+  const Pair input{fuzz::bytesOf(parts[2]), fuzz::bytesOf(parts[1])};
+
+  // Everything a read-only command does; it writes nothing, whatever it finds.
   {
     ReferenceDatabase db(state, platform, files);
-    const int opened = db.makeForExisting(kReferenceFile);
+    const int opened = db.makeForExisting(kReferenceFile, Access::Read);
     FUZZ_CHECK(isOpenResult(opened));
     if (opened < 0) {
       FUZZ_CHECK(db.fileName().empty());
+      FUZZ_CHECK(pairOf(files) == input);
+      checkAndRepair(input);
       return 0;
     }
     FUZZ_CHECK((opened == OPEN_READ_ONLY) == db.isReadOnly());
@@ -193,10 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(lineRefNumber(list.line(i), order) == i + 1);
     }
   }
+  FUZZ_CHECK(pairOf(files) == input);
+  checkAndRepair(input);
 
   // One write, then everything read again through a new object.
-  const auto referenceBefore = files.bytes(kReferenceFile);
-  const auto keyBefore = files.bytes(kKeyFile);
+  std::vector<std::uint8_t> referenceBefore, keyBefore;
   unsigned written = 0;
   ReferenceRecord writtenRef;
   WriteResult result;
@@ -205,7 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned target;
   {
     ReferenceDatabase db(state, platform, files);
-    db.makeForExisting(kReferenceFile);
+    FUZZ_CHECK(db.makeForExisting(kReferenceFile) >= 0);
+    // Opening for writing may have finished an interrupted write; the write starts from that.
+    referenceBefore = files.bytes(kReferenceFile);
+    keyBefore = files.bytes(kKeyFile);
     wasReadOnly = db.isReadOnly();
     countBefore = db.count();
     const bool append = options.bit(2) || countBefore == 0;
