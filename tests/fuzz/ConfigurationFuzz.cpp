@@ -17,6 +17,7 @@
 
 #include "FuzzInput.h"
 #include "format/Configuration.h"
+#include "support/ConfigSnapshot.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 
@@ -30,30 +31,6 @@ constexpr const char* kPath = "refs/q.cfg";
 struct Region {
   std::size_t start, end;
 };
-
-// What a section read may change.
-struct Settings {
-  std::vector<std::string> names;
-  OptionsBlock options;
-  PageLayout layout;
-  FormatStyle style;
-  std::array<std::string, kStyleSlots> styleNames;
-  std::array<std::string, kPageLayouts> layoutNames;
-  std::uint16_t styleCount;
-  bool operator==(const Settings&) const = default;
-};
-
-Settings settingsOf(const FormatState& state) {
-  Settings s{{},
-             state.options,
-             state.currentLayout,
-             state.currentStyle,
-             state.styleNames,
-             state.layoutNames,
-             state.styleCount};
-  for (const ConfigNameField& field : kConfigNameFields) s.names.push_back(state.*field.member);
-  return s;
-}
 
 void checkLimits(const FormatState& state) {
   for (const ConfigNameField& field : kConfigNameFields) {
@@ -124,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!configuration.readConfigSection(kStyleSlots + 1));
   FUZZ_CHECK(!configuration.readConfigSection(-kPageLayouts - 1));
   for (int n = -kPageLayouts; n <= kStyleSlots; ++n) {
-    const Settings settings = settingsOf(state);
+    const test::Snapshot settings = test::snapshot(state);
     const std::size_t messages = platform.messages().size();
     const bool read = configuration.readConfigSection(n);
     // A read that fails with a message (the file does not open, or is too short) takes nothing;
     // only a general part with too many styles fails quietly after taking what comes before them.
-    if (!read && platform.messages().size() > messages) FUZZ_CHECK(settingsOf(state) == settings);
-    if (!read && n != 0) FUZZ_CHECK(settingsOf(state) == settings);
+    if (!read && platform.messages().size() > messages) FUZZ_CHECK(test::snapshot(state) == settings);
+    if (!read && n != 0) FUZZ_CHECK(test::snapshot(state) == settings);
     if (read && n > 0) checkStyleRoundTrip(state.currentStyle);
     checkLimits(state);
     state.configPath = kPath;  // a failed open may have turned to the name rebuilt from the folder
