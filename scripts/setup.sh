@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libwpd-tools
   xvfb xauth
+  openbox xdotool x11-utils x11-apps imagemagick
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 
 #include "ui/Commands.h"
@@ -94,6 +95,18 @@ TMyMDIChild::TMyMDIChild(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
     w->setPalette(palette);
   }
   setFocusProxy(listBox_);
+
+  // The window menu's Close: the frame's Ctrl+F4 closes the active window, so the menu shows that
+  // key instead of binding the toolkit's own (which differs from one desktop to another).
+  if (QMenu* menu = systemMenu()) {
+    for (QAction* action : menu->actions()) {
+      if (action->shortcuts().isEmpty()) continue;
+      if (action->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close)) {
+        action->setShortcuts({});
+        action->setText(action->text() + "\tCtrl+F4");
+      }
+    }
+  }
 }
 
 TMyMDIChild::~TMyMDIChild() {

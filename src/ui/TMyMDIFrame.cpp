@@ -94,6 +94,9 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   mdiArea_->setObjectName("MDIClient");
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // When a window closes, the one active before it comes back (not the next one made), and the
+  // keys that move between windows go through them in the order they were last used.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(mdiArea_);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* child = dynamic_cast<TMyMDIChild*>(window)) childActivated(child);
@@ -161,6 +164,18 @@ void TMyMDIFrame::buildAccelerators() {
     shortcut->setAutoRepeat(false);
     const int id = accelerator.command;
     connect(shortcut, &QShortcut::activated, this, [this, id] { command(id); });
+  }
+  for (const MdiSystemKey& key : mdiSystemKeys()) {
+    auto* shortcut = new QShortcut(QKeySequence(key.key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const MdiSystemKey::Action action = key.action;
+    connect(shortcut, &QShortcut::activated, this, [this, action] {
+      switch (action) {
+        case MdiSystemKey::CloseChild: command(CM_FILECLOSE); break;
+        case MdiSystemKey::NextChild: mdiArea_->activateNextSubWindow(); break;
+        case MdiSystemKey::PreviousChild: mdiArea_->activatePreviousSubWindow(); break;
+      }
+    });
   }
 }
 
@@ -236,9 +251,18 @@ bool TMyMDIFrame::command(int id) {
     case CM_AMIPRO: chooseWordProcessor(id); break;
     case CM_LOADOPTIONS: loadOptionsFile(false); break;
     case CM_SAVEOPTIONS: saveOptions(); break;
-    case CM_CASCADECHILDREN: mdiArea_->cascadeSubWindows(); break;
-    case CM_TILECHILDREN: mdiArea_->tileSubWindows(); break;
-    case CM_ARRANGEICONS: arrangeIcons(); break;
+    case CM_CASCADECHILDREN:
+      mdiArea_->cascadeSubWindows();
+      focusActiveList();
+      break;
+    case CM_TILECHILDREN:
+      mdiArea_->tileSubWindows();
+      focusActiveList();
+      break;
+    case CM_ARRANGEICONS:
+      arrangeIcons();
+      focusActiveList();
+      break;
     case CM_CLOSECHILDREN: closeAllChildren(); break;
     case CM_HELPCONTENTS: platform_.help(HelpCommand::Contents, 0); break;
     case CM_HELPHOWDOI: platform_.help(HelpCommand::Context, HELP_HOWDOI); break;
@@ -279,6 +303,10 @@ void TMyMDIFrame::childActivated(TMyMDIChild* child) {
   action(CM_VIEWBYNUMBER)->setChecked(child->list().order == CM_VIEWNUMBER);
   action(CM_ADDREF)->setEnabled(menuEnabled(CM_ADDREF));
   child->focusList();
+}
+
+void TMyMDIFrame::focusActiveList() {
+  if (TMyMDIChild* child = activeChild()) child->focusList();
 }
 
 TFileWindow* TMyMDIFrame::openFileWindow(const std::string& name, TFileWindow::Mode mode,
@@ -533,6 +561,14 @@ void TMyMDIFrame::destroyChildren() {
   std::stable_partition(all.begin(), all.end(),
                         [](TMyMDIChild* child) { return child->isSearchWindow(); });
   for (TMyMDIChild* child : all) delete child;
+}
+
+bool TMyMDIFrame::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Back from a dialog or another program, the keys go to the active window's list, so that the
+  // arrow keys move through references and Enter edits the one selected.
+  if (event->type() == QEvent::WindowActivate) focusActiveList();
+  return handled;
 }
 
 void TMyMDIFrame::closeEvent(QCloseEvent* event) {

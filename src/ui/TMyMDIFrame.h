@@ -62,8 +62,11 @@ class TMyMDIFrame final : public QMainWindow {
   // Fills a made child window and shows it in the MDI area.
   void showChild(TMyMDIChild* child, bool maximized = false);
 
-  // The frame's response to a child becoming active: view check marks, Add Ref.
+  // The frame's response to a child becoming active: view check marks, Add Ref, and the
+  // keyboard to its list.
   void childActivated(TMyMDIChild* child);
+  // Gives the keyboard to the active window's list (nothing without one).
+  void focusActiveList();
 
   QMdiArea* mdiArea() const { return mdiArea_; }
   QAction* action(int id) const;
@@ -78,6 +81,7 @@ class TMyMDIFrame final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   bool menuEnabled(int id);

@@ -332,7 +332,20 @@ TEST(MainMenu, TheAcceleratorTable) {
     EXPECT_EQ(acceleratorTable()[i].command, expected[i].second) << i;
     EXPECT_TRUE(keys.count(QKeySequence(expected[i].first).toString())) << i;
   }
-  EXPECT_EQ(keys.size(), expected.size());
+  // Besides the table, only the MDI system keys.
+  const std::vector<std::pair<QKeyCombination, MdiSystemKey::Action>> system = {
+      {Qt::CTRL | Qt::Key_F4, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_W, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_F6, MdiSystemKey::NextChild},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_F6, MdiSystemKey::PreviousChild},
+  };
+  ASSERT_EQ(mdiSystemKeys().size(), system.size());
+  for (std::size_t i = 0; i < system.size(); ++i) {
+    EXPECT_EQ(mdiSystemKeys()[i].key, system[i].first) << i;
+    EXPECT_EQ(mdiSystemKeys()[i].action, system[i].second) << i;
+    EXPECT_TRUE(keys.count(QKeySequence(system[i].first).toString())) << i;
+  }
+  EXPECT_EQ(keys.size(), expected.size() + system.size());
 }
 
 // ---- commands without a child window

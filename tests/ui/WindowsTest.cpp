@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <set>
 
 #include "UiFixture.h"
 #include "ui/FaceButton.h"
@@ -353,6 +354,32 @@ TEST_F(Windows, CtrlF4ClosesTheActiveWindowUnderItsRules) {
   settle();
   EXPECT_EQ(frame->children().size(), 2u);
   EXPECT_EQ(platform.messages().size(), 1u);
+  // The window menu of a child shows the key and does not bind one of its own.
+  for (QAction* action : file->systemMenu()->actions()) {
+    EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+  }
+}
+
+TEST_F(Windows, CtrlF6AndCtrlShiftF6MoveBetweenTheWindows) {
+  TFileWindow* one = openFile(path);
+  TFileWindow* two = openFile(path);
+  TFileWindow* three = openFile(path);
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_EQ(frame->activeChild(), three);
+  std::set<TMyMDIChild*> seen;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(frame->activeChild()->listBox(), Qt::Key_F6, Qt::ControlModifier);
+    seen.insert(frame->activeChild());
+    EXPECT_TRUE(frame->activeChild()->listBox()->hasFocus());
+  }
+  EXPECT_EQ(seen, (std::set<TMyMDIChild*>{one, two, three})) << "every window in turn";
+  EXPECT_EQ(frame->activeChild(), three);
+  TMyMDIChild* before = frame->activeChild();
+  QTest::keyClick(before->listBox(), Qt::Key_F6, Qt::ControlModifier);
+  QTest::keyClick(frame->activeChild()->listBox(), Qt::Key_F6,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(frame->activeChild(), before);
 }
 
 }  // namespace
