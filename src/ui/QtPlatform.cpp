@@ -211,10 +211,12 @@ void QtPlatform::help(HelpCommand command, int context) {
     return;
   }
   if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
+  // Beside the dialog that asked, else beside the frame.
+  QWidget* requester = dialogParent();
   if (command == HelpCommand::Contents) {
-    helpViewer_->showContents();
+    helpViewer_->showContents(requester);
   } else {
-    helpViewer_->showTopic(context);
+    helpViewer_->showTopic(context, requester);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/ReferenceEditor.h"
 #include "format/Configuration.h"
 #include "format/WordProcessorProfile.h"
 #include "ui/AboutDialog.h"
@@ -484,6 +485,7 @@ void TMyMDIFrame::editReference() { activeChild()->listNotification(LBN_DBLCLK);
 
 void TMyMDIFrame::addReference() {
   TMyMDIChild& child = *activeChild();
+  if (tellIfDatabaseFull(child.database(), platform_)) return;
   state_.currentRef.clearReference();
   state_.currentRefNum = static_cast<std::uint16_t>(child.database().count() + 1);
   child.addModeMessage(true);
