@@ -20,11 +20,7 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
                          Mode mode)
     : TMyMDIChild(frame, state, platform, *database), database_(std::move(database)) {
   setWindowIcon(icon(IconId::IDI_FILE));
-  if (mode == Mode::New) {
-    database_->makeForNew(name);
-  } else {
-    database_->makeForExisting(name);
-  }
+  openResult_ = mode == Mode::New ? database_->makeForNew(name) : database_->makeForExisting(name);
   setWindowTitle(QString::fromStdString(database_->fileName()));
   if (!database_->fileName().empty() && database_->isReadOnly()) {
     platform_.message("This database is Read-Only.\nYou cannot save changes", database_->fileName(),

@@ -21,6 +21,8 @@ class TFileWindow final : public TMyMDIChild {
   ~TFileWindow() override;
 
   const char* windowClassName() const override;
+  // What opening (or creating) the database gave: an OpenResult, or the result of create().
+  int openResult() const { return openResult_; }
   // Fills the list with every reference under the splash box, in the system's fixed font.
   void setupWindow() override;
   ReferenceDatabase& referenceDatabase() { return *database_; }
@@ -32,6 +34,7 @@ class TFileWindow final : public TMyMDIChild {
   TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& platform,
               std::unique_ptr<ReferenceDatabase> database, const std::string& name, Mode mode);
   std::unique_ptr<ReferenceDatabase> database_;
+  int openResult_ = 0;
 };
 
 }  // namespace quorvex::ui

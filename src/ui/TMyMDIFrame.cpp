@@ -71,6 +71,33 @@ bool needsChild(int id) {
   }
 }
 
+// Why a database did not open (or could not be made), for the message that names it.
+std::string openFailureReason(FileSystem& fileSystem, const std::string& name, int result,
+                              bool creating) {
+  if (name.size() > db_layout::kMaxNameLength) {
+    return "Its name is longer than 80 characters, the most a database name can have.";
+  }
+  std::string key = name;
+  if (!key.empty()) key.back() = 'k';
+  if (key == name) {
+    return "Its name ends in \"k\", so its key file would have the same name as the file "
+           "itself.";
+  }
+  if (creating) {
+    return "Its files cannot be written there: the folder may be missing, or you may not "
+           "write to it.";
+  }
+  switch (result) {
+    case OPEN_NO_REFERENCE_FILE:
+      return fileSystem.exists(name) ? "The file cannot be read." : "The file does not exist.";
+    case OPEN_BAD_REFERENCE_HEADER: return "This file is not a Quorvex database.";
+    case OPEN_NO_KEY_FILE: return "Its key file " + key + " is missing or cannot be read.";
+    case OPEN_KEY_MISMATCH:
+      return "Its key file " + key + " belongs to another database or is damaged.";
+    default: return "The files could not be read.";
+  }
+}
+
 // The configuration file in the current directory, under the name it has on disk (names are
 // case-sensitive here); empty when there is none.
 std::string configFileInCurrentDirectory(FileSystem& fileSystem) {
@@ -314,7 +341,14 @@ TFileWindow* TMyMDIFrame::openFileWindow(const std::string& name, TFileWindow::M
                                          bool maximized) {
   auto* window = new TFileWindow(*this, state_, platform_, fileSystem_, name, mode);
   if (window->database().fileName().empty()) {
+    const int result = window->openResult();
     delete window;
+    // Say which file, and why, rather than nothing at all.
+    const bool creating = mode == TFileWindow::Mode::New;
+    platform_.message(std::string(creating ? "The database cannot be created."
+                                           : "The database cannot be opened.") +
+                          "\n" + openFailureReason(fileSystem_, name, result, creating),
+                      name, MessageIcon::Exclamation);
     return nullptr;
   }
   showChild(window, maximized);

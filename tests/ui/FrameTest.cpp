@@ -101,16 +101,17 @@ TEST_F(StartUp, AnUnreadableStartupDatabaseIsReported) {
   EXPECT_TRUE(frame->children().empty());
 }
 
-TEST_F(StartUp, AMissingStartupDatabaseOpensNoWindowAndSaysNothingMore) {
+TEST_F(StartUp, AMissingStartupDatabaseIsNamedWithTheReason) {
   std::string config = makeConfiguration("qrvex.cfg", "nowhere.Qrv");
   makeFrame();
   frame->setCommandLine(config);
   platform.clear();
   frame->loadOptionsFile(true);
   EXPECT_TRUE(frame->children().empty());
-  for (const MessageBoxRequest& box : platform.messages()) {
-    EXPECT_NE(box.text, "Reference Database cannot be opened.");
-  }
+  auto boxes = platform.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The database cannot be opened.\nThe file does not exist.");
+  EXPECT_EQ(boxes[0].caption, "nowhere.Qrv");
 }
 
 TEST_F(StartUp, StartupDirectories) {
