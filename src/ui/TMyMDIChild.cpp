@@ -215,17 +215,59 @@ void TMyMDIChild::handleDoubleClick() {
   } else {
     state_.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
     editor(*this, true);
-    // The editor may have added several references; each gets its line at the end.
-    while (list_->lineCount() < db.count()) {
-      const std::size_t before = list_->lineCount();
-      const unsigned n = static_cast<unsigned>(before + 1);
-      state_.currentRefNum = static_cast<std::uint16_t>(n);
-      db.readRecord(fieldLetters);
-      list_->addListEntry(n);
-      if (list_->lineCount() == before) break;  // the list is full
+    // The editor may have added several references; each has its line at the end.
+    appendNewReferences();
+  }
+  list_->showReferenceCount();
+}
+
+void TMyMDIChild::appendNewReferences() {
+  if (!isFileWindow()) return;
+  Database& db = database();
+  while (list_->lineCount() < db.count()) {
+    const std::size_t before = list_->lineCount();
+    const unsigned n = static_cast<unsigned>(before + 1);
+    state_.currentRefNum = static_cast<std::uint16_t>(n);
+    if (db.readRecord(fieldLetters) != READ_OK) break;
+    list_->addListEntry(n);
+    if (list_->lineCount() == before) break;  // the list is full
+  }
+}
+
+void TMyMDIChild::showStored(unsigned n) {
+  if (!list_->dbNums) return;
+  appendNewReferences();
+  const std::ptrdiff_t at = list_->dbNums->indexOf(static_cast<std::int32_t>(n));
+  if (at >= 0 && static_cast<std::size_t>(at) < list_->lineCount()) {
+    state_.currentRefNum = static_cast<std::uint16_t>(n);
+    if (database().readRecord(fieldLetters) == READ_OK) {
+      list_->replaceLine(static_cast<std::size_t>(at));
     }
   }
   list_->showReferenceCount();
+}
+
+bool TMyMDIChild::rebuildFromDatabase() {
+  const unsigned count = database().count();
+  const bool shrunk = list_->dbNums && !list_->dbNums->empty() &&
+                      static_cast<unsigned>((*list_->dbNums)[list_->dbNums->size() - 1].number) >
+                          count;
+  if (shrunk && !isFileWindow()) return false;
+  const int selected = list_->selectedLine();
+  const bool build = !list_->dbNums || shrunk;
+  if (build) {
+    list_->dbNums.reset();
+  } else if (isFileWindow()) {
+    for (unsigned n = static_cast<unsigned>(list_->dbNums->size()) + 1; n <= count; ++n) {
+      list_->dbNums->add(static_cast<std::int32_t>(n));
+    }
+  }
+  list_->clearList();
+  list_->ViewReferencesBy(list_->order, isFileWindow() && build ? 0 : VR_GIVEN, build);
+  if (!build && selected >= 0) {
+    list_->select(std::min(selected, static_cast<int>(list_->lineCount()) - 1));
+  }
+  return true;
 }
 
 void TMyMDIChild::userSelected(int row) {

@@ -51,6 +51,17 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   // The same by number, as other windows send them.
   void sendMessage(int message, int wParam, int lParam);
 
+  // Showing what is stored now, after a write through any window on the same files: the line of
+  // reference n anew where the window lists it, and in a file window the lines of references
+  // added since; then the count. currentRef and currentRefNum are used on the way.
+  void showStored(unsigned n);
+  // Every line built anew from the database, the marks and the selected line kept, after the
+  // files were changed by another program. A file window also lists references added since; one
+  // whose database now holds fewer references than it listed (the pair was made anew) lists it
+  // from the start. False for a search window that lists references the database no longer
+  // holds: it is to be closed.
+  bool rebuildFromDatabase();
+
   // A press of one of the window's buttons, by control id.
   void buttonCommand(int id);
   // A notification of the list (ID_LIST), by code: LBN_DBLCLK edits or adds.
@@ -89,6 +100,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
  private:
   class Client;
   void handleDoubleClick();
+  // In a file window, the lines of the references past the last one listed.
+  void appendNewReferences();
   void cycleFont();
   void userSelected(int row);
 

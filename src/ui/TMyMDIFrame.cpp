@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -131,6 +133,12 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   });
   buildMenus();
   buildAccelerators();
+
+  // Changes other programs make to open databases show up without the user asking.
+  diskWatch_ = new QTimer(this);
+  diskWatch_->setInterval(3000);
+  connect(diskWatch_, &QTimer::timeout, this, [this] { refreshFromDisk(); });
+  diskWatch_->start();
 
   // The frame's first place and size: 65 by 20.4 characters of the fixed-pitch font, but never
   // so small that a window's 610-pixel button strip is cut off (today's fixed fonts are much
@@ -372,6 +380,73 @@ void TMyMDIFrame::showChild(TMyMDIChild* child, bool maximized) {
   childActivated(child);
 }
 
+// ---- windows that stay true to their files
+
+std::vector<TMyMDIChild*> TMyMDIFrame::windowsOnFilesOf(WatchedDatabase& database) {
+  std::vector<TMyMDIChild*> windows;
+  std::set<WatchedDatabase*> reloaded;
+  for (TMyMDIChild* child : children()) {
+    Database& own = child->database();
+    if (!sameFiles(own, database)) continue;
+    // Another object on the same files still holds the counts and key entries it last read.
+    auto* other = dynamic_cast<WatchedDatabase*>(&own);
+    if (other && other != &database && reloaded.insert(other).second) other->reload();
+    windows.push_back(child);
+  }
+  return windows;
+}
+
+void TMyMDIFrame::databaseWritten(WatchedDatabase& database, WriteMode, unsigned number) {
+  const ReferenceRecord keptRef = state_.currentRef;
+  const std::uint16_t keptNumber = state_.currentRefNum;
+  const bool keptFilled = state_.listFilled;
+  for (TMyMDIChild* child : windowsOnFilesOf(database)) child->showStored(number);
+  state_.currentRef = keptRef;
+  state_.currentRefNum = keptNumber;
+  state_.listFilled = keptFilled;
+}
+
+void TMyMDIFrame::databaseChangedElsewhere(WatchedDatabase& database) {
+  const ReferenceRecord keptRef = state_.currentRef;
+  const std::uint16_t keptNumber = state_.currentRefNum;
+  database.reload();
+  for (TMyMDIChild* child : windowsOnFilesOf(database)) {
+    if (!child->rebuildFromDatabase()) child->close();
+  }
+  state_.currentRef = keptRef;
+  state_.currentRefNum = keptNumber;
+}
+
+void TMyMDIFrame::databaseReplaced(TFileWindow& made) {
+  std::vector<TMyMDIChild*> windows;
+  for (TMyMDIChild* child : windowsOnFilesOf(made.watchedDatabase())) {
+    if (child != &made) windows.push_back(child);
+  }
+  // What the search windows listed is gone; the file windows list the empty database.
+  for (TMyMDIChild* child : windows) {
+    if (child->isSearchWindow()) child->close();
+  }
+  for (TMyMDIChild* child : windows) {
+    if (child->isFileWindow()) child->rebuildFromDatabase();
+  }
+}
+
+void TMyMDIFrame::refreshFromDisk() {
+  // A modal dialog (the editor, an import) works on the database as it is; it is looked at
+  // again when the dialog is done.
+  if (QApplication::activeModalWidget()) return;
+  std::vector<WatchedDatabase*> databases;
+  for (TMyMDIChild* child : children()) {
+    auto* watched = dynamic_cast<WatchedDatabase*>(&child->database());
+    if (watched && std::find(databases.begin(), databases.end(), watched) == databases.end()) {
+      databases.push_back(watched);
+    }
+  }
+  for (WatchedDatabase* database : databases) {
+    if (database->changedOnDisk()) databaseChangedElsewhere(*database);
+  }
+}
+
 // ---- start-up and options
 
 void TMyMDIFrame::loadOptionsFile(bool startUp) {
@@ -479,7 +554,9 @@ void TMyMDIFrame::fileNew() {
     platform_.message("Quorvex Database files must end in 'Qrv'", "Please try again",
                       MessageIcon::Exclamation);
   }
-  openFileWindow(currentDatabaseName, TFileWindow::Mode::New);
+  if (TFileWindow* made = openFileWindow(currentDatabaseName, TFileWindow::Mode::New)) {
+    databaseReplaced(*made);
+  }
 }
 
 void TMyMDIFrame::fileOpen() {
@@ -603,7 +680,10 @@ bool TMyMDIFrame::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
   // Back from a dialog or another program, the keys go to the active window's list, so that the
   // arrow keys move through references and Enter edits the one selected.
-  if (event->type() == QEvent::WindowActivate) focusActiveList();
+  if (event->type() == QEvent::WindowActivate) {
+    refreshFromDisk();
+    focusActiveList();
+  }
   return handled;
 }
 

@@ -18,6 +18,7 @@
 class QMdiArea;
 class QMenu;
 class QAction;
+class QTimer;
 
 namespace quorvex::ui {
 
@@ -62,6 +63,18 @@ class TMyMDIFrame final : public QMainWindow {
   // Fills a made child window and shows it in the MDI area.
   void showChild(TMyMDIChild* child, bool maximized = false);
 
+  // After a write through `database`: every window on the same files (the file windows, their
+  // search windows, and other file windows opened on the same name) shows what is stored now.
+  // currentRef and currentRefNum are as they were.
+  void databaseWritten(WatchedDatabase& database, WriteMode mode, unsigned number);
+  // After the files of `database` were changed by another program: every window on them is
+  // built anew from what is stored; a search window listing references that are gone closes.
+  void databaseChangedElsewhere(WatchedDatabase& database);
+  // Asks every open database whether another program changed its files, and brings the windows
+  // of those that changed up to date. The frame does this when it becomes active and every few
+  // seconds.
+  void refreshFromDisk();
+
   // The frame's response to a child becoming active: view check marks, Add Ref, and the
   // keyboard to its list.
   void childActivated(TMyMDIChild* child);
@@ -91,6 +104,12 @@ class TMyMDIFrame final : public QMainWindow {
   void rebuildWindowList();
   void setOptionMarks();
   bool changeToStartupDirectory();
+  // The windows on the same files as `database`, their databases read anew where another object
+  // holds them.
+  std::vector<TMyMDIChild*> windowsOnFilesOf(WatchedDatabase& database);
+  // File > New has just made `made`'s files anew: the other windows on them show the empty
+  // database (search windows close).
+  void databaseReplaced(TFileWindow& made);
 
   // The commands carried out here.
   void fileNew();
@@ -120,6 +139,7 @@ class TMyMDIFrame final : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::string commandLine_;
   bool shutDown_ = false;
+  QTimer* diskWatch_ = nullptr;
 };
 
 }  // namespace quorvex::ui
