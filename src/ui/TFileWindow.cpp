@@ -32,8 +32,8 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
     platform_.message("This database is Read-Only.\nYou cannot save changes", database_->fileName(),
                       MessageIcon::Exclamation);
   }
-  addButton(ID_SEARCH, "Search", {70, 5, 60, 39});
-  addButton(ID_ADD, "Add", {135, 5, 60, 39});
+  addButton(ID_SEARCH, "Search");
+  addButton(ID_ADD, "Add");
 }
 
 TFileWindow::~TFileWindow() {

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "ui/Commands.h"
+#include "ui/Artwork.h"
 #include "ui/FaceButton.h"
 #include "ui/ReferenceListBox.h"
 #include "ui/ReferenceListModel.h"
@@ -18,10 +19,29 @@ namespace quorvex::ui {
 namespace strip {
 // The button strip across the top of the window.
 inline constexpr int kHeight = 52;
-inline constexpr int kRight = 610;  // the painted strip ends here
+inline constexpr int kLeastRight = 610;  // the painted strip ends here, or further if need be
 inline constexpr int kBottom = 51;
+inline constexpr int kButtonTop = 5;
+inline constexpr int kButtonHeight = 39;
+inline constexpr int kMarksLeft = 210;  // where the mark buttons start, at the least
+inline constexpr int kCountLeft = 395;  // and the count box
 const QColor kFace(192, 192, 192);  // light grey
 const QColor kShadow(100, 100, 100);
+
+// What a strip button says when the pointer rests on it: its command and its key.
+QString toolTipOf(int id) {
+  switch (id) {
+    case ID_FONT: return "Switch the list to the other fixed-pitch font";
+    case ID_SEARCH: return "Search the database (Reference > Search..., Ctrl+S)";
+    case ID_ADD: return "Add references (Reference > Add Ref..., R or Ctrl+R)";
+    case ID_COMBINE: return "Combine two searches (Reference > Combine searches..., Ctrl+M)";
+    case ID_MARK: return "Mark or unmark the selected reference (Edit > Mark)";
+    case ID_MARKALL: return "Mark every reference listed (Edit > Mark All)";
+    case ID_UNMARKALL: return "Unmark every reference listed (Edit > Unmark All)";
+    case ID_INVMARKS: return "Invert the marks (Edit > Invert Marks)";
+    default: return {};
+  }
+}
 }  // namespace strip
 
 // The window's client area: the strip, painted with its bevel, the controls on it, and the list
@@ -33,14 +53,16 @@ class TMyMDIChild::Client final : public QWidget {
     setAutoFillBackground(true);
   }
   QWidget* list = nullptr;
-  QSize sizeHint() const override { return {626, 247}; }
+  int stripRight = strip::kLeastRight;
+  QSize sizeHint() const override { return {std::max(626, stripRight + 16), 247}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRect(QPoint(0, 0), QPoint(strip::kRight, strip::kBottom)), strip::kFace);
-    const QPoint light[] = {{0, 0}, {610, 0}, {609, 1}, {1, 1}, {1, 50}, {0, 51}, {0, 0}};
-    const QPoint dark[] = {{610, 1}, {610, 51}, {1, 51}, {2, 50}, {609, 50}, {609, 2}, {610, 1}};
+    const int r = stripRight;
+    p.fillRect(QRect(QPoint(0, 0), QPoint(r, strip::kBottom)), strip::kFace);
+    const QPoint light[] = {{0, 0}, {r, 0}, {r - 1, 1}, {1, 1}, {1, 50}, {0, 51}, {0, 0}};
+    const QPoint dark[] = {{r, 1}, {r, 51}, {1, 51}, {2, 50}, {r - 1, 50}, {r - 1, 2}, {r, 1}};
     p.setPen(Qt::white);
     p.drawPolyline(light, static_cast<int>(std::size(light)));
     p.setPen(strip::kShadow);
@@ -74,19 +96,16 @@ TMyMDIChild::TMyMDIChild(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
       [this](const QModelIndex& current) { userSelected(current.isValid() ? current.row() : -1); });
   connect(listBox_, &QListView::doubleClicked, this, [this] { listNotification(LBN_DBLCLK); });
 
-  addButton(ID_FONT, "Font", {5, 5, 60, 39});
-  addButton(ID_MARK, "Mark", {210, 8, 35, 35});
-  addButton(ID_MARKALL, "Mark All", {255, 8, 35, 35});
-  addButton(ID_UNMARKALL, "Unmark All", {292, 8, 35, 35});
-  addButton(ID_INVMARKS, "Inv Mks", {337, 8, 35, 35});
-
   countBox_ = new QFrame(client_);
   countBox_->setFrameShape(QFrame::Panel);
   countBox_->setFrameShadow(QFrame::Sunken);
-  countBox_->setGeometry(395, 10, 170, 30);
   countLabel_ = new QLabel(client_);
   countLabel_->setObjectName(QString::number(ID_COUNT));
-  countLabel_->setGeometry(415, 15, 145, 20);
+  addButton(ID_FONT, "Font");
+  addButton(ID_MARK, "Mark");
+  addButton(ID_MARKALL, "Mark All");
+  addButton(ID_UNMARKALL, "Unmark All");
+  addButton(ID_INVMARKS, "Inv Mks");
   countLabel_->setAlignment(Qt::AlignCenter);
   for (QWidget* w : {static_cast<QWidget*>(countBox_), static_cast<QWidget*>(countLabel_)}) {
     QPalette palette = w->palette();
@@ -126,13 +145,43 @@ bool TMyMDIChild::isSearchWindow() const {
 
 void TMyMDIChild::setupWindow() { fontState = 0; }
 
-FaceButton* TMyMDIChild::addButton(int id, const QString& text, QRect where) {
+FaceButton* TMyMDIChild::addButton(int id, const QString& text) {
   auto* button = new FaceButton(id, text, client_);
-  button->setGeometry(where);
+  button->setToolTip(strip::toolTipOf(id));
+  button->show();
   connect(button, &QAbstractButton::clicked, this, [this, id] { buttonCommand(id); });
   buttons_[id] = button;
+  layoutStrip();
   return button;
 }
+
+void TMyMDIChild::layoutStrip() {
+  // Font and the window's own buttons from the left, then the mark buttons, then the count; each
+  // button as wide as its text needs in the desktop's font, the places of old where they fit.
+  constexpr int kOrder[] = {ID_FONT, ID_SEARCH,    ID_ADD,       ID_COMBINE,
+                            ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
+  int x = 5;
+  int right = x;
+  for (int id : kOrder) {
+    auto it = buttons_.find(id);
+    if (it == buttons_.end()) continue;
+    const bool mark = id == ID_MARK || id == ID_MARKALL || id == ID_UNMARKALL || id == ID_INVMARKS;
+    if (id == ID_MARK) x = std::max(strip::kMarksLeft, x + 10);
+    const QSize least(mark ? 35 : 60, strip::kButtonHeight);
+    FaceButton* button = it->second;
+    button->setGeometry(
+        QRect(QPoint(x, strip::kButtonTop), faceSizeFor(id, button->text(), least)));
+    x += button->width() + (mark ? 4 : 5);
+    right = x;
+  }
+  const int countLeft = std::max(strip::kCountLeft, right + 19);
+  countBox_->setGeometry(countLeft, 10, 170, 30);
+  countLabel_->setGeometry(countLeft + 20, 15, 145, 20);
+  client_->stripRight = std::max(strip::kLeastRight, countLeft + 215);
+  client_->update();
+}
+
+int TMyMDIChild::stripRight() const { return client_->stripRight; }
 
 QWidget* TMyMDIChild::control(int id) const {
   if (id == ID_LIST) return listBox_;

@@ -71,6 +71,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   QWidget* control(int id) const;
   ReferenceListBox* listBox() const { return listBox_; }
   QLabel* countLabel() const { return countLabel_; }
+  // Where the painted button strip ends (610 at the least; further when the buttons need it).
+  int stripRight() const;
   ReferenceListModel* model() const { return model_; }
 
   // True once the window has agreed to close (it may still be waiting to be destroyed).
@@ -89,8 +91,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   void focusList() override;
 
  protected:
-  // Adds one of the window's own buttons to the strip.
-  FaceButton* addButton(int id, const QString& text, QRect where);
+  // Adds one of the window's own buttons to the strip, after Font and the buttons before it.
+  FaceButton* addButton(int id, const QString& text);
   void setListFont(int state);
   void closeEvent(QCloseEvent* event) override;
   void markClosing() { closing_ = true; }
@@ -103,6 +105,7 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   // In a file window, the lines of the references past the last one listed.
   void appendNewReferences();
   void cycleFont();
+  void layoutStrip();
   void userSelected(int row);
 
   TMyMDIFrame& frame_;
