@@ -32,8 +32,8 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
     platform_.message("This database is Read-Only.\nYou cannot save changes", database_->fileName(),
                       MessageIcon::Exclamation);
   }
-  addButton(ID_SEARCH, "Search");
-  addButton(ID_ADD, "Add");
+  addButton(ID_SEARCH);
+  addButton(ID_ADD);
 }
 
 TFileWindow::~TFileWindow() {

@@ -6,9 +6,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
-#include "ui/Commands.h"
 #include "ui/Artwork.h"
+#include "ui/Commands.h"
 #include "ui/FaceButton.h"
 #include "ui/ReferenceListBox.h"
 #include "ui/ReferenceListModel.h"
@@ -28,19 +29,31 @@ inline constexpr int kCountLeft = 395;  // and the count box
 const QColor kFace(192, 192, 192);  // light grey
 const QColor kShadow(100, 100, 100);
 
-// What a strip button says when the pointer rests on it: its command and its key.
-QString toolTipOf(int id) {
-  switch (id) {
-    case ID_FONT: return "Switch the list to the other fixed-pitch font";
-    case ID_SEARCH: return "Search the database (Reference > Search..., Ctrl+S)";
-    case ID_ADD: return "Add references (Reference > Add Ref..., R or Ctrl+R)";
-    case ID_COMBINE: return "Combine two searches (Reference > Combine searches..., Ctrl+M)";
-    case ID_MARK: return "Mark or unmark the selected reference (Edit > Mark)";
-    case ID_MARKALL: return "Mark every reference listed (Edit > Mark All)";
-    case ID_UNMARKALL: return "Unmark every reference listed (Edit > Unmark All)";
-    case ID_INVMARKS: return "Invert the marks (Edit > Invert Marks)";
-    default: return {};
+// The strip's buttons, left to right, with their texts and what each says when the pointer
+// rests on it: its command and its key.
+struct StripButton {
+  int id;
+  const char* text;
+  const char* toolTip;
+};
+constexpr StripButton kButtons[] = {
+    {ID_FONT, "Font", "Switch the list to the other fixed-pitch font"},
+    {ID_SEARCH, "Search", "Search the database (Reference > Search..., Ctrl+S)"},
+    {ID_ADD, "Add", "Add references (Reference > Add Ref..., R or Ctrl+R)"},
+    {ID_COMBINE, "Combine", "Combine two searches (Reference > Combine searches..., Ctrl+M)"},
+    {ID_MARK, "Mark", "Mark or unmark the selected reference (Edit > Mark)"},
+    {ID_MARKALL, "Mark All", "Mark every reference listed (Edit > Mark All)"},
+    {ID_UNMARKALL, "Unmark All", "Unmark every reference listed (Edit > Unmark All)"},
+    {ID_INVMARKS, "Inv Mks", "Invert the marks (Edit > Invert Marks)"},
+};
+const StripButton* buttonOf(int id) {
+  for (const StripButton& button : kButtons) {
+    if (button.id == id) return &button;
   }
+  return nullptr;
+}
+bool isMarkButton(int id) {
+  return id == ID_MARK || id == ID_MARKALL || id == ID_UNMARKALL || id == ID_INVMARKS;
 }
 }  // namespace strip
 
@@ -101,11 +114,7 @@ TMyMDIChild::TMyMDIChild(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
   countBox_->setFrameShadow(QFrame::Sunken);
   countLabel_ = new QLabel(client_);
   countLabel_->setObjectName(QString::number(ID_COUNT));
-  addButton(ID_FONT, "Font");
-  addButton(ID_MARK, "Mark");
-  addButton(ID_MARKALL, "Mark All");
-  addButton(ID_UNMARKALL, "Unmark All");
-  addButton(ID_INVMARKS, "Inv Mks");
+  for (int id : {ID_FONT, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS}) addButton(id);
   countLabel_->setAlignment(Qt::AlignCenter);
   for (QWidget* w : {static_cast<QWidget*>(countBox_), static_cast<QWidget*>(countLabel_)}) {
     QPalette palette = w->palette();
@@ -145,9 +154,37 @@ bool TMyMDIChild::isSearchWindow() const {
 
 void TMyMDIChild::setupWindow() { fontState = 0; }
 
-FaceButton* TMyMDIChild::addButton(int id, const QString& text) {
-  auto* button = new FaceButton(id, text, client_);
-  button->setToolTip(strip::toolTipOf(id));
+StripLayout layOutStrip(const std::vector<int>& ids) {
+  // Font and the window's own buttons from the left, then the mark buttons, then the count; each
+  // button as wide as its text needs in the desktop's font, at the places of old where they fit.
+  StripLayout layout;
+  int x = 5;
+  int right = x;
+  for (const strip::StripButton& button : strip::kButtons) {
+    if (std::find(ids.begin(), ids.end(), button.id) == ids.end()) continue;
+    const bool mark = strip::isMarkButton(button.id);
+    if (button.id == ID_MARK) x = std::max(strip::kMarksLeft, x + 10);
+    const QSize least(mark ? 35 : 60, strip::kButtonHeight);
+    const QRect place(QPoint(x, strip::kButtonTop), faceSizeFor(button.id, button.text, least));
+    layout.buttons[button.id] = place;
+    x += place.width() + (mark ? 4 : 5);
+    right = x;
+  }
+  const int countLeft = std::max(strip::kCountLeft, right + 19);
+  layout.countBox = QRect(countLeft, 10, 170, 30);
+  layout.countLabel = QRect(countLeft + 20, 15, 145, 20);
+  layout.right = std::max(strip::kLeastRight, layout.countBox.right() + 46);
+  return layout;
+}
+
+std::vector<int> fileWindowButtons() {
+  return {ID_FONT, ID_SEARCH, ID_ADD, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
+}
+
+FaceButton* TMyMDIChild::addButton(int id) {
+  const strip::StripButton* known = strip::buttonOf(id);
+  auto* button = new FaceButton(id, known ? known->text : "", client_);
+  if (known) button->setToolTip(known->toolTip);
   button->show();
   connect(button, &QAbstractButton::clicked, this, [this, id] { buttonCommand(id); });
   buttons_[id] = button;
@@ -156,28 +193,13 @@ FaceButton* TMyMDIChild::addButton(int id, const QString& text) {
 }
 
 void TMyMDIChild::layoutStrip() {
-  // Font and the window's own buttons from the left, then the mark buttons, then the count; each
-  // button as wide as its text needs in the desktop's font, the places of old where they fit.
-  constexpr int kOrder[] = {ID_FONT, ID_SEARCH,    ID_ADD,       ID_COMBINE,
-                            ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
-  int x = 5;
-  int right = x;
-  for (int id : kOrder) {
-    auto it = buttons_.find(id);
-    if (it == buttons_.end()) continue;
-    const bool mark = id == ID_MARK || id == ID_MARKALL || id == ID_UNMARKALL || id == ID_INVMARKS;
-    if (id == ID_MARK) x = std::max(strip::kMarksLeft, x + 10);
-    const QSize least(mark ? 35 : 60, strip::kButtonHeight);
-    FaceButton* button = it->second;
-    button->setGeometry(
-        QRect(QPoint(x, strip::kButtonTop), faceSizeFor(id, button->text(), least)));
-    x += button->width() + (mark ? 4 : 5);
-    right = x;
-  }
-  const int countLeft = std::max(strip::kCountLeft, right + 19);
-  countBox_->setGeometry(countLeft, 10, 170, 30);
-  countLabel_->setGeometry(countLeft + 20, 15, 145, 20);
-  client_->stripRight = std::max(strip::kLeastRight, countLeft + 215);
+  std::vector<int> ids;
+  for (const auto& [id, button] : buttons_) ids.push_back(id);
+  const StripLayout layout = layOutStrip(ids);
+  for (const auto& [id, place] : layout.buttons) buttons_.at(id)->setGeometry(place);
+  countBox_->setGeometry(layout.countBox);
+  countLabel_->setGeometry(layout.countLabel);
+  client_->stripRight = layout.right;
   client_->update();
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QRect>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/ReferenceList.h"
 #include "state/QuorvexState.h"
@@ -20,6 +22,18 @@ class FaceButton;
 class ReferenceListBox;
 class ReferenceListModel;
 class TMyMDIFrame;
+
+// Where the buttons of a window's strip go (by control id), the count box and its label, and
+// where the painted strip ends, for a window with the buttons `ids`.
+struct StripLayout {
+  std::map<int, QRect> buttons;
+  QRect countBox;
+  QRect countLabel;
+  int right = 0;
+};
+StripLayout layOutStrip(const std::vector<int>& ids);
+// The buttons of a file window's strip.
+std::vector<int> fileWindowButtons();
 
 class TMyMDIChild : public QMdiSubWindow, public ListView {
  public:
@@ -91,8 +105,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   void focusList() override;
 
  protected:
-  // Adds one of the window's own buttons to the strip, after Font and the buttons before it.
-  FaceButton* addButton(int id, const QString& text);
+  // Adds one of the strip's buttons (ID_SEARCH ...), in its place.
+  FaceButton* addButton(int id);
   void setListFont(int state);
   void closeEvent(QCloseEvent* event) override;
   void markClosing() { closing_ = true; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -9,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <set>
@@ -140,17 +142,55 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   connect(diskWatch_, &QTimer::timeout, this, [this] { refreshFromDisk(); });
   diskWatch_->start();
 
-  // The frame's first place and size: 65 by 20.4 characters of the fixed-pitch font, but never
-  // so small that a window's 610-pixel button strip is cut off (today's fixed fonts are much
-  // narrower than the ones that size was chosen for), nor larger than the screen.
-  QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  move(20, 60);
-  QSize size(std::max(65 * metrics.averageCharWidth(), kLeastFrameWidth),
-             std::max(static_cast<int>(20.4 * metrics.height()), kLeastFrameHeight));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    size = size.boundedTo(screen->availableGeometry().size() - QSize(20, 60));
+  // The frame's first place and size, on the screen the pointer is on (where the window manager
+  // puts a new window).
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const FramePlacement place = initialFramePlacement(available, wantedSize());
+  setGeometry(place.geometry);
+  startsMaximized_ = place.maximized;
+}
+
+QSize TMyMDIFrame::wantedSize() const {
+  const QFontMetrics fixed(TMyMDIChild::systemFixedFont());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // A whole line and the list's margins beside the scroll bar, or the whole strip.
+  const int line = fixed.horizontalAdvance(QString(kListLineLength, '0')) + 8 + scrollBar;
+  const int width = std::max({line, layOutStrip(fileWindowButtons()).right + 2, kLeastFrameWidth});
+  const int rows = 24;
+  const int height = menuBar()->sizeHint().height() + 52 + rows * fixed.height() + scrollBar + 8;
+  return {width, std::max(height, kLeastFrameHeight)};
+}
+
+void TMyMDIFrame::showAtStartUp() {
+  if (startsMaximized_) {
+    showMaximized();
+  } else {
+    show();
   }
-  resize(size);
+}
+
+FramePlacement initialFramePlacement(const QRect& available, QSize wanted, QSize decoration) {
+  // The decoration: a border of half its width on every side, the rest of its height a title
+  // bar on top.
+  const int border = decoration.width() / 2;
+  const int title = decoration.height() - 2 * border;
+  FramePlacement place;
+  const QSize room = available.size() - decoration;
+  if (wanted.width() > room.width() || wanted.height() > room.height()) {
+    place.maximized = true;
+    place.geometry = QRect(available.topLeft() + QPoint(border, border + title),
+                           wanted.boundedTo(room));
+    return place;
+  }
+  // Where it always opened, moved in to keep the window and its decoration on the screen.
+  const int x = std::clamp(available.left() + 20, available.left() + border,
+                           available.right() + 1 - border - wanted.width());
+  const int y = std::clamp(available.top() + 60, available.top() + border + title,
+                           available.bottom() + 1 - border - wanted.height());
+  place.geometry = QRect(QPoint(x, y), wanted);
+  return place;
 }
 
 TMyMDIFrame::~TMyMDIFrame() {

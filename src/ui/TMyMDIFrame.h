@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,12 +27,30 @@ namespace quorvex::ui {
 class TMyMDIChild;
 class TSearchWindow;
 
+// Where the frame first opens on a screen whose free area is `available`: `wanted` in size, at
+// (20, 60) from the area's corner and moved in as far as it must to fit. When the area has no
+// room for that size with the window manager's `decoration` around it, the frame opens
+// maximized.
+struct FramePlacement {
+  QRect geometry;
+  bool maximized = false;
+};
+FramePlacement initialFramePlacement(const QRect& available, QSize wanted,
+                                     QSize decoration = QSize(10, 40));
+
 class TMyMDIFrame final : public QMainWindow {
  public:
   // The frame with its menus and keys, placed as at start-up; no configuration loaded yet.
   TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fileSystem,
               CommandHooks hooks = {});
   ~TMyMDIFrame() override;
+
+  // The size the frame opens at: a maximized file window in it shows whole 75-character lines
+  // and its whole button strip, and two dozen lines.
+  QSize wantedSize() const;
+  // Shows the frame as it opens at start-up, maximized where the screen is too small for it.
+  void showAtStartUp();
+  bool startsMaximized() const { return startsMaximized_; }
 
   // Carries out a menu command or accelerator by number. Returns false when it did nothing:
   // the command is greyed (its hook is missing, Add Ref outside a file window, Paste without a
@@ -140,6 +160,7 @@ class TMyMDIFrame final : public QMainWindow {
   std::string commandLine_;
   bool shutDown_ = false;
   QTimer* diskWatch_ = nullptr;
+  bool startsMaximized_ = false;
 };
 
 }  // namespace quorvex::ui

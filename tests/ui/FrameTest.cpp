@@ -206,6 +206,59 @@ TEST_F(StartUp, SaveOptionsWritesTheGeneralPart) {
   EXPECT_EQ(reread.textFileName, "changed.txt");
 }
 
+// ---- the first look
+
+TEST(FirstLook, TheFrameOpensOnItsScreenAndMaximizedWhereTheScreenIsSmall) {
+  const QSize wanted(720, 560);
+  const QSize decoration(10, 40);  // borders of 5, a title bar of 30
+  struct Case {
+    QRect available;
+    QRect expected;
+    bool maximized;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1050}, {20, 60, 720, 560}, false},
+      {{1920, 0, 1280, 1024}, {1940, 60, 720, 560}, false},  // the second screen
+      {{48, 0, 1872, 1080}, {68, 60, 720, 560}, false},      // a panel at the left
+      {{0, 0, 800, 600}, {20, 35, 720, 560}, false},         // just room, moved up to fit
+      {{0, 0, 1024, 576}, {5, 35, 720, 536}, true},          // no room: maximized
+      {{0, 0, 640, 480}, {5, 35, 630, 440}, true},
+  };
+  for (const Case& c : cases) {
+    const FramePlacement place = initialFramePlacement(c.available, wanted, decoration);
+    EXPECT_EQ(place.maximized, c.maximized) << c.available.width() << "x" << c.available.height();
+    EXPECT_EQ(place.geometry, c.expected) << c.available.width() << "x" << c.available.height();
+  }
+}
+
+TEST(FirstLook, AMaximizedFileWindowInTheFrameShowsWholeLinesAndTheWholeStrip) {
+  FakePlatform platform;
+  QuorvexState state;
+  TempDir dir;
+  {
+    CoreState scratch;
+    FakePlatform quiet;
+    ReferenceDatabase db(scratch, quiet);
+    ASSERT_EQ(db.makeForNew(dir.file("a.Qrv")), 0);
+    for (int n = 1; n <= 40; ++n) {
+      scratch.currentRef.clearReference();
+      scratch.currentRef.setText('T', std::string(200, 'T'));
+      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    }
+  }
+  TMyMDIFrame frame(state, platform, systemFileSystem());
+  frame.resize(frame.wantedSize());
+  frame.show();
+  TFileWindow* window = frame.openFileWindow(dir.file("a.Qrv"), TFileWindow::Mode::Existing, true);
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  ReferenceListBox* list = window->listBox();
+  const QFontMetrics fixed(list->font());
+  EXPECT_GE(list->viewport()->width(), 2 + fixed.horizontalAdvance(QString(75, '0')));
+  EXPECT_GE(list->viewport()->height(), 24 * fixed.height());
+  EXPECT_LE(window->stripRight(), window->widget()->width());
+}
+
 // ---- the menu bar and the keys
 
 struct ExpectedItem {
