@@ -147,19 +147,20 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const FramePlacement place = initialFramePlacement(available, wantedSize());
+  const FramePlacement place = initialFramePlacement(available, wantedSize(available.size()));
   setGeometry(place.geometry);
   startsMaximized_ = place.maximized;
 }
 
-QSize TMyMDIFrame::wantedSize() const {
+QSize TMyMDIFrame::wantedSize(QSize available) const {
   const QFontMetrics fixed(TMyMDIChild::systemFixedFont());
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   // A whole line and the list's margins beside the scroll bar, or the whole strip.
   const int line = fixed.horizontalAdvance(QString(kListLineLength, '0')) + 8 + scrollBar;
   const int width = std::max({line, layOutStrip(fileWindowButtons()).right + 2, kLeastFrameWidth});
-  const int rows = 24;
-  const int height = menuBar()->sizeHint().height() + 52 + rows * fixed.height() + scrollBar + 8;
+  const int chrome = menuBar()->sizeHint().height() + 52 + scrollBar + 8;
+  const int rows = std::clamp((available.height() * 3 / 4 - chrome) / fixed.height(), 24, 40);
+  const int height = chrome + rows * fixed.height();
   return {width, std::max(height, kLeastFrameHeight)};
 }
 

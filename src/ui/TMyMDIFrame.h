@@ -45,9 +45,10 @@ class TMyMDIFrame final : public QMainWindow {
               CommandHooks hooks = {});
   ~TMyMDIFrame() override;
 
-  // The size the frame opens at: a maximized file window in it shows whole 75-character lines
-  // and its whole button strip, and two dozen lines.
-  QSize wantedSize() const;
+  // The size the frame opens at on a screen whose free area is `available`: a maximized file
+  // window in it shows whole 75-character lines, its whole button strip, and as many lines as
+  // three quarters of the screen's height hold (two dozen at the least, forty at the most).
+  QSize wantedSize(QSize available) const;
   // Shows the frame as it opens at start-up, maximized where the screen is too small for it.
   void showAtStartUp();
   bool startsMaximized() const { return startsMaximized_; }

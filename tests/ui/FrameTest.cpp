@@ -247,7 +247,7 @@ TEST(FirstLook, AMaximizedFileWindowInTheFrameShowsWholeLinesAndTheWholeStrip) {
     }
   }
   TMyMDIFrame frame(state, platform, systemFileSystem());
-  frame.resize(frame.wantedSize());
+  frame.resize(frame.wantedSize(QSize(1280, 800)));
   frame.show();
   TFileWindow* window = frame.openFileWindow(dir.file("a.Qrv"), TFileWindow::Mode::Existing, true);
   ASSERT_NE(window, nullptr);

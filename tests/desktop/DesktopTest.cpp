@@ -1,0 +1,343 @@
+// The desktop program on a real X server under a window manager, used through the keyboard as a
+// person uses it: which window is active and has the keys, where help and dialogs appear, what
+// the keys of the menus do, and what is written to the databases as a result.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <filesystem>
+
+#include "desktop/DesktopSession.h"
+#include "ui/CommandHooks.h"
+
+namespace quorvex::test {
+namespace {
+
+class Desktop : public ::testing::Test {
+ protected:
+  explicit Desktop(QSize screen = QSize(1280, 800)) : session(screen) {}
+
+  void SetUp() override {
+    const QStringList missing = DesktopSession::missingTools();
+    ASSERT_TRUE(missing.isEmpty())
+        << "The desktop checks need " << missing.join(", ").toStdString()
+        << ". scripts/setup.sh installs them (Debian packages xvfb, openbox, xdotool, x11-utils, "
+           "imagemagick).";
+    std::string why;
+    ASSERT_TRUE(session.start(&why)) << why;
+    ASSERT_TRUE(session.startQuorvex(&why)) << why;
+  }
+
+  // The name of the frame while a maximized window shows `database` in it.
+  static QString frameShowing(const std::string& database) {
+    return "^Quorvex - \\[" + QRegularExpression::escape(QString::fromStdString(database)) +
+           "\\]$";
+  }
+
+  // Presses keys and waits for the window with the keyboard to be named as `pattern` says.
+  ::testing::AssertionResult press(const QString& keys, const QString& pattern) {
+    session.key(keys);
+    if (session.waitForActive(pattern)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "after " << keys.toStdString() << " the active window is \""
+           << session.activeName().toStdString() << "\", not " << pattern.toStdString();
+  }
+
+  // Adds a reference titled `title` through the active window (R, the title, Enter, Escape): it
+  // lands in the database of the window that has the keyboard.
+  void addThroughActiveWindow(const QString& title) {
+    ASSERT_TRUE(press("r", "^Add Reference$"));
+    session.type(title);
+    ASSERT_TRUE(press("Return Escape", "^Quorvex"));
+  }
+
+  // Opens a database with File > Open, typing its whole name.
+  void open(const std::string& database) {
+    ASSERT_TRUE(press("alt+f o", "^Open Quorvex Database$"));
+    session.key("ctrl+a");
+    session.type(QString::fromStdString(database));
+    ASSERT_TRUE(press("Return", "^Quorvex"));
+  }
+
+  // A second database of five references, open in a window of its own, active.
+  std::string openSecondDatabase() {
+    const std::string second = session.file("second.Qrv");
+    int status = 0;
+    session.qrvex({"create", QString::fromStdString(second)}, &status);
+    EXPECT_EQ(status, 0);
+    for (int n = 1; n <= 5; ++n) {
+      session.qrvex({"add", QString::fromStdString(second), QString("T=Second %1").arg(n),
+                     "A=Other O"});
+    }
+    open(second);
+    return second;
+  }
+
+  DesktopSession session;
+};
+
+// ---- the first look
+
+TEST_F(Desktop, TheFrameOpensWholeOnTheScreenWithTheLibraryAndRemembersNothing) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const DesktopWindow frame = session.find("^Quorvex");
+  const QRect place = session.geometry(frame.id);
+  const QRect screen(QPoint(0, 0), session.screenSize());
+  EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y() << " " << place.width()
+                                      << "x" << place.height();
+  EXPECT_FALSE(session.state(frame.id).contains("MAXIMIZED")) << "there is room for it";
+
+  // The strip, the list's grey and white rows and the selected line are all on the screen.
+  const QImage shot = session.screenshot("start-up");
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(pixelsOf(shot, place, QColor(192, 192, 192)), 5000) << "the button strip";
+  EXPECT_GT(pixelsOf(shot, place, QColor(200, 200, 200)), 5000) << "the even rows";
+  EXPECT_GT(pixelsOf(shot, place, QColor(255, 255, 255)), 5000) << "the odd rows";
+
+  // A File dialog used, then Exit: the program ends and has written no settings anywhere.
+  ASSERT_TRUE(press("alt+f o", "^Open Quorvex Database$"));
+  ASSERT_TRUE(press("Escape", "^Quorvex"));
+  session.key("alt+F4");
+  EXPECT_EQ(session.waitForExit(20000), 0);
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(session.configFolder())) {
+    written.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(written.empty()) << written.front();
+}
+
+class SmallScreen : public Desktop {
+ protected:
+  SmallScreen() : Desktop(QSize(640, 480)) {}
+};
+
+TEST_F(SmallScreen, TheFrameOpensMaximizedWhereTheScreenIsSmall) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const DesktopWindow frame = session.find("^Quorvex");
+  ASSERT_TRUE(DesktopSession::waitFor([&] {
+    const QString state = session.state(frame.id);
+    return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+           state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+  })) << session.state(frame.id).toStdString();
+  session.screenshot("small-screen");
+}
+
+// ---- the keys
+
+TEST_F(Desktop, EveryKeyOfTheMenusWorksWithRealKeyEvents) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  ui::CommandHooks hooks;
+  ui::installCommandHooks(hooks);
+  struct Key {
+    QString keys;
+    bool live;        // the command is in this program
+    QString opens;    // the window it opens, when it is live
+    QString dismiss;  // the keys that close that window again
+  };
+  const Key keys[] = {
+      {"Return", true, "^View & Edit Reference$", "Escape"},
+      {"ctrl+e", true, "^View & Edit Reference$", "Escape"},
+      {"r", true, "^Add Reference$", "Escape"},
+      {"ctrl+r", true, "^Add Reference$", "Escape"},
+      {"ctrl+s", true, "^Search$", "Escape"},
+      {"ctrl+m", true, "^Combine Searches$", "Return"},  // only from a search window
+      {"F1", true, "^Contents - Quorvex Help$", "alt+F4"},
+      {"ctrl+c", bool(hooks.createBibliography), "^Generate Bibliography$", "Escape"},
+      {"ctrl+l", bool(hooks.selectFormatStyle), "^Select Format Style$", "Escape"},
+      {"ctrl+i", hooks.importDialog && hooks.importFile, "^Quorvex Import MEDLINE$", "Escape"},
+      // Copy puts the reference on the clipboard, where Paste finds it and asks what to do.
+      {"ctrl+Insert shift+Insert", hooks.copyReference && hooks.pasteReference,
+       "^Paste Reference Here$", "Escape"},
+  };
+  const QString frame = frameShowing("demo.Qrv");
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.keys.toStdString());
+    if (k.live) {
+      ASSERT_TRUE(press(k.keys, k.opens));
+      ASSERT_TRUE(press(k.dismiss, frame));
+    } else {
+      // A command still to come is greyed: the key does nothing at all.
+      session.key(k.keys);
+      QThread::msleep(700);
+      EXPECT_TRUE(QRegularExpression(frame).match(session.activeName()).hasMatch())
+          << session.activeName().toStdString();
+    }
+  }
+
+  // The orderings: each key lists the library in its own way; Ctrl+N brings back the first.
+  const QRect place = session.geometry(session.find("^Quorvex").id);
+  auto listed = [&](const QString& name) { return session.screenshot(name).copy(place); };
+  auto differing = [](const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+      for (int x = 0; x < std::min(a.width(), b.width()); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return n;
+  };
+  const QImage byNumber = listed("by-number");
+  std::vector<QImage> orders;
+  for (const char* key : {"ctrl+a", "ctrl+j", "ctrl+y"}) {
+    session.key(key);
+    QImage now;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+      now = listed(QString("by-") + key);
+      return differing(now, byNumber) > 2000 &&
+             std::none_of(orders.begin(), orders.end(),
+                          [&](const QImage& seen) { return differing(now, seen) < 2000; });
+    })) << key << " did not list the references anew";
+    orders.push_back(now);
+  }
+  session.key("ctrl+n");
+  EXPECT_TRUE(DesktopSession::waitFor([&] { return differing(listed("by-number-again"), byNumber) < 50; }));
+
+  // Ctrl+F4 closes the window, as File > Close shows; Alt+F4 leaves the program.
+  ASSERT_TRUE(press("ctrl+F4", "^Quorvex$"));
+  session.key("alt+F4");
+  EXPECT_EQ(session.waitForExit(20000), 0);
+}
+
+// ---- which window has the keys
+
+TEST_F(Desktop, KeysActOnTheWindowTheyWereMeantFor) {
+  const std::string demo = session.file("demo.Qrv");
+  const int demoCount = session.count(demo);
+  ASSERT_GT(demoCount, 0);
+  const std::string second = openSecondDatabase();
+  ASSERT_EQ(session.count(second), 5);
+
+  // A search from the second window finds nothing; its window goes, and the keys are the second
+  // window's again, not the first window made.
+  ASSERT_TRUE(press("ctrl+s", "^Search$"));
+  session.type("no such words anywhere");
+  ASSERT_TRUE(press("Return", "^Search Results$"));
+  ASSERT_TRUE(press("Return", "^Quorvex"));
+  addThroughActiveWindow("After the empty search");
+  EXPECT_EQ(session.count(second), 6);
+  EXPECT_EQ(session.field(second, 6, 'T'), "After the empty search");
+  EXPECT_EQ(session.count(demo), demoCount);
+
+  // Ctrl+F6 and Ctrl+Tab move between the windows.
+  ASSERT_TRUE(press("ctrl+F6", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+F6");
+  EXPECT_EQ(session.count(demo), demoCount + 1);
+  EXPECT_EQ(session.field(demo, demoCount + 1, 'T'), "After Ctrl+F6");
+  ASSERT_TRUE(press("ctrl+Tab", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+Tab");
+  EXPECT_EQ(session.count(second), 7);
+
+  // Ctrl+F4 closes the second window; the keys go to the one left.
+  ASSERT_TRUE(press("ctrl+F4", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+F4");
+  EXPECT_EQ(session.count(demo), demoCount + 2);
+  EXPECT_EQ(session.count(second), 7);
+}
+
+TEST_F(Desktop, TheListHasTheKeyboardAfterTheWindowMenuDialogsAndActivation) {
+  const std::string second = openSecondDatabase();
+  // Each time: Down to the next line, Enter to edit it, a new title, Enter to save, Escape.
+  auto editNextLine = [&](const QString& title) {
+    ASSERT_TRUE(press("Down Return", "^View & Edit Reference$"));
+    session.key("ctrl+a");
+    session.type(title);
+    ASSERT_TRUE(press("Return Escape", "^Quorvex"));
+  };
+  ASSERT_TRUE(press("alt+w c", "^Quorvex"));  // Cascade
+  editNextLine("After Cascade");
+  EXPECT_EQ(session.field(second, 2, 'T'), "After Cascade");
+  ASSERT_TRUE(press("alt+w t", "^Quorvex"));  // Tile
+  editNextLine("After Tile");
+  EXPECT_EQ(session.field(second, 3, 'T'), "After Tile");
+  ASSERT_TRUE(press("alt+w i", "^Quorvex"));  // Arrange Icons
+  editNextLine("After Arrange Icons");
+  EXPECT_EQ(session.field(second, 4, 'T'), "After Arrange Icons");
+  ASSERT_TRUE(press("alt+h a", "^About$"));
+  ASSERT_TRUE(press("Return", "^Quorvex"));
+  editNextLine("After the About box");
+  EXPECT_EQ(session.field(second, 5, 'T'), "After the About box");
+  // Another window made active has the keyboard in its list.
+  ASSERT_TRUE(press("ctrl+F6", "^Quorvex"));
+  editNextLine("After Ctrl+F6");
+  EXPECT_EQ(session.field(session.file("demo.Qrv"), 2, 'T'), "After Ctrl+F6");
+}
+
+// ---- help and dialogs
+
+TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  ASSERT_TRUE(press("Return", "^View & Edit Reference$"));
+  ASSERT_TRUE(press("F1", "^Viewing and Editing a Reference - Quorvex Help$"));
+  auto stacking = [&](const QString& pattern) {
+    const std::vector<DesktopWindow> all = session.windows();
+    QRegularExpression wanted(pattern);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (wanted.match(all[i].name).hasMatch()) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int help = stacking("Quorvex Help$");
+  const int editor = stacking("^View & Edit Reference$");
+  ASSERT_GE(editor, 0) << "the editor stays open";
+  EXPECT_GT(help, editor) << "help is above the editor";
+  EXPECT_GT(editor, stacking("^Quorvex")) << "and the editor above the frame";
+  const DesktopWindow helpWindow = session.find("Quorvex Help$");
+  const QRect place = session.geometry(helpWindow.id);
+  EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(place))
+      << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+  // Beside the editor, where the screen has room for it, so that both can be read.
+  const QRect editorPlace = session.geometry(session.find("^View & Edit Reference$").id);
+  EXPECT_FALSE(place.intersects(editorPlace))
+      << "help at " << place.x() << "," << place.y() << ", the editor at " << editorPlace.x()
+      << "," << editorPlace.y() << " " << editorPlace.width() << "x" << editorPlace.height();
+  const QImage before = session.screenshot("editor-with-help").copy(place);
+
+  // It scrolls, follows links and goes to its contents while the editor stays open.
+  session.key("Next");
+  EXPECT_TRUE(DesktopSession::waitFor(
+      [&] { return session.screenshot("help-scrolled").copy(place) != before; }));
+  ASSERT_TRUE(press("alt+c", "^Contents - Quorvex Help$"));
+  session.key("Tab Return");
+  ASSERT_TRUE(DesktopSession::waitFor([&] {
+    const QString name = session.activeName();
+    return name.endsWith(" - Quorvex Help") && !name.startsWith("Contents");
+  })) << session.activeName().toStdString();
+  EXPECT_GE(stacking("^View & Edit Reference$"), 0);
+
+  // Back in the editor, F1 brings help to the front again.
+  session.activate(session.find("^View & Edit Reference$").id);
+  ASSERT_TRUE(session.waitForActive("^View & Edit Reference$"));
+  ASSERT_TRUE(press("F1", "^Viewing and Editing a Reference - Quorvex Help$"));
+  EXPECT_GT(stacking("Quorvex Help$"), stacking("^View & Edit Reference$"));
+
+  // The same from the search dialog.
+  session.activate(session.find("^View & Edit Reference$").id);
+  ASSERT_TRUE(session.waitForActive("^View & Edit Reference$"));
+  ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+  ASSERT_TRUE(press("ctrl+s", "^Search$"));
+  ASSERT_TRUE(press("F1", "^Searching a Database - Quorvex Help$"));
+  EXPECT_GT(stacking("Quorvex Help$"), stacking("^Search$"));
+  EXPECT_GE(stacking("^Search$"), 0) << "the search dialog stays open";
+  session.screenshot("search-with-help");
+}
+
+TEST_F(Desktop, TheGoToAndFileDialogsShowWhole) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  ASSERT_TRUE(press("Return", "^View & Edit Reference$"));
+  ASSERT_TRUE(press("alt+g", "^Go To Reference\\.\\.\\.$"));
+  const QRect goTo = session.geometry(session.find("^Go To Reference").id);
+  EXPECT_GE(goTo.width(), 300);
+  session.screenshot("go-to");
+  session.type("7");
+  ASSERT_TRUE(press("Return", "^View & Edit Reference$"));
+  ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+
+  ASSERT_TRUE(press("alt+f o", "^Open Quorvex Database$"));
+  const QRect dialog = session.geometry(session.find("^Open Quorvex Database$").id);
+  EXPECT_GE(dialog.width(), 700);
+  EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(dialog));
+  session.screenshot("open-dialog");
+  ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+}
+
+}  // namespace
+}  // namespace quorvex::test
