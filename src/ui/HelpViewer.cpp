@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -135,20 +137,33 @@ void HelpViewer::present(QWidget* requester) {
     if (isVisible()) hide();
     windowHandle()->setTransientParent(owner);
   }
-  if (!isVisible()) {
-    QScreen* screen = requester && requester->screen() ? requester->screen()
-                                                         : QGuiApplication::primaryScreen();
-    if (screen) {
-      const QRect from = requester ? requester->frameGeometry() : screen->availableGeometry();
-      const QRect place = helpViewerPlacement(screen->availableGeometry(), from, size());
-      resize(place.size());
-      move(place.topLeft());
-    }
-  }
+  const bool placing = !isVisible();
+  if (placing) placeBeside(requester);
   show();
   raise();
   activateWindow();
   browser_->setFocus();
+  if (placing && requester) {
+    // A window that has just been shown may still be on its way to its place (the window manager
+    // moves it once it is mapped), and the manager may put a new window where it likes: once
+    // both have settled, the viewer goes beside the requester again if it ended up over it.
+    QPointer<QWidget> beside(requester);
+    QTimer::singleShot(250, this, [this, beside] {
+      if (beside && isVisible() && frameGeometry().intersects(beside->frameGeometry())) {
+        placeBeside(beside);
+      }
+    });
+  }
+}
+
+void HelpViewer::placeBeside(QWidget* requester) {
+  QScreen* screen = requester && requester->screen() ? requester->screen()
+                                                       : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect from = requester ? requester->frameGeometry() : screen->availableGeometry();
+  const QRect place = helpViewerPlacement(screen->availableGeometry(), from, size());
+  resize(place.size());
+  move(place.topLeft());
 }
 
 void HelpViewer::back() {

@@ -49,6 +49,7 @@ class HelpViewer final : public QWidget {
  private:
   void display(int context, bool remember);
   void present(QWidget* requester);
+  void placeBeside(QWidget* requester);
   void back();
 
   HelpFile file_;

@@ -280,15 +280,20 @@ TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
   ASSERT_GE(editor, 0) << "the editor stays open";
   EXPECT_GT(help, editor) << "help is above the editor";
   EXPECT_GT(editor, stacking("^Quorvex")) << "and the editor above the frame";
+  // Beside the editor, where the screen has room for it, so that both can be read.
   const DesktopWindow helpWindow = session.find("Quorvex Help$");
-  const QRect place = session.geometry(helpWindow.id);
+  const QString editorId = session.find("^View & Edit Reference$").id;
+  QRect place;
+  QRect editorPlace;
+  EXPECT_TRUE(DesktopSession::waitFor([&] {
+    place = session.geometry(helpWindow.id);
+    editorPlace = session.geometry(editorId);
+    return !place.intersects(editorPlace);
+  }, 3000)) << "help at " << place.x() << "," << place.y() << ", the editor at "
+            << editorPlace.x() << "," << editorPlace.y() << " " << editorPlace.width() << "x"
+            << editorPlace.height();
   EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(place))
       << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
-  // Beside the editor, where the screen has room for it, so that both can be read.
-  const QRect editorPlace = session.geometry(session.find("^View & Edit Reference$").id);
-  EXPECT_FALSE(place.intersects(editorPlace))
-      << "help at " << place.x() << "," << place.y() << ", the editor at " << editorPlace.x()
-      << "," << editorPlace.y() << " " << editorPlace.width() << "x" << editorPlace.height();
   const QImage before = session.screenshot("editor-with-help").copy(place);
 
   // It scrolls, follows links and goes to its contents while the editor stays open.
