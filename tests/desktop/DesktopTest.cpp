@@ -225,12 +225,19 @@ TEST_F(Desktop, KeysActOnTheWindowTheyWereMeantFor) {
   ASSERT_TRUE(press("ctrl+Tab", "^Quorvex"));
   addThroughActiveWindow("After Ctrl+Tab");
   EXPECT_EQ(session.count(second), 7);
-
-  // Ctrl+F4 closes the second window; the keys go to the one left.
-  ASSERT_TRUE(press("ctrl+F4", "^Quorvex"));
-  addThroughActiveWindow("After Ctrl+F4");
+  // And back: Ctrl+Shift+F6, Ctrl+Shift+Tab.
+  ASSERT_TRUE(press("ctrl+shift+F6", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+Shift+F6");
   EXPECT_EQ(session.count(demo), demoCount + 2);
-  EXPECT_EQ(session.count(second), 7);
+  ASSERT_TRUE(press("ctrl+shift+Tab", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+Shift+Tab");
+  EXPECT_EQ(session.count(second), 8);
+
+  // Ctrl+W (as Ctrl+F4) closes the second window; the keys go to the one left.
+  ASSERT_TRUE(press("ctrl+w", "^Quorvex"));
+  addThroughActiveWindow("After Ctrl+W");
+  EXPECT_EQ(session.count(demo), demoCount + 3);
+  EXPECT_EQ(session.count(second), 8);
 }
 
 TEST_F(Desktop, TheListHasTheKeyboardAfterTheWindowMenuDialogsAndActivation) {
