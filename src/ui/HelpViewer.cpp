@@ -157,8 +157,8 @@ void HelpViewer::present(QWidget* requester) {
 }
 
 void HelpViewer::placeBeside(QWidget* requester) {
-  QScreen* screen = requester && requester->screen() ? requester->screen()
-                                                       : QGuiApplication::primaryScreen();
+  QScreen* screen =
+      requester && requester->screen() ? requester->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect from = requester ? requester->frameGeometry() : screen->availableGeometry();
   const QRect place = helpViewerPlacement(screen->availableGeometry(), from, size());

@@ -63,8 +63,8 @@ std::vector<ButtonAnswer> buttonsOf(MessageButtons buttons) {
 }
 
 int screenWidthOf(const QWidget* widget) {
-  const QScreen* screen = widget && widget->screen() ? widget->screen()
-                                                      : QGuiApplication::primaryScreen();
+  const QScreen* screen =
+      widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry().width() : 1024;
 }
 
@@ -85,7 +85,8 @@ class FileDialogMemory {
     settings_.sync();
     settings_.beginGroup(kGroup);
     settings_.remove("");
-    for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) settings_.setValue(it.key(), it.value());
+    for (auto it = kept_.cbegin(); it != kept_.cend(); ++it)
+      settings_.setValue(it.key(), it.value());
     settings_.endGroup();
     settings_.sync();
     if (!existed_ && settings_.allKeys().isEmpty()) QFile::remove(settings_.fileName());
@@ -215,8 +216,7 @@ std::optional<std::string> QtPlatform::fileDialog(const FileDialogRequest& reque
   return chosen;
 }
 
-std::optional<std::string> QtPlatform::runFileDialog(const FileDialogRequest& request,
-                                                     bool save) {
+std::optional<std::string> QtPlatform::runFileDialog(const FileDialogRequest& request, bool save) {
   // Without a folder in the initial name, the dialog starts in the current directory.
   QFileDialog dialog(dialogParent(), qs(request.title), QDir::currentPath());
   dialog.setOption(QFileDialog::DontUseNativeDialog);

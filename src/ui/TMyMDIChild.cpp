@@ -26,7 +26,7 @@ inline constexpr int kButtonTop = 5;
 inline constexpr int kButtonHeight = 39;
 inline constexpr int kMarksLeft = 210;  // where the mark buttons start, at the least
 inline constexpr int kCountLeft = 395;  // and the count box
-const QColor kFace(192, 192, 192);  // light grey
+const QColor kFace(192, 192, 192);      // light grey
 const QColor kShadow(100, 100, 100);
 
 // The strip's buttons, left to right, with their texts and what each says when the pointer
@@ -320,9 +320,9 @@ void TMyMDIChild::showStored(unsigned n) {
 
 bool TMyMDIChild::rebuildFromDatabase() {
   const unsigned count = database().count();
-  const bool shrunk = list_->dbNums && !list_->dbNums->empty() &&
-                      static_cast<unsigned>((*list_->dbNums)[list_->dbNums->size() - 1].number) >
-                          count;
+  const bool shrunk =
+      list_->dbNums && !list_->dbNums->empty() &&
+      static_cast<unsigned>((*list_->dbNums)[list_->dbNums->size() - 1].number) > count;
   if (shrunk && !isFileWindow()) return false;
   const int selected = list_->selectedLine();
   const bool build = !list_->dbNums || shrunk;

@@ -13,9 +13,9 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <set>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "core/ReferenceEditor.h"
@@ -181,8 +181,8 @@ FramePlacement initialFramePlacement(const QRect& available, QSize wanted, QSize
   const QSize room = available.size() - decoration;
   if (wanted.width() > room.width() || wanted.height() > room.height()) {
     place.maximized = true;
-    place.geometry = QRect(available.topLeft() + QPoint(border, border + title),
-                           wanted.boundedTo(room));
+    place.geometry =
+        QRect(available.topLeft() + QPoint(border, border + title), wanted.boundedTo(room));
     return place;
   }
   // Where it always opened, moved in to keep the window and its decoration on the screen.

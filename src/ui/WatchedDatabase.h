@@ -37,9 +37,7 @@ class WatchedDatabase final : public Database {
   int create() override { return database_->create(); }
   int open() override { return database_->open(); }
   void close() override { database_->close(); }
-  int readRecord(std::string_view selection) override {
-    return database_->readRecord(selection);
-  }
+  int readRecord(std::string_view selection) override { return database_->readRecord(selection); }
   WriteResult writeRecord(WriteMode mode) override;
 
  private:

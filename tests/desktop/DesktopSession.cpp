@@ -92,8 +92,7 @@ bool DesktopSession::start(std::string* why) {
   for (const char* sub : {"home", "config", "cache", "data", "runtime", "wm", "lib"}) {
     QDir().mkpath(root + "/" + sub);
   }
-  QFile::setPermissions(root + "/runtime",
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   int status = 0;
   qrvex({"init", "."}, &status);
   if (status != 0) {
@@ -181,9 +180,7 @@ void DesktopSession::key(const QString& keys) {
   run("xdotool", QStringList{"key", "--delay", "60"} + keys.split(' ', Qt::SkipEmptyParts));
 }
 
-void DesktopSession::type(const QString& text) {
-  run("xdotool", {"type", "--delay", "40", text});
-}
+void DesktopSession::type(const QString& text) { run("xdotool", {"type", "--delay", "40", text}); }
 
 std::vector<DesktopWindow> DesktopSession::windows() const {
   std::vector<DesktopWindow> result;

@@ -31,8 +31,7 @@ class Desktop : public ::testing::Test {
 
   // The name of the frame while a maximized window shows `database` in it.
   static QString frameShowing(const std::string& database) {
-    return "^Quorvex - \\[" + QRegularExpression::escape(QString::fromStdString(database)) +
-           "\\]$";
+    return "^Quorvex - \\[" + QRegularExpression::escape(QString::fromStdString(database)) + "\\]$";
   }
 
   // Presses keys and waits for the window with the keyboard to be named as `pattern` says.
@@ -67,8 +66,8 @@ class Desktop : public ::testing::Test {
     session.qrvex({"create", QString::fromStdString(second)}, &status);
     EXPECT_EQ(status, 0);
     for (int n = 1; n <= 5; ++n) {
-      session.qrvex({"add", QString::fromStdString(second), QString("T=Second %1").arg(n),
-                     "A=Other O"});
+      session.qrvex(
+          {"add", QString::fromStdString(second), QString("T=Second %1").arg(n), "A=Other O"});
     }
     open(second);
     return second;
@@ -84,8 +83,8 @@ TEST_F(Desktop, TheFrameOpensWholeOnTheScreenWithTheLibraryAndRemembersNothing) 
   const DesktopWindow frame = session.find("^Quorvex");
   const QRect place = session.geometry(frame.id);
   const QRect screen(QPoint(0, 0), session.screenSize());
-  EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y() << " " << place.width()
-                                      << "x" << place.height();
+  EXPECT_TRUE(screen.contains(place))
+      << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
   EXPECT_FALSE(session.state(frame.id).contains("MAXIMIZED")) << "there is room for it";
 
   // The strip, the list's grey and white rows and the selected line are all on the screen.
@@ -185,11 +184,13 @@ TEST_F(Desktop, EveryKeyOfTheMenusWorksWithRealKeyEvents) {
       return differing(now, byNumber) > 2000 &&
              std::none_of(orders.begin(), orders.end(),
                           [&](const QImage& seen) { return differing(now, seen) < 2000; });
-    })) << key << " did not list the references anew";
+    })) << key
+        << " did not list the references anew";
     orders.push_back(now);
   }
   session.key("ctrl+n");
-  EXPECT_TRUE(DesktopSession::waitFor([&] { return differing(listed("by-number-again"), byNumber) < 50; }));
+  EXPECT_TRUE(
+      DesktopSession::waitFor([&] { return differing(listed("by-number-again"), byNumber) < 50; }));
 
   // Ctrl+F4 closes the window, as File > Close shows; Alt+F4 leaves the program.
   ASSERT_TRUE(press("ctrl+F4", "^Quorvex$"));
@@ -292,13 +293,15 @@ TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
   const QString editorId = session.find("^View & Edit Reference$").id;
   QRect place;
   QRect editorPlace;
-  EXPECT_TRUE(DesktopSession::waitFor([&] {
-    place = session.geometry(helpWindow.id);
-    editorPlace = session.geometry(editorId);
-    return !place.intersects(editorPlace);
-  }, 3000)) << "help at " << place.x() << "," << place.y() << ", the editor at "
-            << editorPlace.x() << "," << editorPlace.y() << " " << editorPlace.width() << "x"
-            << editorPlace.height();
+  EXPECT_TRUE(DesktopSession::waitFor(
+      [&] {
+        place = session.geometry(helpWindow.id);
+        editorPlace = session.geometry(editorId);
+        return !place.intersects(editorPlace);
+      },
+      3000))
+      << "help at " << place.x() << "," << place.y() << ", the editor at " << editorPlace.x() << ","
+      << editorPlace.y() << " " << editorPlace.width() << "x" << editorPlace.height();
   EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(place))
       << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
   const QImage before = session.screenshot("editor-with-help").copy(place);

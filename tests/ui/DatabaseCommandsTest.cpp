@@ -105,8 +105,8 @@ TEST_F(DatabaseCommands, AFileThatDoesNotOpenIsNamedWithTheReason) {
   const Case cases[] = {
       {text, "This file is not a Quorvex database."},
       {keyless, "Its key file " + dir.file("keyless.Qrk") + " is missing or cannot be read."},
-      {mismatched,
-       "Its key file " + dir.file("mismatched.Qrk") + " belongs to another database or is damaged."},
+      {mismatched, "Its key file " + dir.file("mismatched.Qrk") +
+                       " belongs to another database or is damaged."},
       {dir.file("nowhere.Qrv"), "The file does not exist."},
       {longName, "Its name is longer than 80 characters, the most a database name can have."},
   };

@@ -9,11 +9,11 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include "WhenModal.h"
 #include "ui/Commands.h"
 #include "ui/HelpFile.h"
 #include "ui/HelpViewer.h"
 #include "ui/QtPlatform.h"
-#include "WhenModal.h"
 
 namespace quorvex::ui {
 namespace {

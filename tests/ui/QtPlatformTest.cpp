@@ -12,8 +12,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
@@ -174,7 +174,8 @@ TEST(QtPlatformBoxes, TheFileDialogShowsItsColumnsWholeStartsHereAndRemembersNot
     auto* view = dialog->findChild<QTreeView*>("treeView");
     ASSERT_NE(view, nullptr);
     dialog->setViewMode(QFileDialog::Detail);
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 2; }));
     QCoreApplication::processEvents();
     QHeaderView* header = view->header();
     // Every text of every row fits its column.
@@ -197,7 +198,10 @@ TEST(QtPlatformBoxes, TheFileDialogShowsItsColumnsWholeStartsHereAndRemembersNot
   QDir::setCurrent(before);
   // Qt's dialog keeps its last folder and column widths for the next run; Quorvex does not.
   EXPECT_TRUE(QDir(settings.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      << QDir(settings.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(",").toStdString();
+      << QDir(settings.path())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+             .join(",")
+             .toStdString();
 }
 
 TEST(QtPlatformClipboard, AReferenceTravelsInItsOwnFormatBesideTheTexts) {

@@ -718,27 +718,27 @@ class EditorDialogOnANearlyFullDatabase : public EditorDialogOnFaultyDisk {
 TEST_F(EditorDialogOnANearlyFullDatabase, TheLastReferenceIsAddedAndThenTheDatabaseSaysItIsFull) {
   TFileWindow* file = openNearlyFull();
   ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(withEditor([&] { frame->command(CM_ADDREF); },
-                         [&](TEditRefDialog& dialog) {
-                           EXPECT_EQ(shownNumber(dialog), "65535");
-                           type(dialog, editref::TITLE, "The last one");
-                           click(dialog, editref::SAVE);
-                           // Stored; then no number to offer and nothing to save into.
-                           EXPECT_EQ(stored(65535, 'T'), "The last one");
-                           auto boxes = platform.messages();
-                           ASSERT_EQ(boxes.size(), 1u);
-                           EXPECT_TRUE(isFullMessage(boxes[0])) << boxes[0].text;
-                           EXPECT_EQ(shownNumber(dialog), "");
-                           EXPECT_FALSE(dialog.control(editref::SAVE)->isEnabled());
-                           EXPECT_TRUE(static_cast<QPlainTextEdit*>(dialog.control(editref::TITLE))
-                                           ->isReadOnly());
-                           // Enter, which presses Save, stores nothing more.
-                           QTest::keyClick(dialog.control(editref::TITLE), Qt::Key_Return);
-                           EXPECT_EQ(file->database().count(), 65535u);
-                           // Close does not ask about an empty form.
-                           click(dialog, editref::CLOSE);
-                           EXPECT_FALSE(dialog.isVisible());
-                         }));
+  ASSERT_TRUE(withEditor(
+      [&] { frame->command(CM_ADDREF); },
+      [&](TEditRefDialog& dialog) {
+        EXPECT_EQ(shownNumber(dialog), "65535");
+        type(dialog, editref::TITLE, "The last one");
+        click(dialog, editref::SAVE);
+        // Stored; then no number to offer and nothing to save into.
+        EXPECT_EQ(stored(65535, 'T'), "The last one");
+        auto boxes = platform.messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(isFullMessage(boxes[0])) << boxes[0].text;
+        EXPECT_EQ(shownNumber(dialog), "");
+        EXPECT_FALSE(dialog.control(editref::SAVE)->isEnabled());
+        EXPECT_TRUE(static_cast<QPlainTextEdit*>(dialog.control(editref::TITLE))->isReadOnly());
+        // Enter, which presses Save, stores nothing more.
+        QTest::keyClick(dialog.control(editref::TITLE), Qt::Key_Return);
+        EXPECT_EQ(file->database().count(), 65535u);
+        // Close does not ask about an empty form.
+        click(dialog, editref::CLOSE);
+        EXPECT_FALSE(dialog.isVisible());
+      }));
   EXPECT_EQ(file->list().lineCount(), 65535u);
   EXPECT_EQ(file->countLabel()->text(), "65535 References");
   EXPECT_EQ(questions(), 0u);
