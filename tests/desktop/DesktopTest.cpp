@@ -218,21 +218,24 @@ TEST_F(Desktop, KeysActOnTheWindowTheyWereMeantFor) {
   EXPECT_EQ(session.field(second, 6, 'T'), "After the empty search");
   EXPECT_EQ(session.count(demo), demoCount);
 
-  // Ctrl+F6 and Ctrl+Tab move between the windows.
-  ASSERT_TRUE(press("ctrl+F6", "^Quorvex"));
-  addThroughActiveWindow("After Ctrl+F6");
-  EXPECT_EQ(session.count(demo), demoCount + 1);
-  EXPECT_EQ(session.field(demo, demoCount + 1, 'T'), "After Ctrl+F6");
-  ASSERT_TRUE(press("ctrl+Tab", "^Quorvex"));
-  addThroughActiveWindow("After Ctrl+Tab");
-  EXPECT_EQ(session.count(second), 7);
-  // And back: Ctrl+Shift+F6, Ctrl+Shift+Tab.
-  ASSERT_TRUE(press("ctrl+shift+F6", "^Quorvex"));
-  addThroughActiveWindow("After Ctrl+Shift+F6");
-  EXPECT_EQ(session.count(demo), demoCount + 2);
-  ASSERT_TRUE(press("ctrl+shift+Tab", "^Quorvex"));
-  addThroughActiveWindow("After Ctrl+Shift+Tab");
-  EXPECT_EQ(session.count(second), 8);
+  // Ctrl+F6 and Ctrl+Tab move between the windows, Ctrl+Shift+F6 and Ctrl+Shift+Tab back.
+  struct Move {
+    const char* keys;
+    const std::string& database;  // where the keys land
+    int count;                    // its count after the add
+  };
+  const Move moves[] = {{"ctrl+F6", demo, demoCount + 1},
+                        {"ctrl+Tab", second, 7},
+                        {"ctrl+shift+F6", demo, demoCount + 2},
+                        {"ctrl+shift+Tab", second, 8}};
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.keys);
+    ASSERT_TRUE(press(move.keys, "^Quorvex"));
+    const QString title = QString("After ") + move.keys;
+    addThroughActiveWindow(title);
+    EXPECT_EQ(session.count(move.database), move.count);
+    EXPECT_EQ(session.field(move.database, move.count, 'T'), title);
+  }
 
   // Ctrl+W (as Ctrl+F4) closes the second window; the keys go to the one left.
   ASSERT_TRUE(press("ctrl+w", "^Quorvex"));
