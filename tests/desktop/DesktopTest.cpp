@@ -327,15 +327,37 @@ TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
   ASSERT_TRUE(press("F1", "^Viewing and Editing a Reference - Quorvex Help$"));
   EXPECT_GT(stacking("Quorvex Help$"), stacking("^View & Edit Reference$"));
 
-  // The same from the search dialog.
+  // The same from the other dialogs with a Help button.
   session.activate(session.find("^View & Edit Reference$").id);
   ASSERT_TRUE(session.waitForActive("^View & Edit Reference$"));
   ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
-  ASSERT_TRUE(press("ctrl+s", "^Search$"));
-  ASSERT_TRUE(press("F1", "^Searching a Database - Quorvex Help$"));
-  EXPECT_GT(stacking("Quorvex Help$"), stacking("^Search$"));
-  EXPECT_GE(stacking("^Search$"), 0) << "the search dialog stays open";
-  session.screenshot("search-with-help");
+  ui::CommandHooks hooks;
+  ui::installCommandHooks(hooks);
+  struct Dialog {
+    bool live;
+    QString keys;
+    QString title;
+    QString topic;
+  };
+  const Dialog dialogs[] = {
+      {true, "ctrl+s", "^Search$", "^Searching a Database - Quorvex Help$"},
+      {bool(hooks.selectFormatStyle), "ctrl+l", "^Select Format Style$",
+       "^Choosing a Format Style - Quorvex Help$"},
+      {bool(hooks.createBibliography), "ctrl+c", "^Generate Bibliography$",
+       "^Creating a Bibliography - Quorvex Help$"},
+  };
+  for (const Dialog& d : dialogs) {
+    if (!d.live) continue;
+    SCOPED_TRACE(d.keys.toStdString());
+    ASSERT_TRUE(press(d.keys, d.title));
+    ASSERT_TRUE(press("F1", d.topic));
+    EXPECT_GT(stacking("Quorvex Help$"), stacking(d.title));
+    session.screenshot("help-beside-" + d.keys);
+    ASSERT_GE(stacking(d.title), 0) << "the dialog stays open";
+    session.activate(session.find(d.title).id);
+    ASSERT_TRUE(session.waitForActive(d.title));
+    ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+  }
 }
 
 TEST_F(Desktop, TheGoToAndFileDialogsShowWhole) {
