@@ -47,6 +47,16 @@ FileSystem& unsyncedFileSystem() {
   return fileSystem;
 }
 
+DbNums allMarked(unsigned count) {
+  DbNums marks;
+  marks.reserve(count);
+  for (unsigned n = 1; n <= count; ++n) {
+    marks.add(static_cast<std::int32_t>(n));
+    marks[n - 1].mark = 1;
+  }
+  return marks;
+}
+
 const std::string& fullDatabase(unsigned count) {
   static std::map<unsigned, std::string> made;
   auto it = made.find(count);

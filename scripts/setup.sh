@@ -7,9 +7,11 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  libdbus-1-dev dbus
   libwpd-tools
   xvfb xauth
-  openbox xdotool x11-utils x11-apps imagemagick
+  openbox xdotool x11-utils imagemagick
+  libreoffice-writer-nogui python3-uno python3-dbus python3-gi
 )
 
 missing=()

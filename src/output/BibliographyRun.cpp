@@ -5,6 +5,7 @@
 
 #include "format/WordProcessorProfile.h"
 #include "output/NumberFile.h"
+#include "output/TDMLClWnd.h"
 
 namespace quorvex {
 
@@ -27,6 +28,12 @@ BibliographyResult BibliographyRun::runBibliography() {
   formatted_ = 0;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
+  if (dde && !ddeNamesOf(state_.options.wordProcessor())) {
+    // No word processor answers for PC-Write: say so before anything of the run happens.
+    platform_.message(kNoDdeText, kNoDdeCaption, MessageIcon::Exclamation);
+    dde->close();
+    return BibliographyResult::NotStarted;
+  }
   if (dde && !dde->connect()) {
     platform_.message("DDE Initialization Failed", "Error", MessageIcon::Stop);
     dde->close();
