@@ -148,11 +148,13 @@ void HelpViewer::present(QWidget* requester) {
     // moves it once it is mapped), and the manager may put a new window where it likes: once
     // both have settled, the viewer goes beside the requester again if it ended up over it.
     QPointer<QWidget> beside(requester);
-    QTimer::singleShot(250, this, [this, beside] {
-      if (beside && isVisible() && frameGeometry().intersects(beside->frameGeometry())) {
-        placeBeside(beside);
-      }
-    });
+    for (int wait : {250, 750, 1500}) {
+      QTimer::singleShot(wait, this, [this, beside] {
+        if (beside && isVisible() && frameGeometry().intersects(beside->frameGeometry())) {
+          placeBeside(beside);
+        }
+      });
+    }
   }
 }
 

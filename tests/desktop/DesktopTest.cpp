@@ -302,7 +302,7 @@ TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
         editorPlace = session.geometry(editorId);
         return !place.intersects(editorPlace);
       },
-      3000))
+      5000))
       << "help at " << place.x() << "," << place.y() << ", the editor at " << editorPlace.x() << ","
       << editorPlace.y() << " " << editorPlace.width() << "x" << editorPlace.height();
   EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(place))
