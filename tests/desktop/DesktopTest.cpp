@@ -87,12 +87,18 @@ TEST_F(Desktop, TheFrameOpensWholeOnTheScreenWithTheLibraryAndRemembersNothing) 
       << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
   EXPECT_FALSE(session.state(frame.id).contains("MAXIMIZED")) << "there is room for it";
 
-  // The strip, the list's grey and white rows and the selected line are all on the screen.
-  const QImage shot = session.screenshot("start-up");
-  ASSERT_FALSE(shot.isNull());
-  EXPECT_GT(pixelsOf(shot, place, QColor(192, 192, 192)), 5000) << "the button strip";
-  EXPECT_GT(pixelsOf(shot, place, QColor(200, 200, 200)), 5000) << "the even rows";
-  EXPECT_GT(pixelsOf(shot, place, QColor(255, 255, 255)), 5000) << "the odd rows";
+  // The strip, the list's grey and white rows and the selected line are all on the screen, once
+  // the frame has been painted.
+  QImage shot;
+  auto painted = [&] {
+    return pixelsOf(shot, place, QColor(192, 192, 192)) > 5000 &&  // the button strip
+           pixelsOf(shot, place, QColor(200, 200, 200)) > 5000 &&  // the even rows
+           pixelsOf(shot, place, QColor(255, 255, 255)) > 5000;    // the odd rows
+  };
+  EXPECT_TRUE(DesktopSession::waitFor([&] {
+    shot = session.screenshot("start-up");
+    return !shot.isNull() && painted();
+  })) << "see the screenshot start-up.png";
 
   // A File dialog used, then Exit: the program ends and has written no settings anywhere.
   ASSERT_TRUE(press("alt+f o", "^Open Quorvex Database$"));
@@ -174,7 +180,14 @@ TEST_F(Desktop, EveryKeyOfTheMenusWorksWithRealKeyEvents) {
     }
     return n;
   };
-  const QImage byNumber = listed("by-number");
+  // The screen as it is once painting has settled: two looks alike.
+  QImage byNumber = listed("by-number");
+  ASSERT_TRUE(DesktopSession::waitFor([&] {
+    const QImage again = listed("by-number");
+    const bool settled = differing(again, byNumber) == 0;
+    byNumber = again;
+    return settled;
+  }));
   std::vector<QImage> orders;
   for (const char* key : {"ctrl+a", "ctrl+j", "ctrl+y"}) {
     session.key(key);
