@@ -164,7 +164,8 @@ bool DesktopSession::startQuorvex(std::string* why) {
   quorvex_->start(QUORVEX_BINARY, {"qrvex.cfg"});
   if (!waitForActive("^Quorvex")) {
     *why = "quorvex showed no active frame; windows: ";
-    for (const DesktopWindow& w : windows()) *why += "[" + w.name.toStdString() + "] ";
+    for (const DesktopWindow& w : windows())
+      why->append("[").append(w.name.toStdString()).append("] ");
     return false;
   }
   return true;

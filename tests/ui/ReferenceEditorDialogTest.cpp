@@ -693,7 +693,7 @@ class EditorDialogOnANearlyFullDatabase : public EditorDialogOnFaultyDisk {
       EXPECT_EQ(db.makeForNew("big.Qrv"), 0);
       for (unsigned n = 1; n < db_layout::kMaxReferences; ++n) {
         scratch.currentRef.clearReference();
-        scratch.currentRef.setText('T', "T" + std::to_string(n));
+        scratch.currentRef.setText('T', std::string("T").append(std::to_string(n)));
         if (db.writeRecord(WRITE_APPEND) != WriteResult::Written) {
           ADD_FAILURE() << n;
           break;
