@@ -373,6 +373,47 @@ TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {
   }
 }
 
+TEST_F(Desktop, TheEditorsKeysWorkWithRealKeyEvents) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const std::string demo = session.file("demo.Qrv");
+  const int last = session.count(demo);
+  ASSERT_TRUE(press("Return", "^View & Edit Reference$"));
+  const QString editor = session.find("^View & Edit Reference$").id;
+  // A button pressed by its letter acts a moment later: wait until the editor shows another
+  // reference.
+  auto move = [&](const QString& keys) {
+    const QRect place = session.geometry(editor);
+    const QImage before = session.screenshot("editor").copy(place);
+    session.key(keys);
+    return DesktopSession::waitFor(
+        [&] { return session.screenshot("editor").copy(place) != before; });
+  };
+  // Alt+T goes to the title, Alt+S saves it.
+  auto retitle = [&](const QString& title) {
+    session.key("alt+t ctrl+a");
+    session.type(title);
+    session.key("alt+s");
+  };
+  ASSERT_TRUE(move("alt+l"));
+  retitle("Reached with Alt+L");
+  EXPECT_TRUE(DesktopSession::waitFor(
+      [&] { return session.field(demo, last, 'T') == "Reached with Alt+L"; }));
+  ASSERT_TRUE(move("alt+f"));
+  ASSERT_TRUE(move("alt+n"));
+  retitle("Reached with Alt+N");
+  EXPECT_TRUE(
+      DesktopSession::waitFor([&] { return session.field(demo, 2, 'T') == "Reached with Alt+N"; }));
+  ASSERT_TRUE(move("alt+r"));
+  retitle("Reached with Alt+R");
+  EXPECT_TRUE(
+      DesktopSession::waitFor([&] { return session.field(demo, 1, 'T') == "Reached with Alt+R"; }));
+  // Alt+H is the editor's help; Alt+C closes the editor.
+  ASSERT_TRUE(press("alt+h", "^Viewing and Editing a Reference - Quorvex Help$"));
+  session.activate(editor);
+  ASSERT_TRUE(session.waitForActive("^View & Edit Reference$"));
+  ASSERT_TRUE(press("alt+c", frameShowing("demo.Qrv")));
+}
+
 TEST_F(Desktop, TheGoToAndFileDialogsShowWhole) {
   ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
   ASSERT_TRUE(press("Return", "^View & Edit Reference$"));
