@@ -50,6 +50,16 @@ QRect helpViewerPlacement(const QRect& available, const QRect& requester, QSize 
   return QRect(QPoint(x, y), size);
 }
 
+namespace {
+
+// Where a window is on the screen with its decoration, as the window system last said.
+QRect outerPlace(const QWidget* window) {
+  if (const QWindow* handle = window->windowHandle()) return handle->frameGeometry();
+  return window->frameGeometry();
+}
+
+}  // namespace
+
 HelpViewer::HelpViewer(const QString& path) : QWidget(nullptr, Qt::Window) {
   setObjectName("HelpViewer");
   setWindowTitle("Quorvex Help");
@@ -150,7 +160,7 @@ void HelpViewer::present(QWidget* requester) {
     QPointer<QWidget> beside(requester);
     for (int wait : {250, 750, 1500}) {
       QTimer::singleShot(wait, this, [this, beside] {
-        if (beside && isVisible() && frameGeometry().intersects(beside->frameGeometry())) {
+        if (beside && isVisible() && outerPlace(this).intersects(outerPlace(beside))) {
           placeBeside(beside);
         }
       });
@@ -162,7 +172,7 @@ void HelpViewer::placeBeside(QWidget* requester) {
   QScreen* screen =
       requester && requester->screen() ? requester->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect from = requester ? requester->frameGeometry() : screen->availableGeometry();
+  const QRect from = requester ? outerPlace(requester) : screen->availableGeometry();
   const QRect place = helpViewerPlacement(screen->availableGeometry(), from, size());
   resize(place.size());
   move(place.topLeft());
