@@ -92,7 +92,7 @@ int runBib(Invocation& invocation) {
     applyWordProcessor(state);
   }
 
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   DbNums marks;
   if (byRefs) {
@@ -140,6 +140,11 @@ int runBib(Invocation& invocation) {
       if (run.wordProcessorFileRefused()) {
         return invocation.fail("the word processor file was not written (choose --wp-type)");
       }
+      if (run.unreadableCount() > 0) {
+        return invocation.fail(std::to_string(run.unreadableCount()) + " of the references " +
+                               (run.unreadableCount() == 1 ? "was" : "were") +
+                               " unreadable; the bibliography is incomplete");
+      }
       return kExitOk;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
     case BibliographyResult::WriteFailed: return invocation.fail("the bibliography is incomplete");
@@ -155,7 +160,7 @@ int runFormat(Invocation& invocation) {
   if (!number)
     return invocation.usage("'" + invocation.positional[1] + "' is not a reference number");
   if (int status = loadSettings(invocation); status != kExitOk) return status;
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   if (*number > database->count()) {
     return invocation.fail("there is no reference " + invocation.positional[1] +
@@ -226,7 +231,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "the count. DB, CFG and the number file must be regular files.\n"
            "\n"
            "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
-           "error.\n",
+           "error. A reference that cannot be read is formatted from what could be read;\n"
+           "the run then says how many there were and ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
