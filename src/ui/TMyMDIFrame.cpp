@@ -431,7 +431,7 @@ std::vector<TMyMDIChild*> TMyMDIFrame::windowsOnFilesOf(WatchedDatabase& databas
     if (!sameFiles(own, database)) continue;
     // Another object on the same files still holds the counts and key entries it last read.
     auto* other = dynamic_cast<WatchedDatabase*>(&own);
-    if (other && other != &database && reloaded.insert(other).second) other->reload();
+    if (other && other != &database && reloaded.insert(other).second) other->changedOnDisk();
     windows.push_back(child);
   }
   return windows;
@@ -450,7 +450,6 @@ void TMyMDIFrame::databaseWritten(WatchedDatabase& database, WriteMode, unsigned
 void TMyMDIFrame::databaseChangedElsewhere(WatchedDatabase& database) {
   const ReferenceRecord keptRef = state_.currentRef;
   const std::uint16_t keptNumber = state_.currentRefNum;
-  database.reload();
   for (TMyMDIChild* child : windowsOnFilesOf(database)) {
     if (!child->rebuildFromDatabase()) child->close();
   }

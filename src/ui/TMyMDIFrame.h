@@ -88,8 +88,9 @@ class TMyMDIFrame final : public QMainWindow {
   // search windows, and other file windows opened on the same name) shows what is stored now.
   // currentRef and currentRefNum are as they were.
   void databaseWritten(WatchedDatabase& database, WriteMode mode, unsigned number);
-  // After the files of `database` were changed by another program: every window on them is
-  // built anew from what is stored; a search window listing references that are gone closes.
+  // After another writer changed the files of `database` (which has read them anew): every
+  // window on them is built anew from what is stored; a search window listing references that
+  // are gone closes.
   void databaseChangedElsewhere(WatchedDatabase& database);
   // Asks every open database whether another program changed its files, and brings the windows
   // of those that changed up to date. The frame does this when it becomes active and every few

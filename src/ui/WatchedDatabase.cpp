@@ -15,16 +15,7 @@ WriteResult WatchedDatabase::writeRecord(WriteMode mode) {
   return result;
 }
 
-bool WatchedDatabase::reload() {
-  const std::string name = database_->fileName();
-  if (name.empty()) return false;
-  return database_->makeForExisting(name) >= 0;
-}
-
-bool WatchedDatabase::changedOnDisk() {
-  // The store's own watch on other writers answers here once it has one.
-  return false;
-}
+bool WatchedDatabase::changedOnDisk() { return database_->changedOnDisk(); }
 
 bool sameFiles(const Database& a, const Database& b) {
   if (&a == &b) return true;

@@ -1,7 +1,7 @@
 // A file window's database as every window on it uses it: the open pair itself, which it owns,
 // and word after each write that stored something, so that every window showing those files can
 // show what is stored now. The file window and its search windows share one; another file window
-// on the same files has its own, and is brought up to date through reload().
+// on the same files has its own, which changedOnDisk() brings up to date.
 #pragma once
 
 #include <functional>
@@ -23,11 +23,9 @@ class WatchedDatabase final : public Database {
   void setWritten(Written written) { written_ = std::move(written); }
   ReferenceDatabase& referenceDatabase() { return *database_; }
 
-  // Opens the pair again, so that counts and key entries written through another object on the
-  // same files are seen; false (and closed, with an empty fileName()) when it no longer opens.
-  bool reload();
-  // True when a program other than this one changed the files since the last look; the database
-  // has then read them anew.
+  // True when another writer (another database object on the same files, in this program or
+  // another) changed them since the last look; the database has then read them anew, so its
+  // count and every read give what the files hold now.
   bool changedOnDisk();
 
   bool isReadOnly() const override { return database_->isReadOnly(); }

@@ -285,6 +285,27 @@ TEST_F(Desktop, TheListHasTheKeyboardAfterTheWindowMenuDialogsAndActivation) {
   EXPECT_EQ(session.field(session.file("demo.Qrv"), 2, 'T'), "After Ctrl+F6");
 }
 
+TEST_F(Desktop, AReferenceAddedByQrvexShowsInTheOpenWindow) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const std::string demo = session.file("demo.Qrv");
+  const int before = session.count(demo);
+  const QRect frame = session.geometry(session.find("^Quorvex").id);
+  const QImage shown = session.screenshot("before-qrvex-add").copy(frame);
+  int status = 0;
+  session.qrvex({"add", QString::fromStdString(demo), "T=Added by qrvex", "A=Outside O"}, &status);
+  ASSERT_EQ(status, 0);
+  // Within a few seconds the window lists it (its count changes on the screen).
+  ASSERT_TRUE(DesktopSession::waitFor(
+      [&] { return session.screenshot("after-qrvex-add").copy(frame) != shown; }, 10000));
+  // The last line is the new reference: End, Enter, a new title, Enter, Escape.
+  ASSERT_TRUE(press("End Return", "^View & Edit Reference$"));
+  session.key("ctrl+a");
+  session.type("Edited after qrvex");
+  ASSERT_TRUE(press("Return Escape", frameShowing("demo.Qrv")));
+  EXPECT_EQ(session.count(demo), before + 1);
+  EXPECT_EQ(session.field(demo, before + 1, 'T'), "Edited after qrvex");
+}
+
 // ---- help and dialogs
 
 TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {

@@ -125,7 +125,9 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
     other.currentRefNum = 7;
     ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
   }
-  frame->databaseChangedElsewhere(one->watchedDatabase());
+  // The store tells the window's database; the frame's look (on activation and every few
+  // seconds) rebuilds the windows.
+  frame->refreshFromDisk();
   for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
     ASSERT_EQ(window->model()->rowCount(), 7);
     EXPECT_NE(line(window, 2).indexOf("From elsewhere"), -1);
@@ -144,7 +146,7 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
     other.currentRef.setText('T', "Only one");
     ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
   }
-  frame->databaseChangedElsewhere(one->watchedDatabase());
+  frame->refreshFromDisk();
   settle();
   ASSERT_EQ(frame->children().size(), 2u);
   for (TMyMDIChild* window : frame->children()) {
