@@ -472,9 +472,9 @@ void TMyMDIFrame::databaseReplaced(TFileWindow& made) {
 }
 
 void TMyMDIFrame::refreshFromDisk() {
-  // A modal dialog (the editor, an import) works on the database as it is; it is looked at
-  // again when the dialog is done.
-  if (QApplication::activeModalWidget()) return;
+  // A modal dialog (the editor) or a long operation (the frame is disabled while it runs) works
+  // on the database as it is; it is looked at again when that is done.
+  if (QApplication::activeModalWidget() || !isEnabled()) return;
   std::vector<WatchedDatabase*> databases;
   for (TMyMDIChild* child : children()) {
     auto* watched = dynamic_cast<WatchedDatabase*>(&child->database());
