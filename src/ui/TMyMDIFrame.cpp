@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -425,13 +424,14 @@ void TMyMDIFrame::showChild(TMyMDIChild* child, bool maximized) {
 
 std::vector<TMyMDIChild*> TMyMDIFrame::windowsOnFilesOf(WatchedDatabase& database) {
   std::vector<TMyMDIChild*> windows;
-  std::set<WatchedDatabase*> reloaded;
+  std::set<WatchedDatabase*> caughtUp;
   for (TMyMDIChild* child : children()) {
     Database& own = child->database();
     if (!sameFiles(own, database)) continue;
-    // Another object on the same files still holds the counts and key entries it last read.
+    // Another object on the same files holds the counts and key entries it last read: it reads
+    // them anew.
     auto* other = dynamic_cast<WatchedDatabase*>(&own);
-    if (other && other != &database && reloaded.insert(other).second) other->changedOnDisk();
+    if (other && other != &database && caughtUp.insert(other).second) other->changedOnDisk();
     windows.push_back(child);
   }
   return windows;
