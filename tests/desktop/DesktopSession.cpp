@@ -1,5 +1,7 @@
 #include "desktop/DesktopSession.h"
 
+#include <sys/prctl.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,11 +9,19 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 
 namespace quorvex::test {
 namespace {
 
 constexpr const char* kTools[] = {"Xvfb", "openbox", "xdotool", "xprop", "import"};
+
+// A process of the session that ends with the test, however the test ends.
+std::unique_ptr<QProcess> sessionProcess() {
+  auto process = std::make_unique<QProcess>();
+  process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  return process;
+}
 
 }  // namespace
 
@@ -101,7 +111,7 @@ bool DesktopSession::start(std::string* why) {
   }
 
   // The server picks a free display and says which.
-  server_ = std::make_unique<QProcess>();
+  server_ = sessionProcess();
   server_->start("Xvfb", {"-displayfd", "1", "-screen", "0",
                           QString("%1x%2x24").arg(screen_.width()).arg(screen_.height()),
                           "-nolisten", "tcp", "-noreset"});
@@ -120,7 +130,7 @@ bool DesktopSession::start(std::string* why) {
   display_ = ":" + number;
 
   // The window manager, with a home of its own, so that the program's stays as it leaves it.
-  windowManager_ = std::make_unique<QProcess>();
+  windowManager_ = sessionProcess();
   QProcessEnvironment wm = environment();
   wm.insert("HOME", root + "/wm");
   wm.insert("XDG_CONFIG_HOME", root + "/wm/config");
@@ -157,7 +167,7 @@ QString DesktopSession::field(const std::string& database, int n, char letter) c
 }
 
 bool DesktopSession::startQuorvex(std::string* why) {
-  quorvex_ = std::make_unique<QProcess>();
+  quorvex_ = sessionProcess();
   quorvex_->setProcessEnvironment(environment());
   quorvex_->setWorkingDirectory(QString::fromStdString(file("")));
   quorvex_->setProcessChannelMode(QProcess::ForwardedChannels);
