@@ -11,6 +11,7 @@ packages=(
   libdbus-1-dev dbus
   libwpd-tools
   xvfb xauth
+  openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi
 )
 packages+=("$@")
