@@ -86,7 +86,8 @@ class ReferenceList {
   void unmarkAll();
   void invertMarks();
 
-  // Appends reference n, just read or written into currentRef, as an unmarked entry and line.
+  // Appends reference n, just read or written into currentRef, as an unmarked entry and line;
+  // nothing when n is listed already.
   void addListEntry(unsigned n);
   // Builds line i anew from currentRef with its entry's mark and puts it in place.
   void replaceLine(std::size_t i);
