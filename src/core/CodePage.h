@@ -33,6 +33,9 @@ std::string ansiToUtf8(std::string_view ansi);
 // Windows-1252 cannot hold.
 std::optional<std::string> utf8ToAnsi(std::string_view utf8);
 
+// The Windows-1252 byte of one Unicode character; nullopt when the code page lacks it.
+std::optional<unsigned char> unicodeToAnsi(char32_t cp);
+
 // The Windows ANSI case mapping: ASCII letters and the accented letters of Windows-1252.
 unsigned char ansiToLower(unsigned char c);
 unsigned char ansiToUpper(unsigned char c);

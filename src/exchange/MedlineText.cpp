@@ -1,0 +1,266 @@
+#include "exchange/MedlineText.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/CodePage.h"
+
+namespace quorvex {
+namespace {
+
+// The letters U+0100-U+017F without their marks (those Windows-1252 has are taken before).
+constexpr std::string_view kLatinExtendedA =
+    "AaAaAaCcCcCcCcDd"
+    "DdEeEeEeEeEeGgGg"
+    "GgGgHhHhIiIiIiIi"
+    "IiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo"
+    "OoOoRrRrRrSsSsSs"
+    "SsTtTtTtUuUuUuUu"
+    "UuUuWwYyYZzZzZzs";
+
+constexpr std::array<std::string_view, 25> kGreek = {
+    "Alpha", "Beta",   "Gamma",   "Delta", "Epsilon", "Zeta",    "Eta",  "Theta", "Iota",
+    "Kappa", "Lambda", "Mu",      "Nu",    "Xi",      "Omicron", "Pi",   "Rho",   "Sigma",
+    "Sigma", "Tau",    "Upsilon", "Phi",   "Chi",     "Psi",     "Omega"};
+
+// The lower-case name of a Greek letter (index as in kGreek).
+std::string lowerName(std::string_view name) {
+  std::string out(name);
+  out[0] = static_cast<char>(out[0] + ('a' - 'A'));
+  return out;
+}
+
+// What stands for a character Windows-1252 lacks, in Windows-1252.
+std::string replacementOf(char32_t cp) {
+  if ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0x300 && cp <= 0x36F)) return {};
+  if (cp >= 0x100 && cp <= 0x17F) return std::string(1, kLatinExtendedA[cp - 0x100]);
+  switch (cp) {
+    case 0x218: return "S";
+    case 0x219: return "s";
+    case 0x21A: return "T";
+    case 0x21B: return "t";
+    case 0x3BC: return "\xB5";  // μ: the micro sign
+    case 0x3D1: return "theta";
+    case 0x3D5: return "phi";
+    case 0x3D6: return "pi";
+    case 0x3F0: return "kappa";
+    case 0x3F5: return "epsilon";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2015:
+    case 0x2043:
+    case 0x2212: return "-";
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return " ";
+    case 0x2032: return "'";
+    case 0x2033: return "\"";
+    case 0x2044:
+    case 0x2215: return "/";
+    case 0x2217: return "*";
+    case 0x2219: return "\xB7";
+    case 0x223C:
+    case 0x2248: return "~";
+    case 0x2264: return "<=";
+    case 0x2265: return ">=";
+    case 0x2190: return "<-";
+    case 0x2192: return "->";
+    case 0x2194: return "<->";
+    case 0xFEFF: return {};
+    default: break;
+  }
+  if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return std::string(kGreek[cp - 0x391]);
+  if (cp >= 0x3B1 && cp <= 0x3C9) return lowerName(kGreek[cp - 0x3B1]);
+  if (cp >= 0x2000 && cp <= 0x200A) return " ";
+  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+      (cp >= 0x2060 && cp <= 0x2064)) {
+    return {};
+  }
+  return "?";
+}
+
+// The length of the well-formed UTF-8 sequence at the start of bytes and its code point; 0 when
+// it is not one.
+std::size_t decodeUtf8(std::string_view bytes, char32_t& cp) {
+  auto c = static_cast<unsigned char>(bytes[0]);
+  std::size_t length;
+  char32_t least;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    cp = c & 0x1F;
+    least = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    cp = c & 0x0F;
+    least = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    cp = c & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    auto cc = static_cast<unsigned char>(bytes[k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool isAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Utf8Check::feed(std::string_view bytes) {
+  if (!wellFormed_) return;
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (pending_ > 0) {
+      if ((c & 0xC0) != 0x80) {
+        wellFormed_ = false;
+        return;
+      }
+      codePoint_ = (codePoint_ << 6) | (c & 0x3F);
+      if (--pending_ == 0 && (codePoint_ < least_ || codePoint_ > 0x10FFFF ||
+                              (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF))) {
+        wellFormed_ = false;
+        return;
+      }
+      continue;
+    }
+    if (c < 0x80) continue;
+    beyondAscii_ = true;
+    if (c >= 0xC2 && c <= 0xDF) {
+      pending_ = 1;
+      codePoint_ = c & 0x1F;
+      least_ = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      pending_ = 2;
+      codePoint_ = c & 0x0F;
+      least_ = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      pending_ = 3;
+      codePoint_ = c & 0x07;
+      least_ = 0x10000;
+    } else {
+      wellFormed_ = false;
+      return;
+    }
+  }
+}
+
+void LineSplitter::append(std::string_view part) {
+  if (part.empty()) return;
+  if (pendingCarriageReturn_) {
+    // The CR was not followed by a line feed: it is part of the line.
+    pendingCarriageReturn_ = false;
+    if (line_.size() < kLongestLine) line_.push_back('\r');
+  }
+  if (part.back() == '\r') {
+    pendingCarriageReturn_ = true;
+    part.remove_suffix(1);
+  }
+  if (line_.size() < kLongestLine) {
+    line_.append(part.substr(0, kLongestLine - line_.size()));
+  }
+}
+
+void LineSplitter::endLine() {
+  pendingCarriageReturn_ = false;
+  sink_(line_);
+  line_.clear();
+}
+
+void LineSplitter::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+    if (!found) {
+      append(bytes);
+      position_ += bytes.size();
+      return;
+    }
+    std::size_t n = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    append(bytes.substr(0, n));
+    position_ += n + 1;
+    endLine();
+    bytes.remove_prefix(n + 1);
+  }
+}
+
+void LineSplitter::finish() {
+  if (pendingCarriageReturn_) {
+    pendingCarriageReturn_ = false;
+    if (line_.size() < kLongestLine) line_.push_back('\r');
+  }
+  if (!line_.empty()) endLine();
+}
+
+std::string utf8ToAnsiMapped(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    char32_t cp;
+    std::size_t length = decodeUtf8(utf8, cp);
+    if (length == 0) {
+      out.push_back(static_cast<char>(oemToAnsi(static_cast<unsigned char>(utf8[0]))));
+      utf8.remove_prefix(1);
+      continue;
+    }
+    utf8.remove_prefix(length);
+    if (auto ansi = unicodeToAnsi(cp); ansi && !(cp >= 0x80 && cp <= 0x9F)) {
+      out.push_back(static_cast<char>(*ansi));
+    } else {
+      out += replacementOf(cp);
+    }
+  }
+  return out;
+}
+
+std::string medlineLineToAnsi(std::string_view line, MedlineEncoding encoding) {
+  if (isAscii(line)) return std::string(line);
+  if (encoding == MedlineEncoding::Utf8) return utf8ToAnsiMapped(line);
+  return oemToAnsi(line);
+}
+
+MedlineEncoding medlineEncodingOf(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    return MedlineEncoding::Utf8;
+  }
+  Utf8Check check;
+  check.feed(bytes);
+  return check.isUtf8() ? MedlineEncoding::Utf8 : MedlineEncoding::CodePage437;
+}
+
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options) {
+  const MedlineEncoding encoding = medlineEncodingOf(bytes);
+  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  std::vector<ReferenceRecord> citations;
+  ReferenceRecord citation;
+  MedlineReader reader(citation, options);
+  reader.onCitation = [&] { citations.push_back(citation); };
+  LineSplitter lines(
+      [&](std::string_view line) { reader.takeLine(medlineLineToAnsi(line, encoding)); });
+  lines.feed(bytes);
+  lines.finish();
+  reader.endOfFile();
+  return citations;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,88 @@
+// The bytes of a MEDLINE file as the reader takes them: which character set the file is in, its
+// lines, and each line in Windows-1252.
+//
+// A MEDLINE file from a DOS program is in code page 437; one from a literature database today
+// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 when it begins with a
+// byte order mark, or when all of it is well-formed UTF-8 and it holds at least one character
+// beyond ASCII; otherwise as code page 437. (A code page 437 file that happens to be well-formed
+// UTF-8 would need every accented letter to follow one of the box-drawing characters.)
+//
+// From UTF-8, a character Windows-1252 lacks is mapped: a Latin letter with a mark the code page
+// does not have loses the mark (Ł ł ő č ș become L l o c s), a Greek letter is spelled out
+// (α becomes alpha, Δ Delta; μ becomes the micro sign µ), dashes, minus signs and the various
+// spaces become "-" and " ", ≤ and ≥ become "<=" and ">=", combining marks, zero-width and other
+// format characters and C1 controls are left out, and any other character becomes "?".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ReferenceRecord.h"
+#include "exchange/MedlineReader.h"
+
+namespace quorvex {
+
+enum class MedlineEncoding { CodePage437, Utf8 };
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Watches a file's bytes go by, in pieces of any size, and tells whether they are UTF-8.
+class Utf8Check {
+ public:
+  void feed(std::string_view bytes);
+  // True when everything fed is well-formed UTF-8, ends with a whole character and holds a
+  // character beyond ASCII.
+  bool isUtf8() const { return wellFormed_ && pending_ == 0 && beyondAscii_; }
+
+ private:
+  bool wellFormed_ = true;
+  bool beyondAscii_ = false;
+  int pending_ = 0;     // continuation bytes still due
+  char32_t least_ = 0;  // the least code point the sequence may encode
+  char32_t codePoint_ = 0;
+};
+
+// Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
+// not part of it, and a carriage return right before the line feed goes too. A last line
+// without a line feed is a line. A line longer than kLongestLine characters keeps its first
+// kLongestLine; no field could take more of it.
+class LineSplitter {
+ public:
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+  using LineSink = std::function<void(std::string_view line)>;
+
+  explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
+  void feed(std::string_view bytes);
+  // Hands on a last line without its line feed.
+  void finish();
+  // The bytes fed up to the end of the line being handed on (or fed so far, between calls).
+  std::uint64_t position() const { return position_; }
+
+ private:
+  void append(std::string_view part);
+  void endLine();
+
+  LineSink sink_;
+  std::string line_;
+  bool overlong_ = false;
+  bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
+  std::uint64_t position_ = 0;
+};
+
+// A UTF-8 text in Windows-1252, characters the code page lacks mapped as described above.
+// Bytes that are not well-formed UTF-8 are read as code page 437.
+std::string utf8ToAnsiMapped(std::string_view utf8);
+
+// One line of a file in the given character set, in Windows-1252.
+std::string medlineLineToAnsi(std::string_view line, MedlineEncoding encoding);
+
+// The character set of a whole file's bytes (a byte order mark at its start counts).
+MedlineEncoding medlineEncodingOf(std::string_view bytes);
+
+// Every citation of a whole MEDLINE file, read as the import reads it.
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options);
+
+}  // namespace quorvex
