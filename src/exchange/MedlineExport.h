@@ -15,6 +15,7 @@
 #include "core/DbNums.h"
 #include "exchange/MedlineWriter.h"
 #include "format/FormatState.h"
+#include "output/OutputFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -64,7 +65,7 @@ class MedlineExport {
   Database& database_;
   const DbNums* marks_;
   MedlineExportOptions options_;
-  std::unique_ptr<class OutputFile> file_;
+  std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ProgressDialog> progress_;
   std::string record_;
   std::unique_ptr<File> numberFile_;

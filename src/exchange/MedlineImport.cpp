@@ -116,8 +116,10 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     position_ = lines.position();
     reader.takeLine(medlineLineToAnsi(line, encoding));
   });
+  bool atEnd = false;
   reader.onCitation = [&] {
     storeImportedReference();
+    if (atEnd) return;  // the end of the file reports once, below
     window_.showReferenceCount();
     if (!editing()) updateProgress();
   };
@@ -142,7 +144,7 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   if (!stop_ && !cancelAll_) {
     lines.finish();
     position_ = length;
-    stop_ = true;
+    atEnd = stop_ = true;
     reader.endOfFile();
     window_.showReferenceCount();
     if (!editing()) updateProgress();
