@@ -1,5 +1,6 @@
 #include "ui/CommandHooks.h"
 
+#include "ui/ExchangeCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
 
@@ -11,6 +12,7 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.editReference = runReferenceEditor;
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
+  installExchangeCommands(hooks);
 }
 
 }  // namespace quorvex::ui

@@ -72,6 +72,7 @@ class TMyMDIFrame final : public QMainWindow {
   CommandHooks& hooks() { return hooks_; }
   QuorvexState& state() { return state_; }
   Platform& platform() { return platform_; }
+  FileSystem& fileSystem() { return fileSystem_; }
 
   int searchCounter = 0;
   std::string currentDatabaseName;  // the database last opened or created
