@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libwpd-tools
-  xvfb xauth
+  python3-biopython
+  xvfb xauth xdotool
 )
 
 missing=()
