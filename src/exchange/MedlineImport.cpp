@@ -109,12 +109,12 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
       byteOrderMark || check.isUtf8() ? MedlineEncoding::Utf8 : MedlineEncoding::CodePage437;
 
   ReferenceRecord& ref = state_.currentRef;
-  MedlineReader reader(ref,
-                       {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
+  MedlineReader reader(
+      ref, {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0, encoding});
   LineSplitter lines([&](std::string_view line) {
     if (stop_ || cancelAll_) return;
     position_ = lines.position();
-    reader.takeLine(medlineLineToAnsi(line, encoding));
+    reader.takeLine(line);
   });
   bool atEnd = false;
   reader.onCitation = [&] {

@@ -56,7 +56,10 @@ bool yearAt(std::string_view value, std::size_t i) {
   return !isDigit(value[i + 4]);
 }
 
-bool startsWith(std::string_view line, std::string_view tag) { return line.substr(0, 3) == tag; }
+// The line begins with the three characters of tag (two letters and a blank).
+bool startsWith(std::string_view line, const char (&tag)[4]) {
+  return line.size() >= 3 && line[0] == tag[0] && line[1] == tag[1] && line[2] == tag[2];
+}
 
 }  // namespace
 
@@ -88,6 +91,7 @@ void MedlineReader::takeLine(std::string_view raw) {
 
   std::string starless;
   std::string_view line = trimmed;
+  // A "*" is a byte of its own in either character set.
   if (options_.variant == 3 && line.find('*') != std::string_view::npos) {
     starless.reserve(line.size());
     for (char c : line) {
@@ -96,24 +100,26 @@ void MedlineReader::takeLine(std::string_view raw) {
     line = starless;
   }
 
+  const bool third = options_.variant == 3;
+  auto ansi = [&] { return medlineLineToAnsi(line, options_.encoding, scratch_); };
   if (startsWith(line, "AU ")) {
     hasContent_ = true;
-    continuation_ = takeAuthorLine(line);
+    continuation_ = takeAuthorLine(ansi());
   } else if (startsWith(line, "TI ")) {
     hasContent_ = true;
-    continuation_ = takeTitleLine(line);
+    continuation_ = takeTitleLine(ansi());
   } else if (startsWith(line, "MH ") ||
-             (options_.variant == 3 && (startsWith(line, "MJ ") || startsWith(line, "MN ")))) {
+             (third && (startsWith(line, "MJ ") || startsWith(line, "MN ")))) {
     hasContent_ = true;
-    continuation_ = takeKeywordLine(line);
+    continuation_ = takeKeywordLine(ansi());
   } else if (startsWith(line, "SO ")) {
     hasContent_ = true;
-    continuation_ = takeSourceLine(line);
-  } else if (hasContent_ && line.substr(0, 3) == "   ") {
+    continuation_ = takeSourceLine(ansi());
+  } else if (hasContent_ && startsWith(line, "   ")) {
     switch (continuation_) {
-      case AUTHORS: continuation_ = takeAuthorLine(line); break;
-      case TITLE: continuation_ = takeTitleLine(line); break;
-      case SOURCE: continueSource(line); break;
+      case AUTHORS: continuation_ = takeAuthorLine(ansi()); break;
+      case TITLE: continuation_ = takeTitleLine(ansi()); break;
+      case SOURCE: continueSource(ansi()); break;
       case KEYWORDS:
       case NONE: break;
     }
@@ -264,9 +270,9 @@ void MedlineReader::parseSource(std::string_view value) {
     }
     while (i < value.size() && isBlank(value[i])) ++i;
   } else {
-    while (i < value.size() && !yearAt(value, i) && journal_.size() < kJournalMost) {
-      journal_.push_back(value[i++]);
-    }
+    const std::size_t most = std::min(value.size(), kJournalMost);
+    while (i < most && !yearAt(value, i)) ++i;
+    journal_.assign(value.substr(0, i));
     if (i == value.size()) return;
     // The blank (layout 2: the period and the blank) before the year.
     std::size_t drop = options_.variant == 2 ? 2 : 1;
@@ -315,7 +321,7 @@ void MedlineReader::finishCitation() {
   ReferenceRecord& ref = citation_;
   ref.clearReference();
   auto put = [&ref](char letter, const std::string& text, std::string_view trailing) {
-    std::string clean = withoutControlCharacters(text);
+    std::string clean = hasControlCharacter(text) ? withoutControlCharacters(text) : text;
     trimTrailing(clean, trailing);
     const std::size_t most = fieldInfo(letter)->capacity - 1;
     if (clean.size() > most) clean.resize(most);
@@ -333,6 +339,22 @@ void MedlineReader::finishCitation() {
   continuation_ = NONE;
   if (onCitation) onCitation();
   ref.clearReference();
+}
+
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options) {
+  options.encoding = medlineEncodingOf(bytes);
+  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  std::vector<ReferenceRecord> citations;
+  ReferenceRecord citation;
+  MedlineReader reader(citation, options);
+  reader.onCitation = [&] { citations.push_back(citation); };
+  LineSplitter lines([&](std::string_view line) { reader.takeLine(line); });
+  lines.feed(bytes);
+  lines.finish();
+  reader.endOfFile();
+  return citations;
 }
 
 }  // namespace quorvex

@@ -1,6 +1,8 @@
 // The reader of MEDLINE text files: tagged lines, one field per tagged line, continuation lines
-// indented, blank lines between citations. It is fed the file's lines one by one, in
-// Windows-1252 (see MedlineText.h for the decoding), and fills a reference with each citation it
+// indented, blank lines between citations. It is fed the file's lines one by one, as they are in
+// the file, and takes each line it uses into Windows-1252 (see MedlineText.h for the character
+// sets); the lines it ignores cost only a look at their start. It fills a reference with each
+// citation it
 // recognises: title (TI), authors (AU), keywords (MH, and in layout 3 also MJ and MN) and the
 // source (SO), from which the journal, year, volume and pages are taken. Lines with any other
 // tag, and lines before a citation's first recognised tag, are ignored.
@@ -21,14 +23,17 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ReferenceRecord.h"
+#include "exchange/MedlineText.h"
 
 namespace quorvex {
 
 struct MedlineOptions {
   int variant = 1;                 // medlineVariant
   bool removeSubheadings = false;  // strip subheadings, drop "SUPPORT..." headings
+  MedlineEncoding encoding = MedlineEncoding::CodePage437;  // of the lines taken
 };
 
 class MedlineReader {
@@ -44,8 +49,8 @@ class MedlineReader {
   // the keywords, and the citation type 'J'. The reference is emptied when it returns.
   std::function<void()> onCitation;
 
-  // Takes the next line, without its line end. A citation ends when the first line that is not
-  // blank after a blank line arrives; it is handed on before that line is examined.
+  // Takes the next line of the file, without its line end. A citation ends when the first line
+  // that is not blank after a blank line arrives; it is handed on before that line is examined.
   void takeLine(std::string_view line);
   // The end of the file: hands on the citation in hand, if there is one. The reader is then
   // ready for another file.
@@ -54,8 +59,8 @@ class MedlineReader {
   // True while the lines taken since the last citation ended hold a recognised tag.
   bool hasContent() const { return hasContent_; }
 
-  // The field handlers, each given a whole line (tag and value); each returns the continuation
-  // state it leaves.
+  // The field handlers, each given a whole line (tag and value) in Windows-1252; each returns
+  // the continuation state it leaves.
   Continuation takeAuthorLine(std::string_view line);
   Continuation takeTitleLine(std::string_view line);
   Continuation takeKeywordLine(std::string_view line);
@@ -75,9 +80,14 @@ class MedlineReader {
   // fields as they were before its SO line, so that a wrapped source is read as one line.
   std::string source_;
   std::string sourceYear_, sourceVolume_, sourcePages_, sourceKeywords_;
+  std::string scratch_;  // a line taken into Windows-1252
   Continuation continuation_ = NONE;
   bool hasContent_ = false;
   bool blankSeen_ = true;
 };
+
+// Every citation of a whole MEDLINE file, read as the import reads it (the character set is the
+// file's, whatever options.encoding says).
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options);
 
 }  // namespace quorvex

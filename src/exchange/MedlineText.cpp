@@ -118,8 +118,15 @@ std::size_t decodeUtf8(std::string_view bytes, char32_t& cp) {
 }
 
 bool isAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
   }
   return true;
 }
@@ -128,8 +135,20 @@ bool isAscii(std::string_view text) {
 
 void Utf8Check::feed(std::string_view bytes) {
   if (!wellFormed_) return;
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    // Runs of ASCII, eight bytes at a time.
+    if (pending_ == 0) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) break;
+        p += 8;
+      }
+      if (p == end) break;
+    }
+    auto c = static_cast<unsigned char>(*p++);
     if (pending_ > 0) {
       if ((c & 0xC0) != 0x80) {
         wellFormed_ = false;
@@ -180,9 +199,9 @@ void LineSplitter::append(std::string_view part) {
   }
 }
 
-void LineSplitter::endLine() {
+void LineSplitter::endLine(std::string_view line) {
   pendingCarriageReturn_ = false;
-  sink_(line_);
+  sink_(line);
   line_.clear();
 }
 
@@ -195,9 +214,16 @@ void LineSplitter::feed(std::string_view bytes) {
       return;
     }
     std::size_t n = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    append(bytes.substr(0, n));
     position_ += n + 1;
-    endLine();
+    if (line_.empty() && !pendingCarriageReturn_) {
+      // The whole line lies in this piece: handed on where it is.
+      std::string_view line = bytes.substr(0, std::min(n, kLongestLine));
+      if (n > 0 && n <= kLongestLine && bytes[n - 1] == '\r') line.remove_suffix(1);
+      endLine(line);
+    } else {
+      append(bytes.substr(0, n));
+      endLine(line_);
+    }
     bytes.remove_prefix(n + 1);
   }
 }
@@ -207,13 +233,17 @@ void LineSplitter::finish() {
     pendingCarriageReturn_ = false;
     if (line_.size() < kLongestLine) line_.push_back('\r');
   }
-  if (!line_.empty()) endLine();
+  if (!line_.empty()) endLine(line_);
 }
 
-std::string utf8ToAnsiMapped(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+void appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
   while (!utf8.empty()) {
+    // A run of ASCII goes over as it is.
+    std::size_t ascii = 0;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    out.append(utf8.substr(0, ascii));
+    utf8.remove_prefix(ascii);
+    if (utf8.empty()) return;
     char32_t cp;
     std::size_t length = decodeUtf8(utf8, cp);
     if (length == 0) {
@@ -228,13 +258,26 @@ std::string utf8ToAnsiMapped(std::string_view utf8) {
       out += replacementOf(cp);
     }
   }
+}
+
+std::string utf8ToAnsiMapped(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  appendUtf8AsAnsi(utf8, out);
   return out;
 }
 
-std::string medlineLineToAnsi(std::string_view line, MedlineEncoding encoding) {
-  if (isAscii(line)) return std::string(line);
-  if (encoding == MedlineEncoding::Utf8) return utf8ToAnsiMapped(line);
-  return oemToAnsi(line);
+std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encoding,
+                                   std::string& scratch) {
+  if (isAscii(line)) return line;
+  scratch.clear();
+  if (encoding == MedlineEncoding::Utf8) {
+    appendUtf8AsAnsi(line, scratch);
+  } else {
+    scratch.assign(line);
+    oemToAnsiInPlace(scratch.data(), scratch.size());
+  }
+  return scratch;
 }
 
 MedlineEncoding medlineEncodingOf(std::string_view bytes) {
@@ -244,23 +287,6 @@ MedlineEncoding medlineEncodingOf(std::string_view bytes) {
   Utf8Check check;
   check.feed(bytes);
   return check.isUtf8() ? MedlineEncoding::Utf8 : MedlineEncoding::CodePage437;
-}
-
-std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options) {
-  const MedlineEncoding encoding = medlineEncodingOf(bytes);
-  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    bytes.remove_prefix(kUtf8ByteOrderMark.size());
-  }
-  std::vector<ReferenceRecord> citations;
-  ReferenceRecord citation;
-  MedlineReader reader(citation, options);
-  reader.onCitation = [&] { citations.push_back(citation); };
-  LineSplitter lines(
-      [&](std::string_view line) { reader.takeLine(medlineLineToAnsi(line, encoding)); });
-  lines.feed(bytes);
-  lines.finish();
-  reader.endOfFile();
-  return citations;
 }
 
 }  // namespace quorvex

@@ -20,9 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReferenceRecord.h"
-#include "exchange/MedlineReader.h"
-
 namespace quorvex {
 
 enum class MedlineEncoding { CodePage437, Utf8 };
@@ -63,7 +60,7 @@ class LineSplitter {
 
  private:
   void append(std::string_view part);
-  void endLine();
+  void endLine(std::string_view line);
 
   LineSink sink_;
   std::string line_;
@@ -76,13 +73,12 @@ class LineSplitter {
 // Bytes that are not well-formed UTF-8 are read as code page 437.
 std::string utf8ToAnsiMapped(std::string_view utf8);
 
-// One line of a file in the given character set, in Windows-1252.
-std::string medlineLineToAnsi(std::string_view line, MedlineEncoding encoding);
+// One line of a file in the given character set, in Windows-1252: the line itself when it is
+// ASCII, otherwise scratch, which holds the converted line.
+std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encoding,
+                                   std::string& scratch);
 
 // The character set of a whole file's bytes (a byte order mark at its start counts).
 MedlineEncoding medlineEncodingOf(std::string_view bytes);
-
-// Every citation of a whole MEDLINE file, read as the import reads it.
-std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options);
 
 }  // namespace quorvex

@@ -7,7 +7,7 @@
 
 #include "core/CodePage.h"
 #include "core/FieldText.h"
-#include "exchange/MedlineText.h"
+#include "exchange/MedlineReader.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
