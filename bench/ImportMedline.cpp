@@ -242,7 +242,7 @@ void BM_ReadMedlineText(benchmark::State& bench) {
   std::size_t citations = 0;
   for (auto _ : bench) {
     ReferenceRecord citation;
-    MedlineReader reader(citation, {1, false, medlineEncodingOf(text)});
+    MedlineReader reader(citation, {1, false});
     reader.onCitation = [&] { ++citations; };
     LineSplitter lines([&](std::string_view line) { reader.takeLine(line); });
     lines.feed(text);

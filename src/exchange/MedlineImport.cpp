@@ -90,27 +90,10 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   std::vector<char> block(kReadBlock);
   auto readBlock = [&]() -> std::ptrdiff_t { return file.read(block.data(), block.size()); };
 
-  // First the character set: the whole file, once.
-  Utf8Check check;
-  bool byteOrderMark = false;
   bool readFailed = false;
-  std::uint64_t scanned = 0;
-  for (;;) {
-    std::ptrdiff_t got = readBlock();
-    if (got < 0) readFailed = true;
-    if (got <= 0) break;
-    std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-    if (scanned == 0) byteOrderMark = bytes.substr(0, 3) == kUtf8ByteOrderMark;
-    check.feed(bytes);
-    scanned += static_cast<std::uint64_t>(got);
-  }
-  if (scanned < length || !file.seek(0)) readFailed = true;
-  const MedlineEncoding encoding =
-      byteOrderMark || check.isUtf8() ? MedlineEncoding::Utf8 : MedlineEncoding::CodePage437;
-
   ReferenceRecord& ref = state_.currentRef;
   MedlineReader reader(
-      ref, {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0, encoding});
+      ref, {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
   LineSplitter lines([&](std::string_view line) {
     if (stop_ || cancelAll_) return;
     position_ = lines.position();
@@ -124,15 +107,11 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     if (!editing()) updateProgress();
   };
 
-  bool first = true;
-  while (!readFailed && !stop_ && !cancelAll_) {
+  while (!stop_ && !cancelAll_) {
     std::ptrdiff_t got = readBlock();
     if (got < 0) readFailed = true;
     if (got <= 0) break;
-    std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-    if (first && byteOrderMark) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    first = false;
-    lines.feed(bytes);
+    lines.feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
   }
   if (readFailed) {
     platform_.message(

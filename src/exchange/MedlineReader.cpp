@@ -76,6 +76,11 @@ void MedlineReader::clear() {
 }
 
 void MedlineReader::takeLine(std::string_view raw) {
+  if (firstLine_ && raw.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    raw.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  firstLine_ = false;
+  decoder_.see(raw);
   // Trailing blanks and tabs go; a line of nothing else is blank.
   std::size_t end = raw.size();
   while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
@@ -101,7 +106,7 @@ void MedlineReader::takeLine(std::string_view raw) {
   }
 
   const bool third = options_.variant == 3;
-  auto ansi = [&] { return medlineLineToAnsi(line, options_.encoding, scratch_); };
+  auto ansi = [&] { return medlineLineToAnsi(line, decoder_.encoding(), scratch_); };
   if (startsWith(line, "AU ")) {
     hasContent_ = true;
     continuation_ = takeAuthorLine(ansi());
@@ -131,6 +136,8 @@ void MedlineReader::takeLine(std::string_view raw) {
 
 void MedlineReader::endOfFile() {
   if (hasContent_) finishCitation();
+  decoder_ = MedlineDecoder();
+  firstLine_ = true;
   hasContent_ = false;
   blankSeen_ = true;
   continuation_ = NONE;
@@ -342,10 +349,6 @@ void MedlineReader::finishCitation() {
 }
 
 std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options) {
-  options.encoding = medlineEncodingOf(bytes);
-  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    bytes.remove_prefix(kUtf8ByteOrderMark.size());
-  }
   std::vector<ReferenceRecord> citations;
   ReferenceRecord citation;
   MedlineReader reader(citation, options);

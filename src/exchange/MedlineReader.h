@@ -33,7 +33,6 @@ namespace quorvex {
 struct MedlineOptions {
   int variant = 1;                 // medlineVariant
   bool removeSubheadings = false;  // strip subheadings, drop "SUPPORT..." headings
-  MedlineEncoding encoding = MedlineEncoding::CodePage437;  // of the lines taken
 };
 
 class MedlineReader {
@@ -54,6 +53,8 @@ class MedlineReader {
   void takeLine(std::string_view line);
   // The end of the file: hands on the citation in hand, if there is one. The reader is then
   // ready for another file.
+  //
+  // The file's character set is decided as its lines arrive (MedlineText.h).
   void endOfFile();
 
   // True while the lines taken since the last citation ended hold a recognised tag.
@@ -80,14 +81,15 @@ class MedlineReader {
   // fields as they were before its SO line, so that a wrapped source is read as one line.
   std::string source_;
   std::string sourceYear_, sourceVolume_, sourcePages_, sourceKeywords_;
+  MedlineDecoder decoder_;
+  bool firstLine_ = true;
   std::string scratch_;  // a line taken into Windows-1252
   Continuation continuation_ = NONE;
   bool hasContent_ = false;
   bool blankSeen_ = true;
 };
 
-// Every citation of a whole MEDLINE file, read as the import reads it (the character set is the
-// file's, whatever options.encoding says).
+// Every citation of a whole MEDLINE file, read as the import reads it.
 std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options);
 
 }  // namespace quorvex

@@ -133,54 +133,22 @@ bool isAscii(std::string_view text) {
 
 }  // namespace
 
-void Utf8Check::feed(std::string_view bytes) {
-  if (!wellFormed_) return;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
+bool isWellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
     // Runs of ASCII, eight bytes at a time.
-    if (pending_ == 0) {
-      while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) break;
-        p += 8;
-      }
-      if (p == end) break;
+    while (text.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), 8);
+      if (word & 0x8080808080808080ull) break;
+      text.remove_prefix(8);
     }
-    auto c = static_cast<unsigned char>(*p++);
-    if (pending_ > 0) {
-      if ((c & 0xC0) != 0x80) {
-        wellFormed_ = false;
-        return;
-      }
-      codePoint_ = (codePoint_ << 6) | (c & 0x3F);
-      if (--pending_ == 0 && (codePoint_ < least_ || codePoint_ > 0x10FFFF ||
-                              (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF))) {
-        wellFormed_ = false;
-        return;
-      }
-      continue;
-    }
-    if (c < 0x80) continue;
-    beyondAscii_ = true;
-    if (c >= 0xC2 && c <= 0xDF) {
-      pending_ = 1;
-      codePoint_ = c & 0x1F;
-      least_ = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      pending_ = 2;
-      codePoint_ = c & 0x0F;
-      least_ = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      pending_ = 3;
-      codePoint_ = c & 0x07;
-      least_ = 0x10000;
-    } else {
-      wellFormed_ = false;
-      return;
-    }
+    if (text.empty()) return true;
+    char32_t cp;
+    std::size_t length = decodeUtf8(text, cp);
+    if (length == 0) return false;
+    text.remove_prefix(length);
   }
+  return true;
 }
 
 void LineSplitter::append(std::string_view part) {
@@ -278,15 +246,6 @@ std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encodi
     oemToAnsiInPlace(scratch.data(), scratch.size());
   }
   return scratch;
-}
-
-MedlineEncoding medlineEncodingOf(std::string_view bytes) {
-  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    return MedlineEncoding::Utf8;
-  }
-  Utf8Check check;
-  check.feed(bytes);
-  return check.isUtf8() ? MedlineEncoding::Utf8 : MedlineEncoding::CodePage437;
 }
 
 }  // namespace quorvex

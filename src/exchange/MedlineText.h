@@ -2,10 +2,11 @@
 // lines, and each line in Windows-1252.
 //
 // A MEDLINE file from a DOS program is in code page 437; one from a literature database today
-// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 when it begins with a
-// byte order mark, or when all of it is well-formed UTF-8 and it holds at least one character
-// beyond ASCII; otherwise as code page 437. (A code page 437 file that happens to be well-formed
-// UTF-8 would need every accented letter to follow one of the box-drawing characters.)
+// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 up to its first line
+// that is not well-formed UTF-8, and from that line on as code page 437. (Text in code page 437
+// is well-formed UTF-8 only when each of its accented letters follows one of the box-drawing
+// characters; and a damaged UTF-8 file keeps the lines before the damage.) A UTF-8 byte order
+// mark at the start of the file is not part of its first line.
 //
 // From UTF-8, a character Windows-1252 lacks is mapped: a Latin letter with a mark the code page
 // does not have loses the mark (Ł ł ő č ș become L l o c s), a Greek letter is spelled out
@@ -26,20 +27,23 @@ enum class MedlineEncoding { CodePage437, Utf8 };
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Watches a file's bytes go by, in pieces of any size, and tells whether they are UTF-8.
-class Utf8Check {
+// True when the text is well-formed UTF-8 (ASCII is).
+bool isWellFormedUtf8(std::string_view text);
+
+// The character set of a file's lines as they are read one after another.
+class MedlineDecoder {
  public:
-  void feed(std::string_view bytes);
-  // True when everything fed is well-formed UTF-8, ends with a whole character and holds a
-  // character beyond ASCII.
-  bool isUtf8() const { return wellFormed_ && pending_ == 0 && beyondAscii_; }
+  // Looks at the next line; from the first that is not well-formed UTF-8 on, the file is read
+  // as code page 437.
+  void see(std::string_view line) {
+    if (encoding_ == MedlineEncoding::Utf8 && !isWellFormedUtf8(line)) {
+      encoding_ = MedlineEncoding::CodePage437;
+    }
+  }
+  MedlineEncoding encoding() const { return encoding_; }
 
  private:
-  bool wellFormed_ = true;
-  bool beyondAscii_ = false;
-  int pending_ = 0;     // continuation bytes still due
-  char32_t least_ = 0;  // the least code point the sequence may encode
-  char32_t codePoint_ = 0;
+  MedlineEncoding encoding_ = MedlineEncoding::Utf8;
 };
 
 // Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
@@ -77,8 +81,5 @@ std::string utf8ToAnsiMapped(std::string_view utf8);
 // ASCII, otherwise scratch, which holds the converted line.
 std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encoding,
                                    std::string& scratch);
-
-// The character set of a whole file's bytes (a byte order mark at its start counts).
-MedlineEncoding medlineEncodingOf(std::string_view bytes);
 
 }  // namespace quorvex

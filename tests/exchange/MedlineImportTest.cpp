@@ -202,9 +202,8 @@ TEST_F(MedlineImportTest, ReadingFailsPartWay) {
   std::string text;
   while (text.size() < 300 * 1024) text += kThree + "\n";
   importFile(text);
-  // Opening, the size, the scan (two blocks and the end), the seek back, the first block; then
-  // the second block fails.
-  files.failAt = files.operations + 8;
+  // Opening, the size, the first block; then the second block fails.
+  files.failAt = files.operations + 4;
   files.failOnce = true;
   EXPECT_EQ(run(), ImportResult::ReadFailed);
   EXPECT_GT(read, 100u);

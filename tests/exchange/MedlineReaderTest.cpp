@@ -341,20 +341,34 @@ TEST(MedlineText, CharactersWindows1252LacksAndControlsNeverReachAField) {
   EXPECT_FALSE(hasControlCharacter(controls[0].text('T')));
 }
 
-TEST(MedlineText, TheCharacterSetIsTheWholeFilesAndAByteOrderMarkSettlesIt) {
-  EXPECT_EQ(medlineEncodingOf("TI  - plain\n"), MedlineEncoding::CodePage437);
-  EXPECT_EQ(medlineEncodingOf("TI  - caf\xC3\xA9\n"), MedlineEncoding::Utf8);
-  // One byte that is not UTF-8 makes the whole file code page 437.
-  EXPECT_EQ(medlineEncodingOf("TI  - caf\xC3\xA9\nTI  - M\x81ller\n"),
-            MedlineEncoding::CodePage437);
-  EXPECT_EQ(medlineEncodingOf("\xEF\xBB\xBFTI  - x\n"), MedlineEncoding::Utf8);
-  EXPECT_EQ(medlineEncodingOf("\xC3"), MedlineEncoding::CodePage437);  // cut off
-  auto citations = read("\xEF\xBB\xBFTI  - caf\xC3\xA9\n");
-  ASSERT_EQ(citations.size(), 1u);
-  EXPECT_EQ(citations[0].text('T'), "caf\xE9");
-  citations = read("TI  - M\x81ller\n");
-  ASSERT_EQ(citations.size(), 1u);
-  EXPECT_EQ(citations[0].text('T'), "M\xFCller");
+TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
+  struct Title {
+    std::string bytes;  // as in the file
+    bool utf8;          // read as UTF-8, else as code page 437
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Title> titles;
+  };
+  const Case cases[] = {
+      {"UTF-8", "TI  - caf\xC3\xA9\n", {{"caf\xC3\xA9", true}}},
+      {"code page 437", "TI  - M\x81ller\n", {{"M\x81ller", false}}},
+      {"a byte order mark", "\xEF\xBB\xBFTI  - caf\xC3\xA9\n", {{"caf\xC3\xA9", true}}},
+      {"code page 437 from the first line that is not UTF-8, read or not",
+       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\xC3\xA9\n\nTI  - caf\xC3\xA9\n",
+       {{"caf\xC3\xA9", true}, {"\x82t\xC3\xA9", false}, {"caf\xC3\xA9", false}}},
+      {"a sequence cut short", "TI  - caf\xC3\n", {{"caf\xC3", false}}},
+      {"an overlong form", "TI  - \xC0\xAF\n", {{"\xC0\xAF", false}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> titles, want;
+    for (const auto& ref : read(c.text)) titles.emplace_back(ref.text('T'));
+    for (const Title& t : c.titles) {
+      want.push_back(t.utf8 ? utf8ToAnsi(t.bytes).value_or("?") : oemToAnsi(t.bytes));
+    }
+    EXPECT_EQ(titles, want) << c.name;
+  }
 }
 
 TEST(MedlineText, LinesAreSplitAlikeWhateverThePiecesTheyArriveIn) {
