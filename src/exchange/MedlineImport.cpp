@@ -92,8 +92,8 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
 
   bool readFailed = false;
   ReferenceRecord& ref = state_.currentRef;
-  MedlineReader reader(
-      ref, {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
+  MedlineReader reader(ref,
+                       {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
   LineSplitter lines([&](std::string_view line) {
     if (stop_ || cancelAll_) return;
     position_ = lines.position();

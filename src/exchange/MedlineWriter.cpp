@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::size_t kLineMost = 80;
 constexpr std::size_t kContinuationMost = 74;
+constexpr std::size_t kTagLength = 6;  // "TI  - "
 
 bool isCodeLetter(char c) { return c == 'B' || c == '_' || c == 'S' || c == '^' || c == '~'; }
 
@@ -33,24 +34,29 @@ void removeFormattingCodes(std::string& field) {
   }
 }
 
-void writeWrappedLine(std::string_view line, std::string& out) {
+void writeWrappedLine(std::string_view line, std::string& out, std::size_t tagLength) {
+  bool first = true;
   while (!line.empty()) {
     const bool indented = line[0] == ' ';
     const std::size_t limit = indented ? kContinuationMost : kLineMost;
-    if (line.size() <= limit) {
-      if (indented) out.append(5, ' ');
-      appendLine(out, "", line);
-      return;
-    }
-    std::size_t cut = 1;
-    for (std::size_t i = limit; i >= 1; --i) {
-      if (line[i] == ' ') {
-        cut = i;
-        break;
+    // A piece ends at a blank and holds more than blanks (and the first one more than its tag):
+    // a line of blanks would end the record for every reader, and a word cut apart would come
+    // back with a blank inside it. So the piece ends at the last such blank within the limit,
+    // else at the first one after it; a word longer than the line runs on.
+    const std::size_t firstWord = line.find_first_not_of(' ', first ? tagLength : 0);
+    first = false;
+    std::size_t cut = std::string_view::npos;
+    if (line.size() > limit && firstWord != std::string_view::npos) {
+      std::size_t blank = line.rfind(' ', limit);
+      if (blank != std::string_view::npos && blank > firstWord) {
+        cut = blank;
+      } else {
+        cut = line.find(' ', firstWord);
       }
     }
     if (indented) out.append(5, ' ');
     appendLine(out, "", line.substr(0, cut));
+    if (cut == std::string_view::npos) return;
     line.remove_prefix(cut);
   }
 }
@@ -83,7 +89,7 @@ void writeMedlineReference(const ReferenceRecord& ref, unsigned sequence,
   }
 
   std::string line = "TI  - " + title + ".";
-  writeWrappedLine(line, out);
+  writeWrappedLine(line, out, kTagLength);
 
   if (options.keywordsAllCaps) upperAscii(keywords);
   // Keywords, one a line: the pieces between semicolons (none between two in a row), without
@@ -100,11 +106,11 @@ void writeMedlineReference(const ReferenceRecord& ref, unsigned sequence,
   }
 
   line = "SO  - " + journal + " " + year + "; " + volume + ":" + pages;
-  writeWrappedLine(line, out);
+  writeWrappedLine(line, out, kTagLength);
   appendLine(out, "DP  - ", year);
   std::string capitals = journal;
   upperAscii(capitals);
-  writeWrappedLine("TA  - " + capitals, out);
+  writeWrappedLine("TA  - " + capitals, out, kTagLength);
   appendLine(out, "PG  - ", pages);
   std::size_t open = volume.find('(');
   if (open != std::string::npos) {

@@ -27,9 +27,11 @@ struct MedlineExportOptions {
 void removeFormattingCodes(std::string& field);
 
 // Appends a line, wrapped: a line longer than 80 characters (74 for a piece that begins with a
-// blank) is broken at its last blank within the limit, or after its first character if there is
-// none; every piece after the first begins with that blank and is written after five more.
-void writeWrappedLine(std::string_view line, std::string& out);
+// blank) is broken at its last blank within the limit; every piece after the first begins with
+// that blank and is written after five more, so continuation lines begin with six blanks. A word
+// too long for the limit is not cut: the line breaks at the first blank after it. No piece is
+// only blanks, and the first holds more than its first tagLength characters (the tag).
+void writeWrappedLine(std::string_view line, std::string& out, std::size_t tagLength = 0);
 
 // Appends the record of a reference, numbered `sequence`.
 void writeMedlineReference(const ReferenceRecord& ref, unsigned sequence,

@@ -66,7 +66,7 @@ TEST(MedlineWriter, AuthorsKeywordsIssueAndVolume) {
 TEST(MedlineWriter, LongLinesWrapAtTheirLastBlank) {
   auto wrapped = [](const std::string& line) {
     std::string out;
-    writeWrappedLine(line, out);
+    writeWrappedLine(line, out, 6);
     return out;
   };
   const std::string eighty = "TI  - " + std::string(40, 'a') + " " + std::string(33, 'b');
@@ -78,8 +78,18 @@ TEST(MedlineWriter, LongLinesWrapAtTheirLastBlank) {
   // A blank at position 80 itself is still within the limit.
   const std::string blankAt80 = std::string(80, 'x') + " y";
   EXPECT_EQ(wrapped(blankAt80), std::string(80, 'x') + "\n      y\n");
-  // A word with no blank within the limit: the line breaks after its first character.
-  EXPECT_EQ(wrapped(std::string(82, 'w')), "w\nw\n" + std::string(80, 'w') + "\n");
+  // A word too long for the line is not cut, and no line is blanks alone: either would come
+  // back as something else (a word with a blank in it, the end of the record).
+  EXPECT_EQ(wrapped(std::string(82, 'w')), std::string(82, 'w') + "\n");
+  EXPECT_EQ(wrapped("TI  - " + std::string(90, 'w') + " end"),
+            "TI  - " + std::string(90, 'w') + "\n      end\n");
+  EXPECT_EQ(wrapped("TI  - short " + std::string(90, 'w') + " end"),
+            "TI  - short\n      " + std::string(90, 'w') + "\n      end\n");
+  // Found by fuzzing: no-break spaces are not blanks, and a line of one blank ended the record.
+  EXPECT_EQ(wrapped("TI  - Hypoxia " + std::string(90, '\xA0') + " in"),
+            "TI  - Hypoxia\n      " + std::string(90, '\xA0') + "\n      in\n");
+  EXPECT_EQ(wrapped("TI  - a" + std::string(100, ' ') + "b"),
+            "TI  - a" + std::string(73, ' ') + "\n     " + std::string(27, ' ') + "b\n");
   // Continuation lines hold at most 79 characters: six blanks and 73 more.
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
