@@ -19,9 +19,13 @@ target_link_libraries(quorvex PRIVATE quorvex_ui)
 # The help file lies beside the program in the build tree, so that it runs from there as it will
 # once installed.
 set(QUORVEX_HELP_FILE ${PROJECT_SOURCE_DIR}/resources/QuorvexW.Hlp)
-add_custom_command(TARGET quorvex POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEX_HELP_FILE} $<TARGET_FILE_DIR:quorvex>/QuorvexW.Hlp
+# A rule of its own, so that a change to the help file alone reaches the build tree too.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/QuorvexW.Hlp
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEX_HELP_FILE} ${CMAKE_BINARY_DIR}/QuorvexW.Hlp
+  DEPENDS ${QUORVEX_HELP_FILE}
   VERBATIM)
+add_custom_target(quorvex_help ALL DEPENDS ${CMAKE_BINARY_DIR}/QuorvexW.Hlp)
+add_dependencies(quorvex quorvex_help)
 
 # The icon for the desktop, drawn by the program's own artwork at the usual sizes.
 add_executable(quorvex-icons ${PROJECT_SOURCE_DIR}/src/ui/tools/WriteIcons.cpp)

@@ -104,6 +104,10 @@ int runBib(Invocation& invocation) {
   } else {
     state.numberFileName = invocation.value("--numbers");
     // Checked here as well, so that a missing number file leaves the output files alone.
+    if (std::string problem = specialFileProblem(invocation.io.fileSystem, state.numberFileName);
+        !problem.empty()) {
+      return invocation.fail("the number file " + problem);
+    }
     if (!invocation.io.fileSystem.exists(state.numberFileName)) {
       return invocation.fail("the number file " + state.numberFileName + " does not exist");
     }
@@ -192,6 +196,13 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
            "                format, so a configuration that chooses it needs --wp-type\n"
            "  --force       replace FILEs that exist (otherwise they are left alone)\n"
+           "\n"
+           "The text file, the word-processor file and the number file must be different\n"
+           "files: a run that would write one over another (the same name twice, another\n"
+           "spelling of it, a link) does not start, and no file is touched.\n"
+           "\n"
+           "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
+           "the count. DB, CFG and the number file must be regular files.\n"
            "\n"
            "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
            "error.\n",

@@ -2,6 +2,7 @@
 
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
+#include "core/FieldText.h"
 
 namespace quorvex {
 
@@ -25,6 +26,11 @@ std::string openFailure(int result, std::string_view path) {
   }
 }
 
+std::string specialFileProblem(FileSystem& files, const std::string& path) {
+  if (!files.isSpecialFile(path)) return {};
+  return path + " is not a regular file";
+}
+
 std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path) {
   auto database = std::make_unique<ReferenceDatabase>(invocation.state, invocation.platform,
                                                       invocation.io.fileSystem);
@@ -34,7 +40,11 @@ std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const st
   }
   int result = database->open();
   if (result < 0) {
-    invocation.fail(openFailure(result, path));
+    std::string problem;
+    for (const std::string& name : {database->referenceFileName(), database->keyFileName()}) {
+      if (problem.empty()) problem = specialFileProblem(invocation.io.fileSystem, name);
+    }
+    invocation.fail(problem.empty() ? openFailure(result, path) : problem);
     return nullptr;
   }
   return database;
@@ -66,13 +76,13 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text) {
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {
   const FieldInfo* info = fieldInfo(letter);
   if (!info) return std::string("there is no field ") + letter;
-  std::string name = std::string(info->name) + " (" + letter + ")";
   auto ansi = utf8ToAnsi(utf8);
-  if (!ansi) return "the " + name + " holds a character that Windows-1252 cannot hold";
-  if (ansi->find('\0') != std::string::npos) return "the " + name + " holds a NUL character";
-  if (ansi->size() >= info->capacity) {
-    return "the " + name + " is " + std::to_string(ansi->size()) +
-           " characters long; it holds at most " + std::to_string(info->capacity - 1);
+  if (!ansi) {
+    return "the " + std::string(info->name) + " (" + letter +
+           ") holds a character that Windows-1252 cannot hold";
+  }
+  if (auto problem = fieldTextProblem(letter, *ansi)) {
+    return describeFieldTextProblem(letter, *ansi, *problem);
   }
   record.setText(letter, *ansi);
   return {};

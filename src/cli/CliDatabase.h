@@ -18,6 +18,10 @@ namespace quorvex {
 // Opens the pair named by path; null after telling the user why it did not open.
 std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path);
 
+// "NAME is not a regular file ..." when a directory, a FIFO or a device is at path, which no
+// command takes as a database or an input; empty otherwise.
+std::string specialFileProblem(FileSystem& files, const std::string& path);
+
 // Why a name cannot name a database, in words.
 std::string nameFailure(std::string_view path);
 // Why open() gave this result, in words.

@@ -13,6 +13,7 @@
 #include "format/BundledDefaults.h"
 #include "format/Configuration.h"
 #include "format/DemoLibrary.h"
+#include "format/StyleEditor.h"
 
 namespace quorvex {
 namespace {
@@ -455,7 +456,7 @@ int runStyleSet(Invocation& invocation) {
   // The general part gives styleCount, which every style write stores again.
   if (int status = readGeneral(invocation, configuration); status != kExitOk) return status;
   if (!configuration.readConfigSection(*slot)) return kExitFailed;
-  FormatStyle& style = state.currentStyle;
+  FormatStyle style = state.currentStyle;
   if (name) style.setStyleName(*name);
   if (sort) style.setSortOrder(static_cast<std::uint8_t>(*sort));
   if (periods) style.setAddPeriods(static_cast<std::uint8_t>(*periods));
@@ -485,7 +486,7 @@ int runStyleSet(Invocation& invocation) {
                       ansiToUtf8(styleComments(style)) + "'");
     }
   }
-  if (!configuration.writeConfigSection(*slot)) return kExitFailed;
+  if (!saveStyleSlot(state, configuration, *slot, style)) return kExitFailed;
   for (const std::string& note : notes)
     invocation.io.err << "qrvex style set: note: " << note << '\n';
   return kExitOk;

@@ -72,6 +72,11 @@ int runCreate(Invocation& invocation) {
   ReferenceDatabase database(invocation.state, invocation.platform, invocation.io.fileSystem);
   if (path.empty() || database.setFileNames(path) != 0) return invocation.fail(nameFailure(path));
   FileSystem& files = invocation.io.fileSystem;
+  for (const std::string& name : {database.referenceFileName(), database.keyFileName()}) {
+    if (std::string problem = specialFileProblem(files, name); !problem.empty()) {
+      return invocation.fail(problem);
+    }
+  }
   if (!invocation.has("--force") &&
       (files.exists(database.referenceFileName()) || files.exists(database.keyFileName()))) {
     return invocation.fail(path +
@@ -173,8 +178,9 @@ void addDatabaseCommands(std::vector<CommandSpec>& commands) {
       {"add",
        "DB F=VALUE ...",
        "append one reference and print its number",
-       std::string("Fields not given stay empty. A value too long for its field, or\n"
-                   "holding a character Windows-1252 cannot hold, is refused and\n"
+       std::string("Fields not given stay empty. A value too long for its field,\n"
+                   "holding a character Windows-1252 cannot hold, or holding a tab,\n"
+                   "a line break or another control character, is refused and\n"
                    "nothing is written.\n\n") +
            std::string(kFieldHelp),
        {},
@@ -184,8 +190,9 @@ void addDatabaseCommands(std::vector<CommandSpec>& commands) {
   commands.push_back({"replace",
                       "DB N F=VALUE ...",
                       "write reference N anew with the fields given changed",
-                      std::string("The fields not given keep their values. The old copy stays in\n"
-                                  "the reference file, retired.\n\n") +
+                      std::string("The fields not given keep their values; the values given are\n"
+                                  "checked as add checks them. The old copy stays in the\n"
+                                  "reference file, retired.\n\n") +
                           std::string(kFieldHelp),
                       {},
                       2,

@@ -64,6 +64,10 @@ int runSearch(Invocation& invocation) {
 
 // A number file's numbers as a search window holds them: ascending, each once (0 names none).
 std::optional<DbNums> readNumbers(Invocation& invocation, const std::string& path) {
+  if (std::string problem = specialFileProblem(invocation.io.fileSystem, path); !problem.empty()) {
+    invocation.fail("the number file " + problem);
+    return std::nullopt;
+  }
   auto file = openNumberFile(invocation.platform, invocation.io.fileSystem, path);
   if (!file) return std::nullopt;
   DbNums numbers;

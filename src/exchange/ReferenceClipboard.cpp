@@ -8,16 +8,17 @@ namespace {
 
 constexpr const char* kPasteCaption = "Paste Reference Here";
 
-// Checks one NUL-terminated area of the block.
-std::optional<std::string> areaProblem(std::span<const std::uint8_t> block, std::size_t offset,
-                                       std::size_t size, const std::string& name) {
+// The text of a NUL-terminated area of the block; nullopt when it has no NUL within its size.
+std::optional<std::string_view> areaText(std::span<const std::uint8_t> block, std::size_t offset,
+                                         std::size_t size) {
   std::string_view area(reinterpret_cast<const char*>(block.data() + offset), size);
   std::size_t nul = area.find('\0');
-  if (nul == std::string_view::npos) {
-    return "the " + name + " does not end within its " + std::to_string(size) + " bytes";
-  }
-  if (hasControlCharacter(area.substr(0, nul))) return "the " + name + " holds a control character";
-  return std::nullopt;
+  if (nul == std::string_view::npos) return std::nullopt;
+  return area.substr(0, nul);
+}
+
+std::string unended(const std::string& name, std::size_t size) {
+  return "the " + name + " does not end within its " + std::to_string(size) + " bytes";
 }
 
 }  // namespace
@@ -46,16 +47,22 @@ std::optional<std::string> recordBlockProblem(std::span<const std::uint8_t> bloc
     return "it is " + std::to_string(block.size()) + " bytes long instead of " +
            std::to_string(ReferenceRecord::kBlockSize);
   }
+  // The stored fields as a field is checked wherever its text comes from; the number text and
+  // the reserved areas must at least end and hold no control characters.
   for (const FieldInfo& info : kFields) {
-    if (auto problem = areaProblem(block, info.offset, info.capacity, std::string(info.name))) {
-      return problem;
+    auto text = areaText(block, info.offset, info.capacity);
+    if (!text) return unended(std::string(info.name), info.capacity);
+    if (info.letter == 'N') {
+      if (hasControlCharacter(*text)) return "the number text holds a control character";
+    } else if (auto problem = fieldTextProblem(info.letter, *text)) {
+      return describeFieldTextProblem(info.letter, *text, *problem);
     }
   }
   for (const record_layout::Area& area : record_layout::kReserved) {
-    if (auto problem = areaProblem(block, area.offset, area.size,
-                                   "reserved area at " + std::to_string(area.offset))) {
-      return problem;
-    }
+    const std::string name = "reserved area at " + std::to_string(area.offset);
+    auto text = areaText(block, area.offset, area.size);
+    if (!text) return unended(name, area.size);
+    if (hasControlCharacter(*text)) return "the " + name + " holds a control character";
   }
   return std::nullopt;
 }

@@ -108,8 +108,9 @@ Configuration::Configuration(FormatState& state, Platform& platform, FileSystem&
     : state_(state), platform_(platform), fileSystem_(fileSystem) {}
 
 std::optional<Configuration::OpenFile> Configuration::openAndCheck(const std::string& path,
-                                                                   OpenMode mode) {
+                                                                   OpenMode mode, bool* opened) {
   auto file = fileSystem_.open(path, mode);
+  if (opened) *opened = file != nullptr;
   if (!file) return std::nullopt;
   std::uint8_t head[kCheckedSize];
   if (!readAt(*file, 0, head, sizeof head)) return std::nullopt;
@@ -122,14 +123,25 @@ std::optional<Configuration::OpenFile> Configuration::openAndCheck(const std::st
 }
 
 std::optional<Configuration::OpenFile> Configuration::openConfigFile(OpenMode mode) {
-  auto opened = openAndCheck(state_.configPath, mode);
-  if (!opened) {
+  bool fileOpened = false;
+  auto opened = openAndCheck(state_.configPath, mode, &fileOpened);
+  // An update goes to the file named or nowhere: a configuration that is there but cannot be
+  // written, or is not a configuration, is reported under its own name. Only a name that does
+  // not exist (a relative name after the start-up directory became current) is looked for
+  // beside the start-up directory; reading looks there for any name that does not serve, but
+  // for a directory, a FIFO or a device, which no configuration can be.
+  const bool updating = mode == OpenMode::ReadWrite;
+  if (!opened && !fileSystem_.isSpecialFile(state_.configPath) &&
+      !(updating && fileSystem_.exists(state_.configPath))) {
     state_.configPath = rebuiltConfigPath(state_.configPath, state_.startupDirectory);
-    opened = openAndCheck(state_.configPath, mode);
-    if (!opened) {
-      platform_.message(state_.configPath, kOpenErrorCaption, MessageIcon::Exclamation);
-      return std::nullopt;
-    }
+    opened = openAndCheck(state_.configPath, mode, &fileOpened);
+  }
+  if (!opened) {
+    const bool unwritable = updating && !fileOpened && fileSystem_.exists(state_.configPath) &&
+                            !fileSystem_.isSpecialFile(state_.configPath);
+    platform_.message(state_.configPath, unwritable ? kWriteErrorCaption : kOpenErrorCaption,
+                      MessageIcon::Exclamation);
+    return std::nullopt;
   }
   if (opened->version < kVersion20Below && mode == OpenMode::ReadWrite && !conversionUnderWay_) {
     // A version 2.0 file keeps something else where these two names lie now.

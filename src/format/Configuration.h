@@ -113,6 +113,10 @@ class Configuration {
   // its header and version. When it does not open or is refused, configPath becomes the name
   // rebuilt from startupDirectory (rebuiltConfigPath) and that is tried once; when it fails too,
   // the user is shown the name in the "Error Opening Config File" box and the result is nullopt.
+  // An update never looks elsewhere for a file that exists: one that cannot be opened for
+  // writing gives the "Error Writing Config File" box with its name, one refused by its header
+  // or version the "Error Opening Config File" box. Nor does anything look elsewhere when a
+  // directory, a FIFO or a device has the name: it is refused ("Error Opening Config File").
   // Opening a version 2.0 file for updating empties manuscriptFileName and wordProcessorFileName
   // in memory and asks whether to convert it; on Yes the general part is written, the file is
   // version 3.0 from then on, and the version given is 281. nullopt also when that conversion's
@@ -140,7 +144,9 @@ class Configuration {
   std::uint16_t version() const { return version_; }
 
  private:
-  std::optional<OpenFile> openAndCheck(const std::string& path, OpenMode mode);
+  // opened, when given, tells whether the file itself opened (whatever the check said).
+  std::optional<OpenFile> openAndCheck(const std::string& path, OpenMode mode,
+                                       bool* opened = nullptr);
   bool readGeneral();
   bool readFailed();
   bool writeFailed();

@@ -19,6 +19,31 @@ bool isLineBreakAt(std::string_view text, std::size_t i) {
   return i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '/';
 }
 
+// The position after the attribute and other codes that start at i; a line break or a pair of
+// backslashes, which prints, ends them.
+std::size_t afterCodes(std::string_view text, std::size_t i) {
+  while (i + 1 < text.size() && text[i] == '\\' && text[i + 1] != '/' && text[i + 1] != '\\') {
+    i += 2;
+  }
+  return i;
+}
+
+// Whether the text's last backslash is one that no character follows: backslashes pair with the
+// character after them from the start.
+bool endsInLoneBackslash(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\') {
+      ++i;
+    } else if (i + 1 == text.size()) {
+      return true;
+    } else {
+      i += 2;
+    }
+  }
+  return false;
+}
+
 // The character that stands in for double quotes in field texts, or 0 for none. A low byte of 0
 // would put a NUL into the text, so it means no replacement, as 34 does.
 char quoteReplacement(const OptionsBlock& options) {
@@ -161,9 +186,14 @@ int FormattingEngine::lineWidth() const {
 void FormattingEngine::layoutLines(std::string_view citation) {
   const int firstWidth = lineWidth();
   const int laterWidth = firstWidth - state_.currentStyle.hangingIndent();
+  // A backslash that ends the citation (a field ending in one) starts no code: dropped here, it
+  // cannot join the closing codes a line gets and leave an attribute on for the rest of a
+  // document.
+  if (endsInLoneBackslash(citation)) citation.remove_suffix(1);
   std::string rest(citation);  // what is still to cut, with reopened attributes in front
   std::string line;
   std::size_t pos = 0;
+  std::size_t reopened = 0;  // how many characters at pos are codes the previous line reopened
   bool firstLine = true;
 
   while (pos < rest.size()) {
@@ -172,25 +202,31 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     const long width = std::max(1, firstLine ? firstWidth : laterWidth);
     firstLine = false;
 
-    // Codes take no room on the line, except "\\", which prints as two characters.
+    // Codes take no room on the line, except "\\", which counts as two characters. A break
+    // character needs two characters of text before it on the line, so that every line carries
+    // text and the cutting always moves on.
     std::size_t q = pos;
     long count = 0;
+    std::size_t firstText = std::string::npos;  // the end of the line's first character of text
     std::size_t lastBreak = std::string::npos;
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
-        if (q + 1 >= rest.size()) {
-          ++q;
-          continue;
-        }
         if (rest[q + 1] == '/') break;
-        if (rest[q + 1] == '\\') count += 2;
+        if (rest[q + 1] == '\\') {
+          count += 2;
+          if (firstText == std::string::npos) firstText = q + 2;
+        }
         q += 2;
         continue;
       }
-      if (isBreakCharacter(rest[q]) && q >= pos + 2) lastBreak = q;
+      if (isBreakCharacter(rest[q]) && count >= 2) lastBreak = q;
       ++count;
       ++q;
+      if (firstText == std::string::npos) firstText = q;
     }
+    // Codes right after the last character that fits belong to its line: closing codes there
+    // would otherwise make a line of their own, without any text.
+    if (count >= width) q = afterCodes(rest, q);
 
     bool hasBreak = false;
     char breakCharacter = ' ';
@@ -206,7 +242,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       // A hyphen or semicolon is part of the text (Hypoxia-inducible, 1994;269): it ends its
       // line instead of vanishing at the cut as a space does. One just past the width would make
       // the line too long, so an earlier break is taken then, if there is one.
-      std::size_t k = isBreakCharacter(rest[q]) && q >= pos + 2 ? q : lastBreak;
+      std::size_t k = isBreakCharacter(rest[q]) && count >= 2 ? q : lastBreak;
       if (k == q && rest[q] != ' ' && lastBreak != std::string::npos) k = lastBreak;
       if (k != std::string::npos && rest[k] == ' ') {
         line.assign(rest, pos, k - pos);
@@ -217,12 +253,15 @@ void FormattingEngine::layoutLines(std::string_view citation) {
         line.assign(rest, pos, k - pos + (fits ? 1 : 0));
         next = fits ? k + 1 : k;
       } else {
-        // No place to break: cut after width characters, but never between a backslash and the
-        // character it goes with.
-        std::size_t cut = std::min(rest.size(), pos + static_cast<std::size_t>(width));
+        // No place to break: cut after width characters of the text (the codes reopened in
+        // front of it take none of them), never between a backslash and the character it goes
+        // with, and never before the first character of text.
+        const std::size_t textStart = pos + reopened;
+        std::size_t cut = std::min(rest.size(), textStart + static_cast<std::size_t>(width));
         std::size_t i = pos;
         while (i < cut) i += rest[i] == '\\' ? 2 : 1;
-        cut = std::min(i, rest.size());
+        cut = std::clamp(i, firstText, q);
+        if (afterCodes(rest, cut) == q) cut = q;
         line.assign(rest, pos, cut - pos);
         next = cut;
       }
@@ -253,8 +292,10 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     if (!reopen.empty() && next < rest.size()) {
       rest.replace(0, next, reopen);
       pos = 0;
+      reopened = reopen.size();
     } else {
       pos = next;
+      reopened = 0;
     }
   }
 }

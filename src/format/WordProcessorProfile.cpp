@@ -7,27 +7,36 @@ namespace {
 
 using namespace std::string_literals;
 
-// The WordPerfect 5.x character of each code page 437 byte from 0x80 on, row by row. 0xE1 is the
-// German sharp s, WordPerfect's character 23 of set 1; taking the Greek beta of set 8 for it, as
-// the byte's old glyph suggests, would print "Strasse" as "Straβe".
-constexpr std::array<WordPerfectCharacter, 128> kWordPerfectCharacters = {{
-    {0x26, 1}, {0x47, 1}, {0x29, 1}, {0x1D, 1}, {0x1F, 1}, {0x21, 1}, {0x23, 1}, {0x27, 1},
-    {0x2B, 1}, {0x2D, 1}, {0x2F, 1}, {0x35, 1}, {0x33, 1}, {0x37, 1}, {0x1E, 1}, {0x22, 1},
-    {0x28, 1}, {0x25, 1}, {0x24, 1}, {0x3D, 1}, {0x3F, 1}, {0x41, 1}, {0x45, 1}, {0x49, 1},
-    {0x4B, 1}, {0x3E, 1}, {0x46, 1}, {0x13, 4}, {0x0B, 4}, {0x0C, 4}, {0x0D, 4}, {0x0E, 4},
-    {0x1B, 1}, {0x31, 1}, {0x3B, 1}, {0x43, 1}, {0x39, 1}, {0x38, 1}, {0x0F, 4}, {0x10, 4},
-    {0x08, 4}, {0x10, 5}, {0x11, 5}, {0x11, 4}, {0x12, 4}, {0x07, 4}, {0x09, 4}, {0x0A, 4},
-    {0x00, 3}, {0x01, 3}, {0x02, 3}, {0x09, 3}, {0x10, 3}, {0x28, 3}, {0x2C, 3}, {0x23, 3},
-    {0x1F, 3}, {0x1B, 3}, {0x14, 3}, {0x16, 3}, {0x17, 3}, {0x24, 3}, {0x20, 3}, {0x0B, 3},
-    {0x0D, 3}, {0x11, 3}, {0x0F, 3}, {0x0E, 3}, {0x08, 3}, {0x12, 3}, {0x26, 3}, {0x2A, 3},
-    {0x18, 3}, {0x15, 3}, {0x1C, 3}, {0x1A, 3}, {0x19, 3}, {0x13, 3}, {0x1D, 3}, {0x2D, 3},
-    {0x29, 3}, {0x2B, 3}, {0x27, 3}, {0x25, 3}, {0x21, 3}, {0x1E, 3}, {0x22, 3}, {0x2E, 3},
-    {0x2F, 3}, {0x0C, 3}, {0x0A, 3}, {0x03, 3}, {0x07, 3}, {0x04, 3}, {0x06, 3}, {0x05, 3},
-    {0x01, 8}, {0x17, 1}, {0x06, 8}, {0x21, 8}, {0x24, 8}, {0x25, 8}, {0x19, 8}, {0x29, 8},
-    {0x2C, 8}, {0x10, 8}, {0x32, 8}, {0x09, 8}, {0x13, 6}, {0x2D, 8}, {0x0B, 8}, {0x10, 6},
-    {0x0E, 6}, {0x01, 6}, {0x03, 6}, {0x02, 6}, {0x00, 7}, {0x01, 7}, {0x08, 6}, {0x0D, 6},
-    {0x24, 6}, {0x1F, 6}, {0x20, 6}, {0x0E, 5}, {0x15, 4}, {0x14, 4}, {0x02, 4}, {0x00, 0},
+// The WordPerfect 5.x character (number, set) of each Windows-1252 byte from 0x80 on, row by row.
+// Letters come from the multinational set 1, punctuation, currency and typographic signs from
+// set 4, mathematical signs from set 6; the spacing accents that WordPerfect keeps only as its
+// diacritics (circumflex, tilde, macron, acute, cedilla) are those of set 1. kNone marks the bytes
+// WordPerfect writes otherwise (see wordPerfectText).
+constexpr WordPerfectCharacter kNone = {0, 0xFF};
+constexpr std::array<WordPerfectCharacter, 128> kWordPerfectOfAnsi = {{
+    {72, 4}, kNone, {62, 4}, {14, 4}, {63, 4}, {56, 4}, {39, 4}, {40, 4},      // 80 € . ‚ ƒ „ … † ‡
+    {3, 1}, {75, 4}, {176, 1}, {35, 4}, {166, 1}, kNone, {206, 1}, kNone,      // 88 ˆ ‰ Š ‹ Œ . Ž .
+    kNone, {29, 4}, {28, 4}, {32, 4}, {31, 4}, {3, 4}, {33, 4}, {34, 4},       // 90 . ‘ ’ “ ” • – —
+    {2, 1}, {41, 4}, {177, 1}, {36, 4}, {167, 1}, kNone, {207, 1}, {74, 1},    // 98 ˜ ™ š › œ . ž Ÿ
+    kNone, {7, 4}, {19, 4}, {11, 4}, {24, 4}, {12, 4}, kNone, {6, 4},          // A0 nbsp ¡ ¢ £ ¤ ¥ ¦ §
+    {72, 8}, {23, 4}, {15, 4}, {9, 4}, {20, 6}, kNone, {22, 4}, {8, 1},        // A8 ¨ © ª « ¬ shy ® ¯
+    {36, 6}, {1, 6}, {20, 4}, {26, 4}, {6, 1}, {37, 6}, {5, 4}, {32, 6},       // B0 ° ± ² ³ ´ µ ¶ ·
+    {17, 1}, {78, 4}, {16, 4}, {10, 4}, {18, 4}, {17, 4}, {25, 4}, {8, 4},     // B8 ¸ ¹ º » ¼ ½ ¾ ¿
+    {32, 1}, {26, 1}, {28, 1}, {76, 1}, {30, 1}, {34, 1}, {36, 1}, {38, 1},    // C0 À Á Â Ã Ä Å Æ Ç
+    {46, 1}, {40, 1}, {42, 1}, {44, 1}, {54, 1}, {48, 1}, {50, 1}, {52, 1},    // C8 È É Ê Ë Ì Í Î Ï
+    {86, 1}, {56, 1}, {64, 1}, {58, 1}, {60, 1}, {82, 1}, {62, 1}, {39, 6},    // D0 Ð Ñ Ò Ó Ô Õ Ö ×
+    {80, 1}, {72, 1}, {66, 1}, {68, 1}, {70, 1}, {84, 1}, {88, 1}, {23, 1},    // D8 Ø Ù Ú Û Ü Ý Þ ß
+    {33, 1}, {27, 1}, {29, 1}, {77, 1}, {31, 1}, {35, 1}, {37, 1}, {39, 1},    // E0 à á â ã ä å æ ç
+    {47, 1}, {41, 1}, {43, 1}, {45, 1}, {55, 1}, {49, 1}, {51, 1}, {53, 1},    // E8 è é ê ë ì í î ï
+    {87, 1}, {57, 1}, {65, 1}, {59, 1}, {61, 1}, {83, 1}, {63, 1}, {8, 6},     // F0 ð ñ ò ó ô õ ö ÷
+    {81, 1}, {73, 1}, {67, 1}, {69, 1}, {71, 1}, {85, 1}, {89, 1}, {75, 1},    // F8 ø ù ú û ü ý þ ÿ
 }};
+
+// WordPerfect's own codes for a character from 0x80 on: an extended character is C0, number,
+// set, C0; the hard space and the soft hyphen are single-byte functions.
+constexpr char kExtendedCharacter = '\xC0';
+constexpr char kHardSpace = '\xA0';
+constexpr char kSoftHyphen = '\xAC';
 
 // A WordPerfect 5.x document prefix whose document area starts at offset 76: the signature, the
 // offset, the product and file type, then a packet index of five entries (a type 6 packet of 8
@@ -102,22 +111,33 @@ std::optional<WordProcessorProfile> profileOf(std::uint8_t type) {
   }
 }
 
-WordPerfectCharacter wordPerfectCharacter(std::uint8_t oemByte) {
-  return oemByte < 0x80 ? WordPerfectCharacter{oemByte, 0} : kWordPerfectCharacters[oemByte - 0x80];
+std::optional<WordPerfectCharacter> wordPerfectCharacterOfAnsi(std::uint8_t ansiByte) {
+  if (ansiByte < 0x80) return std::nullopt;
+  WordPerfectCharacter wp = kWordPerfectOfAnsi[ansiByte - 0x80];
+  if (wp.set == kNone.set) return std::nullopt;
+  return wp;
 }
 
-std::optional<WordPerfectCharacter> wordPerfectLetterOfAnsi(std::uint8_t ansiByte) {
-  // Windows-1252 byte, then its character number in WordPerfect's set 1.
-  static constexpr std::uint8_t kLetters[][2] = {
-      {0x9F, 74}, {0xC0, 32}, {0xC1, 26}, {0xC2, 28}, {0xC3, 76}, {0xC8, 46},
-      {0xCA, 42}, {0xCB, 44}, {0xCC, 54}, {0xCD, 48}, {0xCE, 50}, {0xCF, 52},
-      {0xD0, 86}, {0xD2, 64}, {0xD3, 58}, {0xD4, 60}, {0xD5, 82}, {0xD8, 80},
-      {0xD9, 72}, {0xDA, 66}, {0xDB, 68}, {0xDD, 84}, {0xDE, 88}, {0xE3, 77},
-      {0xF0, 87}, {0xF5, 83}, {0xF8, 81}, {0xFD, 85}, {0xFE, 89}};
-  for (const auto& letter : kLetters) {
-    if (letter[0] == ansiByte) return WordPerfectCharacter{letter[1], 1};
+void appendWordPerfectText(std::string& out, std::string_view ansi) {
+  for (char c : ansi) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if (auto wp = wordPerfectCharacterOfAnsi(byte)) {
+      out += kExtendedCharacter;
+      out += static_cast<char>(wp->number);
+      out += static_cast<char>(wp->set);
+      out += kExtendedCharacter;
+    } else if (byte == 0xA0) {
+      out += kHardSpace;
+    } else if (byte == 0xAD) {
+      out += kSoftHyphen;
+    } else if (byte == 0xA6) {
+      out += '|';  // the broken bar: no WordPerfect set has it
+    } else {
+      out += '?';  // a byte Windows-1252 leaves undefined
+    }
   }
-  return std::nullopt;
 }
 
 void applyWordProcessor(FormatState& state) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -44,14 +45,16 @@ struct WordPerfectCharacter {
   std::uint8_t number;
   std::uint8_t set;
 };
-// The WordPerfect character of an OEM (code page 437) byte of 0x80 or above.
-WordPerfectCharacter wordPerfectCharacter(std::uint8_t oemByte);
 
-// The WordPerfect character of a Windows-1252 letter that code page 437 does not have (Á, Ã,
-// Ø, þ, ...), taken straight from WordPerfect's multinational set; nullopt for any other byte.
-// Through the OEM conversion such a letter would come out as the unrelated character it is
-// paired with.
-std::optional<WordPerfectCharacter> wordPerfectLetterOfAnsi(std::uint8_t ansiByte);
+// The WordPerfect character of a Windows-1252 byte of 0x80 or above; nullopt for ASCII and for
+// the few bytes WordPerfect's character sets lack (see appendWordPerfectText).
+std::optional<WordPerfectCharacter> wordPerfectCharacterOfAnsi(std::uint8_t ansiByte);
+
+// Appends a Windows-1252 text as a WordPerfect 5.x document holds it: ASCII as it stands, every
+// other character as WordPerfect's own character. The no-break space and the soft hyphen become
+// WordPerfect's hard space and soft hyphen; the broken bar, which WordPerfect lacks, becomes "|";
+// the five bytes Windows-1252 leaves undefined become "?".
+void appendWordPerfectText(std::string& out, std::string_view ansi);
 
 // Makes the profile of state.options.wordProcessor() current; for Ami Pro (or an unknown value)
 // the current profile stays as it was.

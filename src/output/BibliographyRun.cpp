@@ -1,5 +1,6 @@
 #include "output/BibliographyRun.h"
 
+#include <iterator>
 #include <new>
 
 #include "format/WordProcessorProfile.h"
@@ -20,6 +21,7 @@ BibliographyRun::~BibliographyRun() { closeFiles(); }
 
 BibliographyResult BibliographyRun::runBibliography() {
   if (state_.bibliographySource == 'W' && !manuscriptSource_) return BibliographyResult::NotStarted;
+  if (!filesDistinct()) return BibliographyResult::NotStarted;
   outcome_ = BibliographyResult::Finished;
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
@@ -83,6 +85,35 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (writeFailed_) return BibliographyResult::WriteFailed;
   if (outcome_ != BibliographyResult::Finished) return outcome_;
   return cancelled_ ? BibliographyResult::Cancelled : BibliographyResult::Finished;
+}
+
+bool BibliographyRun::filesDistinct() {
+  struct Role {
+    bool on;
+    const std::string& name;
+    const char* what;
+  };
+  // A word-processor file that cannot be written for the word processor is never opened.
+  const bool wordProcessorFile =
+      state_.toWordProcessorFile && profileOf(state_.options.wordProcessor()).has_value();
+  const Role roles[] = {
+      {state_.bibliographySource == 'N', state_.numberFileName, "number file"},
+      {state_.toTextFile, state_.textFileName, "text file"},
+      {wordProcessorFile, state_.wordProcessorFileName, "word processor file"},
+  };
+  for (std::size_t i = 0; i < std::size(roles); ++i) {
+    for (std::size_t j = i + 1; j < std::size(roles); ++j) {
+      if (!roles[i].on || !roles[j].on || !fileSystem_.sameFile(roles[i].name, roles[j].name)) {
+        continue;
+      }
+      // Opening the second would empty the first, or read back what the run is writing.
+      platform_.message(std::string("The ") + roles[i].what + " and the " + roles[j].what +
+                            " are the same file.\nGive them different names.",
+                        roles[j].name, MessageIcon::Exclamation);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool BibliographyRun::openFiles() {

@@ -38,7 +38,8 @@ enum class BibliographyResult {
   NothingMarked,  // no reference of the window was marked
   NoNumberFile,   // the number file could not be opened
   NoReferences,   // the manuscript source found nothing to format
-  NotStarted,     // DDE, the progress dialog or an output file could not be set up
+  NotStarted,     // two of the run's files are one file, or DDE, the progress dialog or an
+                  // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
 };
 
@@ -60,7 +61,9 @@ class BibliographyRun {
   void setManuscriptSource(SourceStep step) { manuscriptSource_ = std::move(step); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
-  // gives NotStarted before anything is shown.
+  // gives NotStarted before anything is shown. So does a run whose number file, text file and
+  // word-processor file are not distinct files (FileSystem::sameFile), after saying which two
+  // are one: no file is opened, so none is emptied.
   BibliographyResult runBibliography();
 
   // For the source steps: reads reference `number` (currentRefNum is set to it) and adds it to
@@ -80,6 +83,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
 
  private:
+  bool filesDistinct();
   bool openFiles();
   void markedReferences();
   void numberFileReferences();

@@ -65,12 +65,14 @@ bool OutputFile::close() {
 
 std::unique_ptr<OutputFile> openOutputFile(Platform& platform, FileSystem& fileSystem,
                                            std::string_view name, char fileMode) {
-  if (fileSystem.exists(name) &&
+  // A device or a pipe (/dev/null, /dev/stdout) takes the output without anything being
+  // deleted, so only a file is asked about.
+  if (fileSystem.exists(name) && !fileSystem.isSpecialFile(name) &&
       platform.message("This file already exists.\nDo you wish to delete it?", name,
                        MessageIcon::Stop, MessageButtons::YesNo) != MessageAnswer::Yes) {
     return nullptr;
   }
-  auto file = fileSystem.open(name, OpenMode::CreateTruncate);
+  auto file = fileSystem.open(name, OpenMode::Output);
   if (!file) return nullptr;
   return std::make_unique<OutputFile>(std::move(file), std::string(name), fileMode);
 }

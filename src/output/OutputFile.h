@@ -51,7 +51,8 @@ class OutputFile {
 
 // Opens a bibliography's output file anew. When a file of that name exists the user is asked
 // "This file already exists.\nDo you wish to delete it?" (caption: the name); any answer but Yes,
-// or a file that cannot be created, gives null and leaves the file untouched. fileMode is 't' or
+// or a file that cannot be created, gives null and leaves the file untouched. A device or a pipe
+// (/dev/null, /dev/stdout) is written to without the question. fileMode is 't' or
 // 'b'. The caller tells the user that the file is not ready.
 std::unique_ptr<OutputFile> openOutputFile(Platform& platform, FileSystem& fileSystem,
                                            std::string_view name, char fileMode);

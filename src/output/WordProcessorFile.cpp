@@ -1,13 +1,9 @@
 #include "output/WordProcessorFile.h"
 
-#include <algorithm>
-
 #include "core/CodePage.h"
 
 namespace quorvex {
 namespace {
-
-constexpr unsigned char kExtendedCharacter = 0xC0;
 
 const std::string& onCode(const WordProcessorProfile& p, AttributeKind kind) {
   switch (kind) {
@@ -61,27 +57,16 @@ void WordProcessorFile::beginLine() {
 void WordProcessorFile::writeRun(std::string_view text) { writeText(text); }
 
 void WordProcessorFile::writeText(std::string_view ansi) {
-  oem_.assign(ansi);
-  ansiToOemInPlace(oem_);
-  bool extended = wordPerfect_ && std::any_of(oem_.begin(), oem_.end(), [](char c) {
-                    return static_cast<unsigned char>(c) >= 0x80;
-                  });
-  if (!extended) {
-    file_.write(oem_);
-    return;
+  // Going through code page 437 would turn every character it lacks into the box-drawing
+  // character it is paired with; WordPerfect has its own for nearly all of them.
+  buffer_.clear();
+  if (wordPerfect_) {
+    appendWordPerfectText(buffer_, ansi);
+  } else {
+    buffer_.assign(ansi);
+    ansiToOemInPlace(buffer_);
   }
-  for (std::size_t i = 0; i < oem_.size(); ++i) {
-    auto byte = static_cast<unsigned char>(oem_[i]);
-    if (byte < 0x80) {
-      file_.put(oem_[i]);
-      continue;
-    }
-    auto letter = wordPerfectLetterOfAnsi(static_cast<unsigned char>(ansi[i]));
-    WordPerfectCharacter wp = letter ? *letter : wordPerfectCharacter(byte);
-    const char code[4] = {static_cast<char>(kExtendedCharacter), static_cast<char>(wp.number),
-                          static_cast<char>(wp.set), static_cast<char>(kExtendedCharacter)};
-    file_.write(std::string_view(code, sizeof code));
-  }
+  file_.write(buffer_);
 }
 
 void WordProcessorFile::toggleAttribute(AttributeKind kind) {

@@ -3,7 +3,7 @@
 // Word). The file starts with the profile's prefix; every page starts with the centred
 // bibliography title; with a hanging indent every line is an indented paragraph; attributes
 // become the profile's on and off codes; text is written in the DOS character set, and in a
-// WordPerfect file every character from 0x80 up as a WordPerfect extended character.
+// WordPerfect file every character from 0x80 up as WordPerfect's own character.
 #pragma once
 
 #include <array>
@@ -45,7 +45,7 @@ class WordProcessorFile final : public OutputDestination {
   bool wordPerfect_;
   const FormatState& state_;
   std::array<bool, kAttributeKinds> on_{};
-  std::string oem_;
+  std::string buffer_;
 };
 
 }  // namespace quorvex

@@ -13,10 +13,15 @@
 
 namespace quorvex {
 
+// Every mode but Output opens regular files only: a directory, a FIFO or a device given as a
+// database, a configuration or any other input is refused at once (a FIFO never makes the open
+// wait for a writer).
 enum class OpenMode {
-  Read,           // an existing file, for reading
-  ReadWrite,      // an existing file, for reading and writing
-  CreateTruncate  // a new or emptied file, for reading and writing
+  Read,            // an existing regular file, for reading
+  ReadWrite,       // an existing regular file, for reading and writing
+  CreateTruncate,  // a new or emptied regular file, for reading and writing
+  Output,          // a new or emptied file for writing only, or a device or pipe that takes
+                   // output (/dev/null, /dev/stdout); committing a device or pipe only flushes
 };
 
 // One open file with its own position. Every operation reports failure through its result;
@@ -51,6 +56,10 @@ class FileSystem {
   // Opens a file; null when it cannot be opened in that mode.
   virtual std::unique_ptr<File> open(std::string_view path, OpenMode mode) = 0;
   virtual bool exists(std::string_view path) = 0;
+  // True when something other than a regular file is at path (a directory, a FIFO, a device),
+  // so that the caller can say why it was refused; and for the file the program's standard
+  // output goes to (/dev/stdout), which Output writes where it stands, deleting nothing.
+  virtual bool isSpecialFile(std::string_view) { return false; }
   // Deletes a file; false when it could not be deleted.
   virtual bool remove(std::string_view path) = 0;
   // Gives the file `from` the name `to`, replacing a file of that name in one step, and makes the
@@ -58,6 +67,13 @@ class FileSystem {
   // A new version of a file is written under a temporary name, committed, then renamed over the
   // old one, so a reader sees the old file or the whole new one, never half of it.
   virtual bool rename(std::string_view from, std::string_view to) = 0;
+  // True when the two names lead to one file, so that writing through one would overwrite what
+  // was written through the other: the same file reached by another spelling, a link or another
+  // folder's name for it. Two names of files that do not exist yet are the same when they
+  // would create one file. An empty name leads to no file, and a device or a pipe (/dev/null)
+  // is never the same file as another name. This default compares the names with "." and ".."
+  // resolved.
+  virtual bool sameFile(std::string_view a, std::string_view b);
 };
 
 // The real file system of the machine.

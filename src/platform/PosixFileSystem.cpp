@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -15,7 +19,10 @@ namespace {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, std::string createdIn) : fd_(fd), createdIn_(std::move(createdIn)) {}
+  // stream: written with write() where it stands, not at positions (a pipe, a terminal, or the
+  // program's own standard output, whose position its other writes share).
+  PosixFile(int fd, std::string createdIn, bool regular, bool stream)
+      : fd_(fd), createdIn_(std::move(createdIn)), regular_(regular), stream_(stream) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -40,7 +47,8 @@ class PosixFile final : public File {
     std::size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < n) {
-      ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
+      ssize_t put = stream_ ? ::write(fd_, in + done, n - done)
+                            : ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
       if (put < 0) {
         if (errno == EINTR) continue;
         position_ += done;
@@ -68,7 +76,12 @@ class PosixFile final : public File {
   }
 
   bool commit() override {
-    if (::fsync(fd_) != 0) return false;
+    // A device or a pipe has nothing to make durable: its fsync fails with EINVAL, and that is no
+    // failure of the output.
+    if (::fsync(fd_) != 0 &&
+        (regular_ || (errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP))) {
+      return false;
+    }
     // A file this process created is only durable once its directory entry is.
     if (!createdIn_.empty()) {
       int dir = ::open(createdIn_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -84,7 +97,22 @@ class PosixFile final : public File {
  private:
   int fd_;
   std::string createdIn_;  // the folder of a newly created file whose entry is not yet synced
+  bool regular_;
+  bool stream_;
 };
+
+// Whether the file is the one the program's standard output goes to.
+bool isStandardOutput(const struct stat& st) {
+  struct stat out {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
+// Whether a file of this type may be opened in the mode: a regular file always; a device or a
+// pipe only to take output.
+bool allowed(mode_t type, OpenMode mode) {
+  if (S_ISREG(type)) return true;
+  return mode == OpenMode::Output && (S_ISCHR(type) || S_ISFIFO(type));
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -94,27 +122,50 @@ class PosixFileSystem final : public FileSystem {
       case OpenMode::Read: flags |= O_RDONLY; break;
       case OpenMode::ReadWrite: flags |= O_RDWR; break;
       case OpenMode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     }
     std::string name(path);
     if (name.empty()) return nullptr;
-    int fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
+    // Looked at before opening, so that no device is opened that is not to be used; then, on
+    // the open file, for the name's changing in between. Without O_NONBLOCK, opening a FIFO
+    // would wait for its other end.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool there = ::stat(name.c_str(), &st) == 0;
+    if (there && !allowed(st.st_mode, mode)) return nullptr;
+    if (there && mode == OpenMode::Output && isStandardOutput(st)) {
+      // /dev/stdout, or the file it leads to: written through the program's own descriptor, so
+      // that the shell's file is neither emptied nor overwritten by what qrvex prints after it.
+      std::cout.flush();
+      std::fflush(stdout);
+      int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return nullptr;
+      return std::make_unique<PosixFile>(fd, std::string(), S_ISREG(st.st_mode), true);
+    }
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !allowed(st.st_mode, mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return nullptr;
     }
+    const bool regular = S_ISREG(st.st_mode);
     std::string folder;
-    if (mode == OpenMode::CreateTruncate) {
+    if (regular && (mode == OpenMode::CreateTruncate || mode == OpenMode::Output)) {
       auto slash = name.find_last_of('/');
       folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
     }
-    return std::make_unique<PosixFile>(fd, std::move(folder));
+    return std::make_unique<PosixFile>(fd, std::move(folder), regular, !regular);
   }
 
   bool exists(std::string_view path) override {
     struct stat st {};
     return ::stat(std::string(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  bool isSpecialFile(std::string_view path) override {
+    struct stat st {};
+    return ::stat(std::string(path).c_str(), &st) == 0 &&
+           (!S_ISREG(st.st_mode) || isStandardOutput(st));
   }
 
   bool remove(std::string_view path) override { return ::unlink(std::string(path).c_str()) == 0; }
@@ -130,6 +181,29 @@ class PosixFileSystem final : public FileSystem {
     ::fsync(dir);
     ::close(dir);
     return true;
+  }
+
+  bool sameFile(std::string_view a, std::string_view b) override {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {}, sb {};
+    const bool hasA = ::stat(std::string(a).c_str(), &sa) == 0;
+    const bool hasB = ::stat(std::string(b).c_str(), &sb) == 0;
+    if (hasA && hasB) {
+      // A device or a pipe keeps nothing that another write could overwrite.
+      if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
+      return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    if (hasA != hasB) return false;
+    // Neither is there yet: they would be one file when the folders they lie in are one.
+    std::error_code error;
+    auto where = [&error](std::string_view name) {
+      return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    std::filesystem::path pa = where(a);
+    if (error) return FileSystem::sameFile(a, b);
+    std::filesystem::path pb = where(b);
+    if (error) return FileSystem::sameFile(a, b);
+    return pa == pb;
   }
 };
 

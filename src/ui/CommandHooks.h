@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "output/CreateBibliography.h"
+
 namespace quorvex::ui {
 
 class TMyMDIFrame;
@@ -30,6 +32,9 @@ struct CommandHooks {
   std::function<void(TMyMDIFrame&, TMyMDIChild&)> combineSearches;
   // Reference > Create bibliography, of the active window.
   std::function<void(TMyMDIFrame&, TMyMDIChild&)> createBibliography;
+  // What a bibliography run gets from elsewhere: the manuscript source and the link to a
+  // running word processor. A missing one is offered in the dialog and explained at OK.
+  BibliographyLinks bibliographyLinks;
   // Reference > Select format style, and Options > File names.
   std::function<void(TMyMDIFrame&)> selectFormatStyle;
   std::function<void(TMyMDIFrame&)> fileNames;

@@ -5,8 +5,9 @@
 
 namespace quorvex::ui {
 
-QBoxLayout* okCancelHelpRow(QDialog& dialog, Platform& platform, int helpContext) {
-  auto* ok = new QPushButton("&OK", &dialog);
+QBoxLayout* okCancelHelpRow(QDialog& dialog, Platform& platform, int helpContext,
+                            const char* okText) {
+  auto* ok = new QPushButton(okText, &dialog);
   ok->setObjectName(QString::number(ID_OK));
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", &dialog);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,8 @@ namespace quorvex::ui {
 namespace {
 
 constexpr double kRadius = 100;
+constexpr int kWidth = 236;         // the controls' width
+constexpr int kTitleButtons = 140;  // what a title bar takes beside its text
 
 struct Point {
   int x, y;
@@ -106,12 +109,19 @@ QtProgressDialog::QtProgressDialog(QWidget* mainWindow, const ProgressRequest& r
       total_(request.total) {
   setObjectName("DLG_PROGRESS2");
   setWindowTitle(request.caption.empty() ? QString("Title") : qs(request.caption));
-  setFixedSize(236, 176);
-  auto label = [this](int id, const QString& text, QRect where) {
+  // Wide enough for the caption beside the window manager's buttons; the controls keep their
+  // places in the middle.
+  QFont titleFont = font();
+  titleFont.setBold(true);  // as most window managers draw their titles
+  const int width = std::max(
+      kWidth, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleButtons);
+  const int left = (width - kWidth) / 2;
+  setFixedSize(width, 176);
+  auto label = [this, left](int id, const QString& text, QRect where) {
     auto* l = new QLabel(text, this);
     l->setObjectName(QString::number(id));
     l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(where);
+    l->setGeometry(where.translated(left, 0));
     return l;
   };
   prompt_ = label(kProgressPrompt, qs(request.prompt), {8, 8, 220, 20});
@@ -121,13 +131,13 @@ QtProgressDialog::QtProgressDialog(QWidget* mainWindow, const ProgressRequest& r
   value2_ = label(kProgressValue2, "4567", {150, 62, 70, 20});
   pie_ = new Pie(this);
   pie_->setObjectName(QString::number(kProgressPie));
-  pie_->setGeometry(83, 30, 70, 70);
+  pie_->setGeometry(left + 83, 30, 70, 70);
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName(QString::number(kProgressCancel));
-  cancel_->setGeometry(80, 134, 76, 28);
+  cancel_->setGeometry(left + 80, 134, 76, 28);
   ok_ = new QPushButton("&OK", this);
   ok_->setObjectName(QString::number(kProgressOk));
-  ok_->setGeometry(80, 134, 76, 28);
+  ok_->setGeometry(left + 80, 134, 76, 28);
   connect(cancel_, &QPushButton::clicked, this, [this] { running_ = false; });
   connect(ok_, &QPushButton::clicked, this, [this] { running_ = false; });
 

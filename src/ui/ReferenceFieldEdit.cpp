@@ -5,6 +5,7 @@
 #include <QValidator>
 
 #include "core/CodePage.h"
+#include "core/FieldText.h"
 
 namespace quorvex::ui {
 
@@ -26,7 +27,8 @@ QString asOneParagraph(const QString& text, int* position) {
       if (position && *position > i) --*position;
       continue;  // the LF makes the space
     }
-    flat += c < 0x20 || c == 0x7F ? QChar(' ') : text[i];
+    // The C1 controls that Windows-1252's undefined bytes would hold count as controls too.
+    flat += c < 0x100 && isControlCharacter(static_cast<unsigned char>(c)) ? QChar(' ') : text[i];
   }
   return flat;
 }

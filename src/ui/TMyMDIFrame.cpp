@@ -536,6 +536,13 @@ void TMyMDIFrame::destroyChildren() {
 }
 
 void TMyMDIFrame::closeEvent(QCloseEvent* event) {
+  // A long operation (a bibliography run, an import) disables the frame while it works on a
+  // window's database; the window manager's close button still reaches a disabled window, and
+  // closing then would pull the database from under the operation.
+  if (!isEnabled()) {
+    event->ignore();
+    return;
+  }
   // The frame goes at once, without asking its windows and without saving options.
   event->accept();
   if (shutDown_) return;

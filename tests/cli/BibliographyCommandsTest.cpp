@@ -97,6 +97,18 @@ TEST_F(BibliographyCommandsTest, AmiProRefusesTheWordProcessorFile) {
   EXPECT_EQ(qrvex(bib({"--refs", "2", "--wp", "/out/b.wp", "--wp-type", "word"})).status, 0);
 }
 
+TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
+  fs.setBytes("/out/b.txt", {'o', 'l', 'd'});
+  Outcome run =
+      qrvex(bib({"--refs", "2", "--text", "/out/b.txt", "--wp", "/out/../out/b.txt", "--force"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "/out/../out/b.txt: The text file and the word processor file "
+                                "are the same file."))
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(file("/out/b.txt"), "old");
+}
+
 TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
   struct Case {
     std::vector<std::string> args;

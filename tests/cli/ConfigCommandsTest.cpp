@@ -346,10 +346,21 @@ TEST_F(ConfigCommandsTest, StyleCommandsRefuseBadInputAndWriteNothing) {
 }
 
 TEST_F(ConfigCommandsTest, FailedFileOperationsAreFailures) {
+  // Another configuration where the start-up directory points, which must stay untouched.
+  ASSERT_EQ(qrvex({"config", "set", kConfig, "startupDirectory=/other/data"}).status, 0);
+  ASSERT_TRUE(writeEmptyConfiguration(fs, "/other/qrvex.cfg"));
+  const Bytes other = fs.bytes("/other/qrvex.cfg");
+  const Bytes before = config();
   fs.setReadOnly(kConfig, true);
-  Outcome set = qrvex({"style", "set", kConfig, "1", "--sort", "2"});
-  EXPECT_EQ(set.status, 1);
-  EXPECT_TRUE(contains(set.err, "Error Opening Config File")) << set.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"style", "set", kConfig, "1", "--sort", "2"},
+        std::vector<std::string>{"config", "set", kConfig, "beepOption=1"}}) {
+    Outcome set = qrvex(args);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_TRUE(contains(set.err, "Error Writing Config File: /lib/qrvex.cfg")) << set.err;
+  }
+  EXPECT_EQ(config(), before);
+  EXPECT_EQ(fs.bytes("/other/qrvex.cfg"), other);
   fs.setReadOnly(kConfig, false);
   fs.operations = 0;
   fs.failAt = 5;  // open, seek, header read, seek, then the general part's read

@@ -50,6 +50,15 @@ TEST_F(QrvexTest, ReplaceChangesOnlyTheFieldsGiven) {
   EXPECT_NE(shown.out.find("Y: 1990\n"), std::string::npos);
   EXPECT_NE(shown.out.find("K: \n"), std::string::npos);
   EXPECT_NE(qrvex({"info", "lib.Qrv"}).out.find("superseded: 1\n"), std::string::npos);
+
+  // A line break would reach the output files as a page break: refused, nothing written.
+  auto before = fs.bytes("lib.Qrv");
+  Outcome refused = qrvex({"replace", "lib.Qrv", "1", "T=New\r\ntitle"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("title (T) holds a line break at character 4; a field is one line"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(fs.bytes("lib.Qrv"), before);
 }
 
 TEST_F(QrvexTest, BadInputIsRefusedAndNothingIsWritten) {
@@ -64,6 +73,9 @@ TEST_F(QrvexTest, BadInputIsRefusedAndNothingIsWritten) {
       {{"add", "lib.Qrv", "T=" + std::string(223, 'x')}, 1, "title (T) is 223 characters long"},
       {{"add", "lib.Qrv", "Y=19900"}, 1, "year (Y)"},
       {{"add", "lib.Qrv", "A=\xE6\x97\xA5\xE6\x9C\xAC"}, 1, "authors (A) holds a character"},
+      {{"add", "lib.Qrv", "T=Cells\tin culture"}, 1, "title (T) holds a tab at character 6"},
+      {{"add", "lib.Qrv", "T=x", "K=growth\nhypoxia"}, 1, "keywords (K) holds a line break"},
+      {{"add", "lib.Qrv", "P=Wiley\xC2\x81"}, 1, "publisher (P) holds the control character U+0081"},
       {{"add", "lib.Qrv", "X=1"}, 2, "unknown field X"},
       {{"add", "lib.Qrv", "title"}, 2, "not of the form F=VALUE"},
       {{"add", "lib.Qrv", "T=a", "T=b"}, 2, "given twice"},

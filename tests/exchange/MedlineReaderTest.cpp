@@ -356,8 +356,8 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
       {"code page 437", "TI  - M\x81ller\n", {{"M\x81ller", false}}},
       {"a byte order mark", "\xEF\xBB\xBFTI  - caf\xC3\xA9\n", {{"caf\xC3\xA9", true}}},
       {"code page 437 from the first line that is not UTF-8, read or not",
-       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\xC3\xA9\n\nTI  - caf\xC3\xA9\n",
-       {{"caf\xC3\xA9", true}, {"\x82t\xC3\xA9", false}, {"caf\xC3\xA9", false}}},
+       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\xC3\xA4\n\nTI  - caf\xC3\xA4\n",
+       {{"caf\xC3\xA9", true}, {"\x82t\xC3\xA4", false}, {"caf\xC3\xA4", false}}},
       {"a sequence cut short", "TI  - caf\xC3\n", {{"caf\xC3", false}}},
       {"an overlong form", "TI  - \xC0\xAF\n", {{"\xC0\xAF", false}}},
   };

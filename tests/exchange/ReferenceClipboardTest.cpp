@@ -91,12 +91,14 @@ TEST(RecordBlock, APastedBlockIsCheckedAsAStoredRecordIs) {
        2179,
        record_layout::kAuthors,
        {'a', '\n', 'b', 0},
-       "the authors holds a control character"},
+       "the authors (A) holds a line break at character 2; a field is one line without tabs, line "
+       "breaks or other control characters"},
       {"an escape in the keywords",
        2179,
        record_layout::kKeywords,
        {0x1B, '[', 0},
-       "the keywords holds a control character"},
+       "the keywords (K) holds the control character U+001B at character 1; a field is one line "
+       "without tabs, line breaks or other control characters"},
       {"a reserved area without its end", 2179, 1730, filled(77, 'r'),
        "the reserved area at 1730 does not end within its 77 bytes"},
       {"the number text without its end", 2179, record_layout::kNumberText, filled(7, '9'),
@@ -183,8 +185,9 @@ TEST_F(ReferenceClipboardTest, PasteRefusesWhereItCannotWriteAndWhatIsNotARefere
   platform.messageAnswers = {MessageAnswer::No};
   EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Refused);
   EXPECT_EQ(platform.messages().back().text,
-            "The reference on the clipboard is damaged: the title holds a control "
-            "character.\nNothing was pasted.");
+            "The reference on the clipboard is damaged: the title (T) holds a line break at "
+            "character 4; a field is one line without tabs, line breaks or other control "
+            "characters.\nNothing was pasted.");
 
   platform.clear();
   platform.clipboard = blockOf(pasted);

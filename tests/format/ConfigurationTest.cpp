@@ -562,13 +562,54 @@ TEST_F(ConfigurationTest, AFailedWriteIsReported) {
   fs.tornWrites = false;
 }
 
-TEST_F(ConfigurationTest, AReadOnlyFileCannotBeUpdated) {
-  fs.setReadOnly("qrvex.cfg", true);
+// An update goes to the file named: another configuration beside the start-up directory is
+// never written in its place.
+TEST_F(ConfigurationTest, AnExistingFileThatCannotBeUpdatedIsNotLookedForElsewhere) {
+  ASSERT_TRUE(writeEmptyConfiguration(fs, "C:\\REFS\\qrvex.cfg"));
+  const Bytes other = fs.bytes("C:\\REFS\\qrvex.cfg");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"read-only", [&] { fs.setReadOnly("qrvex.cfg", true); }, "Error Writing Config File"},
+      {"version 199",
+       [&] {
+         fs.setReadOnly("qrvex.cfg", false);
+         setVersion(199);
+       },
+       "Error Opening Config File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    const Bytes before = file();
+    state.configPath = "qrvex.cfg";
+    state.startupDirectory = "C:\\REFS\\DATA";
+    platform.clear();
+    Configuration config(state, platform, fs);
+    for (int section : {0, 7, -2}) {
+      EXPECT_FALSE(config.writeConfigSection(section)) << section;
+    }
+    ASSERT_EQ(platform.messages().size(), 3u);
+    for (const MessageBoxRequest& box : platform.messages()) {
+      EXPECT_EQ(box.text, "qrvex.cfg");
+      EXPECT_EQ(box.caption, c.caption);
+      EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    }
+    EXPECT_EQ(state.configPath, "qrvex.cfg");
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(fs.bytes("C:\\REFS\\qrvex.cfg"), other);
+  }
+
+  // A name that does not exist is still looked for beside the start-up directory.
+  fs.remove("qrvex.cfg");
+  state.configPath = "qrvex.cfg";
   Configuration config(state, platform, fs);
-  EXPECT_TRUE(config.readConfigSection(0));
-  EXPECT_FALSE(config.writeConfigSection(0));
-  ASSERT_EQ(platform.messages().size(), 1u);
-  EXPECT_EQ(platform.messages()[0].caption, "Error Opening Config File");
+  EXPECT_TRUE(config.writeConfigSection(0));
+  EXPECT_EQ(state.configPath, "C:\\REFS\\qrvex.cfg");
+  EXPECT_FALSE(fs.exists("qrvex.cfg"));
 }
 
 TEST_F(ConfigurationTest, ANameTooLongForItsFieldIsRefusedNotCut) {

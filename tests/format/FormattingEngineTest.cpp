@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "support/FakePlatform.h"
@@ -364,6 +366,59 @@ TEST_F(FormattingEngineTest, IndentWiderThanTheLineStillMakesProgress) {
   set('T', "abcdefgh");
   format();
   EXPECT_EQ(log.text(), "abcde\nf\ng\nh\n");
+}
+
+// Lines narrower than the codes a line reopens at its start used to be cut before any text, so
+// the same line came round for ever.
+TEST_F(FormattingEngineTest, NarrowLinesStillCarryTextPastReopenedCodes) {
+  struct Case {
+    int width;
+    int indent;
+    const char* templateText;
+    const char* title;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The template's own code at the start counts towards the first cut; the codes the
+      // balancing reopens count towards none.
+      {2, 0, "\\B\\T\\B", "Bold title", {"B", "ol", "d ", "ti", "tl", "e"}},
+      {12, 10, "\\B\\T\\B", "Cell growth factors", {"Cell growth ", "fa", "ct", "or", "s"}},
+      {1, 0, "\\~\\B\\_\\T\\_\\B\\~", "abc", {"a", "b", "c"}},
+      {3, 0, "\\B\\~\\T\\~\\B", "ab cd", {"ab ", "cd"}},
+      // A code between the last character that fits and a line break stays on its line.
+      {3, 0, "\\T\\B\\/x\\B", "abc", {"abc ", "x"}},
+  };
+  for (const Case& c : cases) {
+    state.currentLayout.setLineWidth(static_cast<std::int16_t>(c.width));
+    state.currentStyle.setHangingIndent(static_cast<std::int8_t>(c.indent));
+    useTemplate(c.templateText);
+    set('T', c.title);
+    format();
+    EXPECT_EQ(linesOf(log), c.lines) << c.width << " " << c.indent << " " << c.templateText;
+    // Every line closes what it opened.
+    std::set<std::string> open;
+    for (const std::string& e : log.events) {
+      if (e.rfind("toggleAttribute", 0) == 0 && !open.erase(e)) open.insert(e);
+      if (e == "endLine") {
+        EXPECT_TRUE(open.empty());
+      }
+    }
+  }
+}
+
+TEST_F(FormattingEngineTest, BackslashEndingTheCitationStartsNoCode) {
+  useTemplate("\\~\\T");
+  set('T', "Cells\\");
+  // The italic the template leaves open is closed at the end of the line, as always.
+  EXPECT_EQ(format(), (Events{"beginLine", "toggleAttribute italic", "writeRun Cells",
+                              "toggleAttribute italic", "endLine"}));
+  // Two backslashes are a pair, not a lone one: nothing of them is printed and the line closes.
+  set('T', "Cells\\\\");
+  EXPECT_EQ(format(), (Events{"beginLine", "toggleAttribute italic", "writeRun Cells",
+                              "toggleAttribute italic", "endLine"}));
+  set('T', "Cells\\\\\\");
+  EXPECT_EQ(format(), (Events{"beginLine", "toggleAttribute italic", "writeRun Cells",
+                              "toggleAttribute italic", "endLine"}));
 }
 
 }  // namespace

@@ -52,32 +52,30 @@ TEST(WordProcessorProfile, TheThreeProfilesByteForByte) {
   EXPECT_FALSE(profileOf(WP_AMIPRO));
 }
 
-TEST(WordProcessorProfile, ExtendedCharacters) {
+TEST(WordProcessorProfile, WordPerfectBytesOfCharacters) {
   struct Case {
-    std::uint8_t oem, number, set;
+    const char* ansi;
+    const char* bytes;
   };
-  for (Case c :
-       {Case{0x81, 0x47, 1}, Case{0xE1, 0x17, 1}, Case{0xE0, 0x01, 8}, Case{0xFF, 0x00, 0},
-        Case{0x80, 0x26, 1}, Case{0x9B, 0x13, 4}, Case{0xB0, 0x00, 3}, Case{0xFE, 0x02, 4}}) {
-    WordPerfectCharacter wp = wordPerfectCharacter(c.oem);
-    EXPECT_EQ(wp.number, c.number) << int(c.oem);
-    EXPECT_EQ(wp.set, c.set) << int(c.oem);
-  }
-}
-
-TEST(WordProcessorProfile, LettersCodePage437LacksComeFromTheMultinationalSet) {
-  struct Case {
-    std::uint8_t ansi, number;
+  const Case cases[] = {
+      {"a", "61"},
+      {"\xFC", "C0 47 01 C0"},  // ü, multinational set 1
+      {"\xDF", "C0 17 01 C0"},  // ß is the German letter, not the Greek beta of set 8
+      {"\x8A", "C0 B0 01 C0"},  // Š, which code page 437 lacks
+      {"\x80", "C0 48 04 C0"},  // €, typographic set 4
+      {"\x97", "C0 22 04 C0"},  // em dash
+      {"\xB5", "C0 25 06 C0"},  // the micro sign of set 6, not the Greek mu
+      {"\xAC", "C0 14 06 C0"},  // ¬
+      {"\xA0", "A0"},           // no-break space: WordPerfect's hard space
+      {"\xAD", "AC"},           // soft hyphen
+      {"\xA6", "7C"},           // the broken bar WordPerfect lacks
+      {"\x81", "3F"},           // a byte Windows-1252 leaves undefined
   };
-  for (Case c : {Case{0xC1, 26} /* A acute */, Case{0xE3, 77} /* a tilde */,
-                 Case{0xD8, 80} /* O stroke */, Case{0xFE, 89} /* thorn */}) {
-    auto wp = wordPerfectLetterOfAnsi(c.ansi);
-    ASSERT_TRUE(wp) << int(c.ansi);
-    EXPECT_EQ(wp->number, c.number);
-    EXPECT_EQ(wp->set, 1);
+  for (const Case& c : cases) {
+    std::string out;
+    appendWordPerfectText(out, c.ansi);
+    EXPECT_EQ(hex(out), c.bytes) << hex(c.ansi);
   }
-  EXPECT_FALSE(wordPerfectLetterOfAnsi(0xFC)) << "u umlaut goes through code page 437";
-  EXPECT_FALSE(wordPerfectLetterOfAnsi('a'));
 }
 
 TEST(WordProcessorProfile, AmiProKeepsTheProfileBefore) {

@@ -2,6 +2,7 @@
 
 #include "Library.h"
 #include "format/EventLog.h"
+#include "support/FakeDde.h"
 
 namespace quorvex {
 namespace {
@@ -197,34 +198,6 @@ TEST_F(BibliographyRunTest, WriteErrorAtTheEndIsReportedToo) {
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
 }
 
-// A stand-in for the link to a running word processor.
-class FakeDde final : public DdeDestination {
- public:
-  bool connects = true;
-  std::vector<std::string> steps;
-  EventLog log{true};
-
-  bool connect() override {
-    steps.push_back("connect");
-    open = connects;
-    return connects;
-  }
-  bool isOpen() const override { return open; }
-  void beginBibliography() override { steps.push_back("begin"); }
-  void endBibliography() override { steps.push_back("end"); }
-  void close() override {
-    steps.push_back("close");
-    open = false;
-  }
-  void beginPage(int n) override { log.beginPage(n); }
-  void beginLine() override { log.beginLine(); }
-  void writeRun(std::string_view t) override { log.writeRun(t); }
-  void toggleAttribute(AttributeKind k) override { log.toggleAttribute(k); }
-  void endLine() override { log.endLine(); }
-
- private:
-  bool open = false;
-};
 
 TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   lib.add({"T=" + std::string(100, 'x') + " " + std::string(100, 'y')});
@@ -232,7 +205,7 @@ TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   lib.useTemplate("\\T\\/");
   lib.state.currentLayout.setLineWidth(65);
   lib.state.toDde = true;
-  FakeDde dde;
+  test::FakeDde dde;
   BibliographyRun run(lib.state, lib.platform, lib.files, lib.db, lib.marks);
   run.setDdeLink(&dde);
   ASSERT_EQ(run.runBibliography(), BibliographyResult::Finished);
@@ -251,6 +224,70 @@ TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   EXPECT_EQ(lib.platform.messages()[0].text, "DDE Initialization Failed");
   EXPECT_EQ(lib.platform.messages()[0].caption, "Error");
   EXPECT_TRUE(lib.platform.callsOf("progress").empty());
+}
+
+// Two roles of one run that lead to one file: the run does not start, says which, and leaves
+// every file as it was.
+TEST_F(BibliographyRunTest, FilesThatAreOneFileAreRefusedBeforeAnythingIsOpened) {
+  for (int n = 0; n < 3; ++n) lib.add({"T=t"});
+  lib.mark({1, 2});
+  struct Case {
+    char source;
+    bool text, wordProcessor;
+    std::string textName, wordProcessorName, numberName;
+    std::string message, caption;
+  };
+  const Case cases[] = {
+      {'R', true, true, "bib.txt", "./bib.txt", "numbers.txt",
+       "The text file and the word processor file are the same file.\nGive them different names.",
+       "./bib.txt"},
+      {'R', true, true, "out/../bib.txt", "bib.txt", "numbers.txt",
+       "The text file and the word processor file are the same file.\nGive them different names.",
+       "bib.txt"},
+      {'N', true, false, "numbers.txt", "bib.wp", "numbers.txt",
+       "The number file and the text file are the same file.\nGive them different names.",
+       "numbers.txt"},
+      {'N', false, true, "bib.txt", "numbers.txt", "./numbers.txt",
+       "The number file and the word processor file are the same file.\nGive them different "
+       "names.",
+       "numbers.txt"},
+  };
+  for (const Case& c : cases) {
+    lib.platform.clear();
+    lib.state.bibliographySource = c.source;
+    lib.state.toTextFile = c.text;
+    lib.state.toWordProcessorFile = c.wordProcessor;
+    lib.state.textFileName = c.textName;
+    lib.state.wordProcessorFileName = c.wordProcessorName;
+    lib.state.numberFileName = c.numberName;
+    lib.useWordProcessor(WP_WORDPERFECT);
+    lib.setFile("bib.txt", "kept");
+    lib.setFile("numbers.txt", "2\n1\n");
+    EXPECT_EQ(lib.run(), BibliographyResult::NotStarted) << c.message;
+    ASSERT_EQ(lib.platform.calls.size(), 1u) << c.message;  // nothing asked, nothing shown
+    EXPECT_EQ(lib.platform.messages()[0].text, c.message);
+    EXPECT_EQ(lib.platform.messages()[0].caption, c.caption);
+    EXPECT_EQ(lib.platform.messages()[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(lib.file("bib.txt"), "kept");
+    EXPECT_EQ(lib.file("numbers.txt"), "2\n1\n");
+  }
+
+  // Names that only look alike are different files; the marks' run needs no number file.
+  lib.platform.clear();
+  lib.state.bibliographySource = 'R';
+  lib.state.toTextFile = lib.state.toWordProcessorFile = true;
+  lib.state.textFileName = "bib.txt";
+  lib.state.wordProcessorFileName = "Bib.txt";
+  lib.state.numberFileName = "bib.txt";
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  EXPECT_EQ(lib.run(), BibliographyResult::Finished);
+  EXPECT_EQ(lib.file("bib.txt"), "1\r\n2\r\n");
+  // Ami Pro writes no word-processor file, so its name clashes with nothing.
+  lib.useWordProcessor(WP_AMIPRO);
+  lib.state.wordProcessorFileName = "bib.txt";
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  EXPECT_EQ(lib.run(), BibliographyResult::Finished);
+  EXPECT_TRUE(lib.refused);
 }
 
 TEST_F(BibliographyRunTest, ManuscriptSourceIsAStepOfItsOwn) {

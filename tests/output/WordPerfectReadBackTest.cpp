@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "Library.h"
 #include "core/CodePage.h"
+#include "output/WordProcessorFile.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
@@ -135,6 +138,59 @@ TEST(WordPerfectReadBack, LibwpdReadsTheBibliography) {
   EXPECT_EQ(occurrences(*html, "<p class=\"" + centred + "\"><span class=\""), 3u);
   EXPECT_NE(html->find(ansiToUtf8(">M\xFCller, JA, and Jones, B (1990) </span>")),
             std::string::npos);
+}
+
+// Every printable Windows-1252 character, one a paragraph, comes back from WordPerfect as itself.
+// The exceptions are WordPerfect's own: it keeps the spacing accents only as its diacritics,
+// which libwpd reads as combining accents, and it has no broken bar.
+TEST(WordPerfectReadBack, EveryWindows1252CharacterReadsBack) {
+  ASSERT_TRUE(haveTool("wpd2text")) << "wpd2text is missing: install libwpd-tools";
+  const std::map<unsigned char, std::string> readAs = {
+      {0x88, "\u0302"}, {0x98, "\u0303"}, {0xAF, "\u0304"},
+      {0xB4, "\u0301"}, {0xB8, "\u0327"}, {0xA6, "|"},
+  };
+  const std::set<unsigned char> undefined = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+  test::TempDir dir;
+  const std::string name = dir.file("chars.wp5");
+  FormatState state;
+  {
+    auto file = std::make_unique<OutputFile>(systemFileSystem().open(name, OpenMode::CreateTruncate),
+                                             name, 'b');
+    WordProcessorFile wp(*file, *profileOf(WP_WORDPERFECT), WP_WORDPERFECT, state);
+    wp.writePrefix();
+    for (int c = 0x20; c <= 0xFF; ++c) {
+      if (c == 0x7F || undefined.count(static_cast<unsigned char>(c))) continue;
+      char tag[8];
+      std::snprintf(tag, sizeof tag, "[%02X]", c);
+      wp.beginLine();
+      wp.writeRun(std::string(tag) + static_cast<char>(c) + "[/]");
+      wp.endLine();
+    }
+    ASSERT_TRUE(file->close());
+  }
+
+  auto text = capture("wpd2text '" + name + "' 2>/dev/null");
+  ASSERT_TRUE(text) << "wpd2text could not read the file";
+  std::map<unsigned char, std::string> got;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(start, end - start);
+    start = end + 1;
+    if (line.size() < 8 || line[0] != '[' || line.compare(line.size() - 3, 3, "[/]") != 0) continue;
+    got[static_cast<unsigned char>(std::stoi(line.substr(1, 2), nullptr, 16))] =
+        line.substr(4, line.size() - 7);
+  }
+  for (int c = 0x20; c <= 0xFF; ++c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == 0x7F || undefined.count(byte)) continue;
+    auto special = readAs.find(byte);
+    const std::string expected =
+        special != readAs.end() ? special->second : ansiToUtf8(std::string(1, char(byte)));
+    EXPECT_EQ(got[byte], expected) << "Windows-1252 byte " << std::hex << c << "\n" << *text;
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::unique_ptr<File> MemFileSystem::open(std::string_view path, OpenMode mode) 
   if (!allow()) return nullptr;
   std::string name(path);
   auto it = files_.find(name);
-  if (mode == OpenMode::CreateTruncate) {
+  if (mode == OpenMode::CreateTruncate || mode == OpenMode::Output) {
     if (it != files_.end() && it->second->readOnly) return nullptr;
     if (it == files_.end()) it = files_.emplace(name, std::make_shared<Node>()).first;
     it->second->data.clear();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
 #include "ui/DialogButtons.h"
@@ -17,21 +18,6 @@
 
 namespace quorvex::ui::test {
 namespace {
-
-template <typename T>
-T* controlOf(QWidget* dialog, int id) {
-  auto* widget = dialog->findChild<T*>(QString::number(id));
-  EXPECT_NE(widget, nullptr) << id;
-  return widget;
-}
-
-void press(QWidget* dialog, int id) {
-  QTest::mouseClick(controlOf<QWidget>(dialog, id), Qt::LeftButton);
-}
-
-void clickIndicator(QAbstractButton* button) {
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
 
 const char* kMedline =
     "PMID- 1\nTI  - Imported first.\nAU  - Smith JA\nAU  - Jones B\n"

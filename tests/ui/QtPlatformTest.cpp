@@ -219,9 +219,18 @@ TEST(ProgressDialogs, CountersCancelFinishAndOk) {
   EXPECT_TRUE(button(kProgressOk)->isVisible());
   EXPECT_TRUE(button(kProgressOk)->isDefault());
   EXPECT_FALSE(button(kProgressCancel)->isVisible());
+  EXPECT_FALSE(button(kProgressCancel)->isEnabled());
+  EXPECT_FALSE(button(kProgressCancel)->isDefault());
+  // While OK is awaited the window's own Close and Escape are refused too.
+  dialog->QWidget::close();
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(progress->isRunning());
+  EXPECT_FALSE(main.isEnabled());
   QTimer::singleShot(0, [&] { button(kProgressOk)->click(); });
   progress->waitForOk();
   EXPECT_FALSE(progress->isRunning());
+  EXPECT_TRUE(dialog->isVisible()) << "only the operation takes the dialog down";
   progress->close();
   EXPECT_TRUE(main.isEnabled());
   EXPECT_FALSE(dialog->isVisible());

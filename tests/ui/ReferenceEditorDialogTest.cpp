@@ -538,7 +538,7 @@ TEST_F(EditorDialog, UntouchedFieldsAreNoChange) {
   ASSERT_TRUE(editLine(file, 6, [&](TEditRefDialog& dialog) {
     EXPECT_EQ(fieldText(dialog, editref::TITLE), "Two lines and a tab") << "one paragraph";
     EXPECT_EQ(fieldText(dialog, editref::AUTHORS),
-              QString::fromUtf8("M\u00FCller K,\u00A0O'Brien\u0081 P"));
+              QString::fromUtf8("M\u00FCller K,\u00A0O'Brien  P"));  // a control, like the tab
     click(dialog, editref::PREV);
     EXPECT_EQ(questions(), 0u);
     click(dialog, editref::NEXT);
@@ -574,14 +574,15 @@ TEST_F(EditorDialog, TextWindows1252CannotHoldCannotGetIn) {
       EXPECT_EQ(platform.callsOf("beep").size(), 3u);
       EXPECT_NE(dialog.lastRefusal().indexOf(QString::fromUtf8("\u201C\u017A\u201D")), -1)
           << dialog.lastRefusal().toStdString();
-      // What Windows-1252 has gets in, and a pasted line break is a space.
+      // What Windows-1252 has gets in, and a pasted line break is a space, as is a tab or a C1
+      // control that one of the code page's undefined bytes would hold.
       QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString::fromUtf8("\u20AC"), {});
-      paste(dialog, id, QString::fromUtf8(" Z\u00FCrich\r\nstudy\tgroup"));
-      EXPECT_EQ(fieldText(dialog, id), QString::fromUtf8("\u20AC Z\u00FCrich study group"));
+      paste(dialog, id, QString::fromUtf8(" Z\u00FCrich\r\nstudy\tgroup\u0081A"));
+      EXPECT_EQ(fieldText(dialog, id), QString::fromUtf8("\u20AC Z\u00FCrich study group A"));
     }
     click(dialog, editref::SAVE);
-    EXPECT_EQ(stored(1, 'J'), "\x80 Z\xFCrich study group");
-    EXPECT_EQ(stored(1, 'T'), "\x80 Z\xFCrich study group");
+    EXPECT_EQ(stored(1, 'J'), "\x80 Z\xFCrich study group A");
+    EXPECT_EQ(stored(1, 'T'), "\x80 Z\xFCrich study group A");
 
     // Without the Beep option the word alone tells.
     state.options.setBeepOption(0);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
 #include "support/MemFileSystem.h"
@@ -26,40 +27,11 @@ struct SearchInput {
   bool caseSensitive = false;
 };
 
-template <typename T>
-T* controlOf(QWidget* dialog, int id) {
-  auto* widget = dialog->findChild<T*>(QString::number(id));
-  EXPECT_NE(widget, nullptr) << id;
-  return widget;
-}
-
-// A radio button or check box is hit on its indicator, wherever the layout stretched it.
-void clickIndicator(QAbstractButton* button) {
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-void typeInto(QLineEdit* edit, const QString& text) {
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Delete);
-  for (QChar ch : text) {
-    // Qt Test maps only ASCII to keys; other letters arrive as text, as from a keyboard layout.
-    if (ch.unicode() < 0x80) {
-      QTest::keyClick(edit, ch.toLatin1());
-    } else {
-      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-  }
-}
-
 void fillSearchDialog(QWidget* dialog, const SearchInput& in) {
   typeInto(controlOf<QLineEdit>(dialog, TSearchDialog::kSearchText), in.text);
   clickIndicator(controlOf<QRadioButton>(dialog, in.radio));
   auto* box = controlOf<QCheckBox>(dialog, TSearchDialog::kCaseSensitive);
   if (box->isChecked() != in.caseSensitive) clickIndicator(box);
-}
-
-void press(QWidget* dialog, int id) {
-  QTest::mouseClick(controlOf<QWidget>(dialog, id), Qt::LeftButton);
 }
 
 // A small library: six references, years 1990 to 1995.

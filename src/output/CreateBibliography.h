@@ -1,0 +1,89 @@
+// What Create Bibliography does, apart from the dialog's widgets: the choice of source and
+// destinations the dialog starts with, OK, and the run over the active window that follows.
+//
+// Two parts of a run come from elsewhere and are handed in as BibliographyLinks: the manuscript
+// source and the link to a running word processor over DDE. While a link is missing, its choice
+// stays in the dialog and OK explains that it is not available.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Database.h"
+#include "core/DbNums.h"
+#include "output/BibliographyRun.h"
+#include "output/DdeDestination.h"
+#include "output/OutputState.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+namespace quorvex {
+
+struct BibliographyLinks {
+  // Gives a run over database its manuscript source ('W', through setManuscriptSource); what it
+  // returns is kept until the run has ended. Empty while that source is not available.
+  std::function<std::shared_ptr<void>(BibliographyRun& run, OutputState& state,
+                                      Platform& platform, FileSystem& fileSystem,
+                                      Database& database)>
+      manuscriptSource;
+  // Makes the link to the chosen word processor for one run, not yet connected; null when it
+  // cannot be made. Empty while DDE is not available.
+  std::function<std::unique_ptr<DdeDestination>(OutputState& state, Platform& platform)> ddeLink;
+};
+
+// What OK says of a choice whose link is missing (caption "Generate Bibliography").
+inline constexpr std::string_view kManuscriptUnavailable =
+    "Bibliographies from a manuscript are not available in this version of Quorvex.\nChoose "
+    "Current window or Number file as the source of references.";
+inline constexpr std::string_view kDdeUnavailable =
+    "Sending a bibliography to a word processor over DDE is not available in this version of "
+    "Quorvex.\nTurn off DDE with Word Processor and choose Word processor file or Text file.";
+inline constexpr std::string_view kBibliographyCaption = "Generate Bibliography";
+
+class CreateBibliography {
+ public:
+  enum class Outcome {
+    Stay,   // the dialog stays open (a choice that is not available; the user has been told)
+    Close,  // the dialog closes and nothing follows (no destination ticked)
+    Run,    // the dialog closes and run() follows
+  };
+
+  // The dialog's controls; every dialog starts with these values, whatever was chosen before.
+  struct Form {
+    char source = 'R';  // 'R' the current window's marked references, 'N' number file,
+                        // 'W' manuscript
+    bool wordProcessorFile = false;
+    bool textFile = false;
+    bool dde = true;
+  };
+
+  CreateBibliography(OutputState& state, Platform& platform, FileSystem& fileSystem,
+                     BibliographyLinks links = {});
+
+  Form form;
+
+  // The name of the current style, as the dialog shows it (UTF-8).
+  std::string styleName() const;
+
+  // OK: the form becomes the settings bibliographySource, toWordProcessorFile, toTextFile and
+  // toDde. Stay, with nothing changed, when a run would need a link that is missing.
+  Outcome ok();
+
+  // The run of the settings over database, with marks as the window's list (source 'R'). DDE
+  // that cannot be set up gives "DDE Initialization Failed" and NotStarted; a missing link, the
+  // message ok() gives and NotStarted.
+  BibliographyResult run(Database& database, const DbNums& marks);
+
+ private:
+  // True (after telling the user) when the run of these choices needs a link that is missing.
+  bool unavailable(char source, bool dde);
+
+  OutputState& state_;
+  Platform& platform_;
+  FileSystem& fileSystem_;
+  BibliographyLinks links_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,123 @@
+#include "ui/TCreateBibDialog.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "format/StyleEditor.h"
+#include "ui/Commands.h"
+#include "ui/DialogButtons.h"
+#include "ui/TStyleSelectDialog.h"
+
+namespace quorvex::ui {
+namespace {
+
+struct SourceChoice {
+  int id;
+  const char* text;
+  char source;
+};
+constexpr SourceChoice kSources[] = {
+    {TCreateBibDialog::CURRENT_WINDOW, "C&urrent window (marked refs)", 'R'},
+    {TCreateBibDialog::NUMBER_FILE, "&Number file", 'N'},
+    {TCreateBibDialog::MANUSCRIPT, "&Manuscript", 'W'},
+};
+
+}  // namespace
+
+TCreateBibDialog::TCreateBibDialog(QWidget* parent, CreateBibliography& command,
+                                   OutputState& state, Platform& platform, FileSystem& fileSystem)
+    : QDialog(parent),
+      command_(command),
+      state_(state),
+      platform_(platform),
+      fileSystem_(fileSystem) {
+  setObjectName("DLG_CREATE_BIBLIO");
+  setWindowTitle("Generate Bibliography");
+  const CreateBibliography::Form& form = command_.form;
+
+  auto* sources = new QGroupBox("Source of references:", this);
+  auto* sourceLayout = new QVBoxLayout(sources);
+  source_ = new QButtonGroup(this);
+  for (const SourceChoice& c : kSources) {
+    auto* radio = new QRadioButton(c.text, sources);
+    radio->setObjectName(QString::number(c.id));
+    radio->setChecked(c.source == form.source);
+    source_->addButton(radio, c.id);
+    sourceLayout->addWidget(radio);
+  }
+  sourceLayout->addStretch(1);
+
+  auto* destinations = new QGroupBox("Bibliography Destination:", this);
+  auto* destinationLayout = new QVBoxLayout(destinations);
+  auto check = [&](int id, const char* text, bool on) {
+    auto* box = new QCheckBox(text, destinations);
+    box->setObjectName(QString::number(id));
+    box->setChecked(on);
+    destinationLayout->addWidget(box);
+    return box;
+  };
+  wordProcessorFile_ = check(WORD_PROCESSOR_FILE, "&Word processor file", form.wordProcessorFile);
+  textFile_ = check(TEXT_FILE, "&Text file", form.textFile);
+  dde_ = check(DDE, "DD&E with Word Processor", form.dde);
+  destinationLayout->addStretch(1);
+
+  auto* style = new QGroupBox("Style:", this);
+  auto* styleLayout = new QHBoxLayout(style);
+  styleName_ = new QLabel(style);
+  styleName_->setObjectName(QString::number(STYLE_NAME));
+  styleName_->setTextFormat(Qt::PlainText);
+  // Room for the longest name a style can have.
+  styleName_->setMinimumWidth(fontMetrics().averageCharWidth() * StyleEditor::kMostName);
+  auto* select = new QPushButton("Select Sty&le...", style);
+  select->setObjectName(QString::number(SELECT_STYLE));
+  select->setAutoDefault(false);
+  connect(select, &QPushButton::clicked, this, [this] { selectStyle(); });
+  styleLayout->addWidget(styleName_, 1);
+  styleLayout->addWidget(select);
+  showStyleName();
+
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(sources);
+  choices->addWidget(destinations);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(choices);
+  layout->addWidget(style);
+  layout->addSpacing(4);
+  layout->addLayout(okCancelHelpRow(*this, platform_, HELP_BIBLIOGRAPHY));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  source_->checkedButton()->setFocus();
+}
+
+QWidget* TCreateBibDialog::control(int id) const {
+  return findChild<QWidget*>(QString::number(id));
+}
+
+void TCreateBibDialog::showStyleName() {
+  styleName_->setText(QString::fromStdString(command_.styleName()));
+}
+
+void TCreateBibDialog::selectStyle() {
+  TStyleSelectDialog dialog(this, state_, platform_, fileSystem_);
+  dialog.run();
+  // Shown whether or not the selection was cancelled: an Edit makes its style current even then.
+  showStyleName();
+}
+
+void TCreateBibDialog::accept() {
+  CreateBibliography::Form& form = command_.form;
+  for (const SourceChoice& c : kSources) {
+    if (source_->checkedId() == c.id) form.source = c.source;
+  }
+  form.wordProcessorFile = wordProcessorFile_->isChecked();
+  form.textFile = textFile_->isChecked();
+  form.dde = dde_->isChecked();
+  outcome_ = command_.ok();
+  if (outcome_ != CreateBibliography::Outcome::Stay) QDialog::accept();
+}
+
+}  // namespace quorvex::ui
