@@ -331,11 +331,11 @@ TEST(MedlineText, CharactersWindows1252LacksAndControlsNeverReachAField) {
     ASSERT_EQ(citations.size(), 1u) << c.utf8;
     EXPECT_EQ(ansiToUtf8(citations[0].text('T')), c.want) << c.utf8;
   }
-  auto controls =
-      read(std::string("TI  - a\tb\x01"
-                       "c\x7F\x1B[0m\r\rd\x00"
-                       "e\n",
-                       25));
+  static const char kControls[] =
+      "TI  - a\tb\x01"
+      "c\x7F\x1B[0m\r\rd\x00"
+      "e\n";
+  auto controls = read(std::string(kControls, sizeof kControls - 1));
   ASSERT_EQ(controls.size(), 1u);
   EXPECT_EQ(controls[0].text('T'), "a bc[0mde");
   EXPECT_FALSE(hasControlCharacter(controls[0].text('T')));
