@@ -7,9 +7,11 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  libdbus-1-dev dbus
   libwpd-tools
   python3-biopython
   xvfb xauth xdotool
+  libreoffice-writer-nogui python3-uno python3-dbus python3-gi
 )
 
 missing=()
