@@ -54,13 +54,18 @@ void tagged(std::string& out, const char* tag, const std::string& text) {
 }
 
 std::string makeCitations(unsigned count, unsigned seed = 7) {
+  // Mostly English, with now and then a Greek letter or an accent, as titles and abstracts are.
   static const char* kWords[] = {
       "cell",       "protein",   "expression", "receptor", "tumour",    "growth",
       "signalling", "pathway",   "mice",       "patients", "clinical",  "analysis",
       "regulation", "mutation",  "in vivo",    "activity", "binding",   "kinase",
       "inhibition", "response",  "tissue",     "membrane", "transport", "hypoxia",
-      "α-helix",    "β-cells",   "müller",     "café",     "Ångström",  "Łódź",
-      "metabolism", "oxidative", "stress",     "induced",  "dependent", "factor"};
+      "metabolism", "oxidative", "stress",     "induced",  "dependent", "factor",
+      "the",        "of",        "and",        "in",       "with",      "by",
+      "a",          "to",        "is",         "for",      "was",       "were",
+      "increased",  "reduced",   "human",      "model",    "study",     "results",
+      "treatment",  "levels",    "role",       "novel",    "mechanism", "TNF-α",
+      "β-cells",    "Ångström"};
   static const char* kSurnames[] = {"Smith",    "van der Berg", "Müller",   "Okafor", "Tanaka",
                                     "de Souza", "Nguyen",       "Kowalski", "Lindén", "Dvořák",
                                     "Ødegård",  "Conceição",    "García",   "Wójcik", "Brown"};
@@ -185,7 +190,9 @@ void importInto(benchmark::State& bench, FileSystem& databaseFiles) {
   FormatState state;
   state.importFileName = file;
   state.options.setMedlineVariant(1);
-  const long peakBefore = statusKilobytes("VmHWM");
+  // The peak from here on: writing 5 to clear_refs sets it to what the process holds now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long peakBefore = statusKilobytes("VmRSS");
   const std::string database = (benchFolder() / "import.Qrv").string();
   for (auto _ : bench) {
     bench.PauseTiming();
@@ -208,8 +215,7 @@ void importInto(benchmark::State& bench, FileSystem& databaseFiles) {
                          benchmark::Counter::kIsRate);
   bench.counters["file MB"] =
       static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
-  // The peak memory the imports added; the sizes run smallest first, so a growth with the
-  // file would show here.
+  // The peak memory the imports added, which is not to grow with the file.
   bench.counters["peak growth MB"] =
       static_cast<double>(statusKilobytes("VmHWM") - peakBefore) / 1024.0;
 }

@@ -18,20 +18,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUORVEX_MEDLINE_FILE="$work/pubmed-10000.txt"
 
-# Quorvex: the best of three imports (the first one also writes the file).
-quorvex_rate=0
-for _ in 1 2 3; do
-  rate=$("$bench" --benchmark_filter='^BM_ImportMedline/10000/' --benchmark_format=json |
-    "$python" -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["citations/s"])')
-  quorvex_rate=$("$python" -c "print(max($quorvex_rate, $rate))")
-done
+# Quorvex: the best of five imports in one run (the benchmark writes the file first).
+quorvex_rate=$("$bench" --benchmark_filter='^BM_ImportMedline/10000/' --benchmark_repetitions=5 \
+    --benchmark_format=json |
+  "$python" -c 'import json, sys
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
+print(max(b["citations/s"] for b in runs))')
 
-# Biopython: the best of three parses of the same file.
+# Biopython: the best of five parses of the same file.
 biopython_rate=$("$python" - "$QUORVEX_MEDLINE_FILE" <<'PY'
 import sys, time
 from Bio import Medline
 best = None
-for _ in range(3):
+for _ in range(5):
     start = time.perf_counter()
     with open(sys.argv[1], encoding="utf-8") as handle:
         count = sum(1 for _ in Medline.parse(handle))

@@ -34,7 +34,7 @@ int runImport(Invocation& invocation) {
   state.options.setEditBeforeImport(0);  // no editor here
   state.importFileName = invocation.positional[1];
 
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::ReadWrite);
   if (!database) return kExitFailed;
   ReferenceList window(state, invocation.platform, *database);
   window.dbNums = std::make_unique<DbNums>();
@@ -61,7 +61,7 @@ int runExport(Invocation& invocation) {
     if (!numbers) return invocation.usage("--refs takes reference numbers separated by commas");
     listed = *numbers;
   }
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
 
   DbNums marks;

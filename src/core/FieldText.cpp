@@ -1,5 +1,6 @@
 #include "core/FieldText.h"
 
+#include <array>
 #include <cstdio>
 
 #include "core/ReferenceRecord.h"
@@ -39,8 +40,14 @@ bool isControlCharacter(unsigned char ansi) {
 }
 
 bool hasControlCharacter(std::string_view text) {
+  // Looked up, not worked out: an import asks this of every field of every citation.
+  static const auto kControl = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = isControlCharacter(static_cast<unsigned char>(c));
+    return table;
+  }();
   for (char c : text) {
-    if (isControlCharacter(static_cast<unsigned char>(c))) return true;
+    if (kControl[static_cast<unsigned char>(c)]) return true;
   }
   return false;
 }

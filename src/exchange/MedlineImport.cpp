@@ -65,9 +65,15 @@ ImportResult MedlineImport::run() {
     if (!progress_) return ImportResult::NotStarted;
   }
 
+  // Stored in batches: durable at the end and at least every second, not citation by citation.
+  const bool batched = !editing();
+  if (batched) database_.beginBatch();
   ImportResult result = ImportResult::Finished;
   if (state_.options.medlineVariant() != 4) result = readMedlineRecords(*file, *length);
   file.reset();
+  if (batched && !database_.endBatch()) result = ImportResult::WriteFailed;
+  // A failed commit took back the references appended since the one before: so go their lines.
+  window_.removeEntriesAbove(database_.count());
 
   if (progress_) {
     progress_->finish();
@@ -80,6 +86,10 @@ ImportResult MedlineImport::run() {
 }
 
 void MedlineImport::updateProgress() {
+  if (!database_.commitBatchIfDue()) {
+    writeFailed_ = stop_ = true;
+    return;
+  }
   if (!progress_) return;
   const int read = static_cast<int>(std::min(read_, 0x7FFFu));
   progress_->update(read, read, static_cast<std::int32_t>(position_ >> scale_));

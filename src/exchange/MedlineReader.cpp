@@ -80,7 +80,6 @@ void MedlineReader::takeLine(std::string_view raw) {
     raw.remove_prefix(kUtf8ByteOrderMark.size());
   }
   firstLine_ = false;
-  decoder_.see(raw);
   // Trailing blanks and tabs go; a line of nothing else is blank.
   std::size_t end = raw.size();
   while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
@@ -106,7 +105,7 @@ void MedlineReader::takeLine(std::string_view raw) {
   }
 
   const bool third = options_.variant == 3;
-  auto ansi = [&] { return medlineLineToAnsi(line, decoder_.encoding(), scratch_); };
+  auto ansi = [&] { return decoder_.toAnsi(line, scratch_); };
   if (startsWith(line, "AU ")) {
     hasContent_ = true;
     continuation_ = takeAuthorLine(ansi());

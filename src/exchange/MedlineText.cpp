@@ -133,24 +133,6 @@ bool isAscii(std::string_view text) {
 
 }  // namespace
 
-bool isWellFormedUtf8(std::string_view text) {
-  while (!text.empty()) {
-    // Runs of ASCII, eight bytes at a time.
-    while (text.size() >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data(), 8);
-      if (word & 0x8080808080808080ull) break;
-      text.remove_prefix(8);
-    }
-    if (text.empty()) return true;
-    char32_t cp;
-    std::size_t length = decodeUtf8(text, cp);
-    if (length == 0) return false;
-    text.remove_prefix(length);
-  }
-  return true;
-}
-
 void LineSplitter::append(std::string_view part) {
   if (part.empty()) return;
   if (pendingCarriageReturn_) {
@@ -204,20 +186,20 @@ void LineSplitter::finish() {
   if (!line_.empty()) endLine(line_);
 }
 
-void appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
+bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
+  const std::size_t start = out.size();
   while (!utf8.empty()) {
     // A run of ASCII goes over as it is.
     std::size_t ascii = 0;
     while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
     out.append(utf8.substr(0, ascii));
     utf8.remove_prefix(ascii);
-    if (utf8.empty()) return;
+    if (utf8.empty()) break;
     char32_t cp;
     std::size_t length = decodeUtf8(utf8, cp);
     if (length == 0) {
-      out.push_back(static_cast<char>(oemToAnsi(static_cast<unsigned char>(utf8[0]))));
-      utf8.remove_prefix(1);
-      continue;
+      out.resize(start);
+      return false;
     }
     utf8.remove_prefix(length);
     if (auto ansi = unicodeToAnsi(cp); ansi && !(cp >= 0x80 && cp <= 0x9F)) {
@@ -226,25 +208,16 @@ void appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
       out += replacementOf(cp);
     }
   }
+  return true;
 }
 
-std::string utf8ToAnsiMapped(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  appendUtf8AsAnsi(utf8, out);
-  return out;
-}
-
-std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encoding,
-                                   std::string& scratch) {
+std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scratch) {
   if (isAscii(line)) return line;
   scratch.clear();
-  if (encoding == MedlineEncoding::Utf8) {
-    appendUtf8AsAnsi(line, scratch);
-  } else {
-    scratch.assign(line);
-    oemToAnsiInPlace(scratch.data(), scratch.size());
-  }
+  if (encoding_ == MedlineEncoding::Utf8 && appendUtf8AsAnsi(line, scratch)) return scratch;
+  encoding_ = MedlineEncoding::CodePage437;
+  scratch.assign(line);
+  oemToAnsiInPlace(scratch.data(), scratch.size());
   return scratch;
 }
 

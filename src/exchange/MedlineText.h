@@ -2,11 +2,11 @@
 // lines, and each line in Windows-1252.
 //
 // A MEDLINE file from a DOS program is in code page 437; one from a literature database today
-// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 up to its first line
-// that is not well-formed UTF-8, and from that line on as code page 437. (Text in code page 437
-// is well-formed UTF-8 only when each of its accented letters follows one of the box-drawing
-// characters; and a damaged UTF-8 file keeps the lines before the damage.) A UTF-8 byte order
-// mark at the start of the file is not part of its first line.
+// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 up to the first line
+// the reader takes that is not well-formed UTF-8, and from that line on as code page 437. (Text
+// in code page 437 is well-formed UTF-8 only when each of its accented letters follows one of
+// the box-drawing characters; and a damaged UTF-8 file keeps the lines before the damage.) A
+// UTF-8 byte order mark at the start of the file is not part of its first line.
 //
 // From UTF-8, a character Windows-1252 lacks is mapped: a Latin letter with a mark the code page
 // does not have loses the mark (Ł ł ő č ș become L l o c s), a Greek letter is spelled out
@@ -27,19 +27,13 @@ enum class MedlineEncoding { CodePage437, Utf8 };
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// True when the text is well-formed UTF-8 (ASCII is).
-bool isWellFormedUtf8(std::string_view text);
-
-// The character set of a file's lines as they are read one after another.
+// The character set of a file's lines as they are taken one after another.
 class MedlineDecoder {
  public:
-  // Looks at the next line; from the first that is not well-formed UTF-8 on, the file is read
-  // as code page 437.
-  void see(std::string_view line) {
-    if (encoding_ == MedlineEncoding::Utf8 && !isWellFormedUtf8(line)) {
-      encoding_ = MedlineEncoding::CodePage437;
-    }
-  }
+  // A line in Windows-1252: the line itself when it is ASCII, otherwise scratch, which holds
+  // it converted. From the first line that is not well-formed UTF-8 on, lines are read as code
+  // page 437.
+  std::string_view toAnsi(std::string_view line, std::string& scratch);
   MedlineEncoding encoding() const { return encoding_; }
 
  private:
@@ -73,13 +67,8 @@ class LineSplitter {
   std::uint64_t position_ = 0;
 };
 
-// A UTF-8 text in Windows-1252, characters the code page lacks mapped as described above.
-// Bytes that are not well-formed UTF-8 are read as code page 437.
-std::string utf8ToAnsiMapped(std::string_view utf8);
-
-// One line of a file in the given character set, in Windows-1252: the line itself when it is
-// ASCII, otherwise scratch, which holds the converted line.
-std::string_view medlineLineToAnsi(std::string_view line, MedlineEncoding encoding,
-                                   std::string& scratch);
+// Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as
+// described above; false, with out as it was, when the text is not well-formed UTF-8.
+bool appendUtf8AsAnsi(std::string_view utf8, std::string& out);
 
 }  // namespace quorvex

@@ -177,25 +177,47 @@ TEST_F(MedlineImportTest, AReadOnlyDatabaseTakesNothing) {
   EXPECT_EQ(lastMessage(), "This database is Read-Only.\nYou cannot import references");
 }
 
-TEST_F(MedlineImportTest, AFailedWriteStopsTheImportAndCountsOnlyWhatWasStored) {
-  importFile("TI  - Only one.\n");
-  long before = dbFiles.operations;
-  ASSERT_EQ(run(), ImportResult::Finished);
-  const long perCitation = dbFiles.operations - before;
-  importFile(kThree);
-  dbFiles.failAt = dbFiles.operations + perCitation + 2;  // inside the second append
-  EXPECT_EQ(run(), ImportResult::WriteFailed);
-  dbFiles.heal();
-  EXPECT_EQ(read, 2u);
-  EXPECT_EQ(added, 1u);
-  EXPECT_EQ(db.count(), 2u);
-  EXPECT_EQ(window.lineCount(), 2u);
-  auto messages = platform.messages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].caption, "lib.Qrv");  // the database's own message
-  EXPECT_EQ(messages[1].text,
-            "2 references were read from the Import File.\n1 references were added to your "
-            "database.");
+// Whichever write fails, the import stops, the window lists exactly what the database holds,
+// and the closing box counts only that.
+TEST(MedlineImportWrites, AFailedWriteStopsTheImportAndCountsOnlyWhatWasStored) {
+  long operations = 0;  // of an import that nothing disturbs
+  int failures = 0;
+  for (long failAt = 0; failAt == 0 || failAt <= operations; ++failAt) {
+    test::MemFileSystem files, dbFiles;
+    test::FakePlatform platform;
+    FormatState state;
+    ReferenceDatabase db(state, platform, dbFiles);
+    ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
+    ReferenceList window(state, platform, db);
+    window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+    files.setBytes("in.med", {kThree.begin(), kThree.end()});
+    state.importFileName = "in.med";
+    state.options.setMedlineVariant(1);
+    const long before = dbFiles.operations;
+    if (failAt > 0) {
+      dbFiles.failAt = before + failAt;
+      dbFiles.failOnce = true;
+    }
+    MedlineImport import(state, platform, files, db, window);
+    const ImportResult result = import.importMedlineFile();
+    dbFiles.heal();
+    if (failAt == 0) operations = dbFiles.operations - before;
+    EXPECT_EQ(window.lineCount(), db.count()) << failAt;
+    EXPECT_EQ(import.referencesAdded(), db.count()) << failAt;
+    EXPECT_EQ(window.countLabel(), std::to_string(db.count()) + " References") << failAt;
+    const std::string box = platform.messages().back().text;
+    EXPECT_NE(box.find("\n" + std::to_string(db.count()) + " references were added"),
+              std::string::npos)
+        << failAt << box;
+    if (result == ImportResult::Finished) {
+      EXPECT_EQ(db.count(), 3u) << failAt;
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(result, ImportResult::WriteFailed) << failAt;
+    EXPECT_EQ(platform.messages().front().caption.substr(0, 3), "lib") << failAt;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(MedlineImportTest, ReadingFailsPartWay) {
