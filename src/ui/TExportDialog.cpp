@@ -92,16 +92,9 @@ QWidget* TExportDialog::control(int id) const {
 }
 
 void TExportDialog::browse() {
-  FileDialogRequest request;
-  request.title = "Select Export Filename";
-  request.filter = kMedlineFilter;
-  request.filterIndex = browsedName_.empty() ? 1 : 2;
-  request.initialName = browsedName_;
-  request.flags = kFileMustExist | kPathMustExist | kHideReadOnly;
-  std::optional<std::string> name = platform_.openFileDialog(request);
-  if (!name) return;
-  browsedName_ = *name;
-  fileName_->setText(QString::fromStdString(*name));
+  if (auto name = browseMedlineFile(platform_, "Select Export Filename", browsedName_)) {
+    fileName_->setText(QString::fromStdString(*name));
+  }
 }
 
 void TExportDialog::accept() {

@@ -4,8 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/Commands.h"
@@ -76,17 +76,23 @@ QWidget* TImportDialog::control(int id) const {
   return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void TImportDialog::browse() {
+std::optional<std::string> browseMedlineFile(Platform& platform, const std::string& title,
+                                             std::string& held) {
   FileDialogRequest request;
-  request.title = "Select File to Import";
+  request.title = title;
   request.filter = kMedlineFilter;
-  request.filterIndex = browsedName_.empty() ? 1 : 2;
-  request.initialName = browsedName_;
+  request.filterIndex = held.empty() ? 1 : 2;
+  request.initialName = held;
   request.flags = kFileMustExist | kPathMustExist | kHideReadOnly;
-  std::optional<std::string> name = platform_.openFileDialog(request);
-  if (!name) return;
-  browsedName_ = *name;
-  fileName_->setText(QString::fromStdString(*name));
+  std::optional<std::string> name = platform.openFileDialog(request);
+  if (name) held = *name;
+  return name;
+}
+
+void TImportDialog::browse() {
+  if (auto name = browseMedlineFile(platform_, "Select File to Import", browsedName_)) {
+    fileName_->setText(QString::fromStdString(*name));
+  }
 }
 
 void TImportDialog::accept() {

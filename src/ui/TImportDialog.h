@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "format/FormatState.h"
@@ -19,6 +20,12 @@ namespace quorvex::ui {
 inline constexpr const char* kMedlineFilter = "Medline Files(*.Med)|*.med|All Files(*.*)|*.*|";
 // The most characters of a file name in the two dialogs.
 inline constexpr int kMedlineNameMost = 79;
+
+// Browse of the two dialogs: the open dialog titled `title` on MEDLINE files, starting from
+// `held` (the name the dialog opened with, or last chose; typing does not change it), which
+// becomes the name chosen. Nullopt when the user cancels.
+std::optional<std::string> browseMedlineFile(Platform& platform, const std::string& title,
+                                             std::string& held);
 
 class TImportDialog final : public QDialog {
  public:
