@@ -120,7 +120,10 @@ std::string makeCitations(unsigned count, unsigned seed = 7) {
     out += "PG  - " + std::to_string(page) + "-" + std::to_string(page % 100 + 10) + "\n";
     out += "LID - 10.1000/example." + std::to_string(n) + " [doi]\n";
     std::string abstract;
-    for (int s = 0; s < 6; ++s) abstract += (s ? " " : "") + sentence(10 + pick(8));
+    for (int s = 0; s < 6; ++s) {
+      if (s) abstract += ' ';
+      abstract += sentence(10 + pick(8));
+    }
     tagged(out, "AB  - ", abstract);
     const std::size_t authors = 3 + pick(6);
     for (std::size_t a = 0; a < authors; ++a) {

@@ -23,10 +23,17 @@ std::string unended(const std::string& name, std::size_t size) {
 
 }  // namespace
 
-std::string clipboardDisplayText(unsigned number) { return "[Q#" + std::to_string(number) + "]"; }
+std::string clipboardDisplayText(unsigned number) {
+  std::string text = "[Q#";
+  text += std::to_string(number);
+  text += ']';
+  return text;
+}
 
 std::string clipboardPlainText(const ReferenceRecord& ref, unsigned number) {
-  std::string text = "\n" + std::to_string(number) + "\n";
+  std::string text = "\n";
+  text += std::to_string(number);
+  text += '\n';
   for (char letter : std::string_view("TAJVGYEPKC")) {
     text.append(ref.text(letter));
     text.push_back('\n');
