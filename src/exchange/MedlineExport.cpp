@@ -110,39 +110,65 @@ ExportResult MedlineExport::run(ExportSource source) {
   return abort_ ? ExportResult::Cancelled : ExportResult::Finished;
 }
 
-void MedlineExport::exportReference(unsigned number) {
-  state_.currentRefNum = static_cast<std::uint16_t>(number);
-  // A reference that cannot be read has been reported by the database; the others still go.
-  if (database_.readRecord(fieldLetters) != READ_OK) return;
-  record_.clear();
-  writeMedlineReference(state_.currentRef, exported_ + 1, options_, record_);
-  ansiToOemInPlace(record_);
-  file_->write(record_);
-  if (file_->failed()) {
-    abort_ = true;
-    return;
+// The references go in runs: a run is read while the pair is held steady once for all of it
+// (not once a reference), and then written, the progress dialog handling messages between
+// references as usual, never while the pair is held.
+void MedlineExport::exportRun(const std::vector<unsigned>& numbers) {
+  run_.clear();
+  {
+    ReadingScope reading(database_);
+    for (unsigned number : numbers) {
+      state_.currentRefNum = static_cast<std::uint16_t>(number);
+      // A reference that cannot be read has been reported by the database; the others go.
+      if (database_.readRecord(fieldLetters) == READ_OK)
+        run_.push_back({number, state_.currentRef});
+    }
   }
-  ++exported_;
-  progress_->update(static_cast<int>(number), static_cast<int>(exported_), 1);
-  if (!progress_->isRunning()) abort_ = true;
+  for (const Read& read : run_) {
+    if (abort_) return;
+    record_.clear();
+    writeMedlineReference(read.ref, exported_ + 1, options_, record_);
+    ansiToOemInPlace(record_);
+    file_->write(record_);
+    if (file_->failed()) {
+      abort_ = true;
+      return;
+    }
+    ++exported_;
+    progress_->update(static_cast<int>(read.number), static_cast<int>(exported_), 1);
+    if (!progress_->isRunning()) abort_ = true;
+  }
 }
 
 void MedlineExport::exportMarkedReferences() {
   if (!marks_) return;
+  std::vector<unsigned> numbers;
   for (const dbNumsClass& entry : *marks_) {
     if (abort_) return;
-    if (entry.mark) exportReference(static_cast<unsigned>(entry.number));
+    if (!entry.mark) continue;
+    numbers.push_back(static_cast<unsigned>(entry.number));
+    if (numbers.size() == kRunLength) {
+      exportRun(numbers);
+      numbers.clear();
+    }
   }
+  if (!abort_) exportRun(numbers);
 }
 
 void MedlineExport::exportNumberFileReferences() {
-  NumberFile numbers(std::move(numberFile_));
+  NumberFile file(std::move(numberFile_));
+  std::vector<unsigned> numbers;
   while (!abort_) {
-    std::optional<std::uint16_t> number = numbers.readNumberLine();
-    if (!number) return;
+    std::optional<std::uint16_t> number = file.readNumberLine();
+    if (!number) break;
     if (*number == 0 || *number > database_.count()) continue;
-    exportReference(*number);
+    numbers.push_back(*number);
+    if (numbers.size() == kRunLength) {
+      exportRun(numbers);
+      numbers.clear();
+    }
   }
+  if (!abort_) exportRun(numbers);
 }
 
 }  // namespace quorvex

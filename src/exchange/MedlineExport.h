@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/Database.h"
 #include "core/DbNums.h"
@@ -54,8 +55,15 @@ class MedlineExport {
   unsigned exportedCount() const { return exported_; }
 
  private:
+  // References read at once, and so held in memory, before they are written.
+  static constexpr std::size_t kRunLength = 256;
+  struct Read {
+    unsigned number;
+    ReferenceRecord ref;
+  };
+
   bool chooseNumberFile();
-  void exportReference(unsigned number);
+  void exportRun(const std::vector<unsigned>& numbers);
   void exportMarkedReferences();
   void exportNumberFileReferences();
 
@@ -67,6 +75,7 @@ class MedlineExport {
   MedlineExportOptions options_;
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<ProgressDialog> progress_;
+  std::vector<Read> run_;
   std::string record_;
   std::unique_ptr<File> numberFile_;
   unsigned exported_ = 0;
