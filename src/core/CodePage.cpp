@@ -61,9 +61,13 @@ std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
 unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 0x80]; }
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 
-void ansiToOemInPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(ansiToOem(static_cast<unsigned char>(c)));
+void ansiToOemInPlace(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    text[i] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[i])));
+  }
 }
+
+void ansiToOemInPlace(std::string& text) { ansiToOemInPlace(text.data(), text.size()); }
 
 void oemToAnsiInPlace(char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {

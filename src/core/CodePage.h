@@ -21,6 +21,7 @@ unsigned char oemToAnsi(unsigned char c);
 
 // Converts a whole text in place or as a copy.
 void ansiToOemInPlace(std::string& text);
+void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);

@@ -599,9 +599,7 @@ std::string ReferenceDatabase::storedRecord() const {
     if (i < 9) record[kLengths + i] = static_cast<char>(text.size() + 1);
     const std::size_t start = record.size();
     record += text;
-    for (std::size_t k = start; k < record.size(); ++k) {
-      record[k] = static_cast<char>(ansiToOem(static_cast<unsigned char>(record[k])));
-    }
+    ansiToOemInPlace(record.data() + start, text.size());
     record.push_back('\0');
   }
   return record;
