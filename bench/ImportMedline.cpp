@@ -253,9 +253,10 @@ void BM_ReadMedlineText(benchmark::State& bench) {
     ReferenceRecord citation;
     MedlineReader reader(citation, {1, false});
     reader.onCitation = [&] { ++citations; };
-    LineSplitter lines([&](std::string_view line) { reader.takeLine(line); });
+    LineSplitter lines;
     lines.feed(text);
-    lines.finish();
+    for (std::string_view line; lines.next(line);) reader.takeLine(line);
+    if (std::string_view last; lines.finish(last)) reader.takeLine(last);
     reader.endOfFile();
   }
   bench.counters["citations/s"] =

@@ -104,11 +104,7 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   ReferenceRecord& ref = state_.currentRef;
   MedlineReader reader(ref,
                        {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
-  LineSplitter lines([&](std::string_view line) {
-    if (stop_ || cancelAll_) return;
-    position_ = lines.position();
-    reader.takeLine(line);
-  });
+  LineSplitter lines;
   bool atEnd = false;
   reader.onCitation = [&] {
     storeImportedReference();
@@ -117,11 +113,16 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     if (!editing()) updateProgress();
   };
 
+  // The loop stops after the line in hand once the user stops the import.
   while (!stop_ && !cancelAll_) {
     std::ptrdiff_t got = readBlock();
     if (got < 0) readFailed = true;
     if (got <= 0) break;
     lines.feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    for (std::string_view line; !stop_ && !cancelAll_ && lines.next(line);) {
+      position_ = lines.position();
+      reader.takeLine(line);
+    }
   }
   if (readFailed) {
     platform_.message(
@@ -131,7 +132,7 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     return ImportResult::ReadFailed;
   }
   if (!stop_ && !cancelAll_) {
-    lines.finish();
+    if (std::string_view last; lines.finish(last)) reader.takeLine(last);
     position_ = length;
     atEnd = stop_ = true;
     reader.endOfFile();

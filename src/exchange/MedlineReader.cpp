@@ -352,9 +352,10 @@ std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOpti
   ReferenceRecord citation;
   MedlineReader reader(citation, options);
   reader.onCitation = [&] { citations.push_back(citation); };
-  LineSplitter lines([&](std::string_view line) { reader.takeLine(line); });
+  LineSplitter lines;
   lines.feed(bytes);
-  lines.finish();
+  for (std::string_view line; lines.next(line);) reader.takeLine(line);
+  if (std::string_view last; lines.finish(last)) reader.takeLine(last);
   reader.endOfFile();
   return citations;
 }

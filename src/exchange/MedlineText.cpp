@@ -149,41 +149,42 @@ void LineSplitter::append(std::string_view part) {
   }
 }
 
-void LineSplitter::endLine(std::string_view line) {
-  pendingCarriageReturn_ = false;
-  sink_(line);
-  line_.clear();
-}
-
-void LineSplitter::feed(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
-    if (!found) {
-      append(bytes);
-      position_ += bytes.size();
-      return;
-    }
-    std::size_t n = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    position_ += n + 1;
-    if (line_.empty() && !pendingCarriageReturn_) {
-      // The whole line lies in this piece: handed on where it is.
-      std::string_view line = bytes.substr(0, std::min(n, kLongestLine));
-      if (n > 0 && n <= kLongestLine && bytes[n - 1] == '\r') line.remove_suffix(1);
-      endLine(line);
-    } else {
-      append(bytes.substr(0, n));
-      endLine(line_);
-    }
-    bytes.remove_prefix(n + 1);
+bool LineSplitter::next(std::string_view& line) {
+  if (rest_.empty()) return false;
+  const void* found = std::memchr(rest_.data(), '\n', rest_.size());
+  if (!found) {
+    append(rest_);
+    position_ += rest_.size();
+    rest_ = {};
+    return false;
   }
+  const auto n = static_cast<std::size_t>(static_cast<const char*>(found) - rest_.data());
+  position_ += n + 1;
+  if (line_.empty() && !pendingCarriageReturn_) {
+    // The whole line lies in this piece: handed on where it is.
+    line = rest_.substr(0, std::min(n, kLongestLine));
+    if (n > 0 && n <= kLongestLine && rest_[n - 1] == '\r') line.remove_suffix(1);
+  } else {
+    append(rest_.substr(0, n));
+    pendingCarriageReturn_ = false;
+    held_ = std::move(line_);
+    line_.clear();
+    line = held_;
+  }
+  rest_.remove_prefix(n + 1);
+  return true;
 }
 
-void LineSplitter::finish() {
+bool LineSplitter::finish(std::string_view& line) {
   if (pendingCarriageReturn_) {
     pendingCarriageReturn_ = false;
     if (line_.size() < kLongestLine) line_.push_back('\r');
   }
-  if (!line_.empty()) endLine(line_);
+  if (line_.empty()) return false;
+  held_ = std::move(line_);
+  line_.clear();
+  line = held_;
+  return true;
 }
 
 bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {

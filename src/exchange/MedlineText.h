@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,26 +42,32 @@ class MedlineDecoder {
 // Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
 // not part of it, and a carriage return right before the line feed goes too. A last line
 // without a line feed is a line. A line longer than kLongestLine characters keeps its first
-// kLongestLine; no field could take more of it.
+// kLongestLine; no field could take more of it. The bytes come in pieces of any size:
+//
+//   splitter.feed(piece);
+//   for (std::string_view line; splitter.next(line);) ...   // the lines the piece ends
+//   ...
+//   if (splitter.finish(line)) ...                           // a last line without a line feed
 class LineSplitter {
  public:
   static constexpr std::size_t kLongestLine = 64 * 1024;
-  using LineSink = std::function<void(std::string_view line)>;
 
-  explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
-  void feed(std::string_view bytes);
-  // Hands on a last line without its line feed.
-  void finish();
-  // The bytes fed up to the end of the line being handed on (or fed so far, between calls).
+  // Takes the next piece; the lines it ends come from next(). The piece must outlive them.
+  void feed(std::string_view bytes) { rest_ = bytes; }
+  // The next line the pieces fed so far end; false when the piece is used up (the start of a
+  // line it holds is kept for the next piece). The line lasts until the next call.
+  bool next(std::string_view& line);
+  // The last line, when the bytes did not end with a line feed.
+  bool finish(std::string_view& line);
+  // The bytes fed up to the end of the last line handed on.
   std::uint64_t position() const { return position_; }
 
  private:
   void append(std::string_view part);
-  void endLine(std::string_view line);
 
-  LineSink sink_;
-  std::string line_;
-  bool overlong_ = false;
+  std::string_view rest_;
+  std::string line_;                    // the start of a line that a piece began
+  std::string held_;                    // a line put together from pieces, as handed on
   bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
   std::uint64_t position_ = 0;
 };

@@ -376,18 +376,26 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
 
 TEST(MedlineText, LinesAreSplitAlikeWhateverThePiecesTheyArriveIn) {
   const std::string text = "TI  - a\r\nAU  - b\rc\n\nTI  - d\r";
-  std::vector<std::string> whole;
-  LineSplitter one([&](std::string_view line) { whole.emplace_back(line); });
-  one.feed(text);
-  one.finish();
+  auto split = [&](std::vector<std::size_t> cuts) {
+    std::vector<std::string> lines;
+    LineSplitter splitter;
+    std::size_t from = 0;
+    cuts.push_back(text.size());
+    for (std::size_t cut : cuts) {
+      splitter.feed(std::string_view(text).substr(from, cut - from));
+      for (std::string_view line; splitter.next(line);) lines.emplace_back(line);
+      from = cut;
+    }
+    if (std::string_view last; splitter.finish(last)) lines.emplace_back(last);
+    return lines;
+  };
+  const std::vector<std::string> whole = split({});
   EXPECT_EQ(whole, (std::vector<std::string>{"TI  - a", "AU  - b\rc", "", "TI  - d\r"}));
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    std::vector<std::string> pieces;
-    LineSplitter two([&](std::string_view line) { pieces.emplace_back(line); });
-    two.feed(std::string_view(text).substr(0, cut));
-    two.feed(std::string_view(text).substr(cut));
-    two.finish();
-    EXPECT_EQ(pieces, whole) << cut;
+    EXPECT_EQ(split({cut}), whole) << cut;
+    for (std::size_t second = cut; second <= text.size(); ++second) {
+      EXPECT_EQ(split({cut, second}), whole) << cut << " " << second;
+    }
   }
 }
 
