@@ -11,7 +11,8 @@ packages=(
   libdbus-1-dev dbus
   libwpd-tools
   python3-biopython
-  xvfb xauth xdotool
+  xvfb xauth
+  openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi
 )
 packages+=("$@")

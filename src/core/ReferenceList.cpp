@@ -188,7 +188,8 @@ void ReferenceList::markSelected() {
 
 void ReferenceList::addListEntry(unsigned n) {
   if (!dbNums) dbNums = std::make_unique<DbNums>();
-  dbNums->add(static_cast<std::int32_t>(n));
+  // A reference already listed keeps its one line: the lines follow dbNums one for one.
+  if (!dbNums->add(static_cast<std::int32_t>(n))) return;
   if (appendLine(formatListLine(state_.currentRef, n, order, false)) && view_) {
     view_->lineAppended(lines_.size() - 1);
   }

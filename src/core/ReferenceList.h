@@ -86,7 +86,8 @@ class ReferenceList {
   void unmarkAll();
   void invertMarks();
 
-  // Appends reference n, just read or written into currentRef, as an unmarked entry and line.
+  // Appends reference n, just read or written into currentRef, as an unmarked entry and line;
+  // nothing when n is listed already.
   void addListEntry(unsigned n);
   // Takes out the entries of references numbered above n, and their lines: the references a
   // failed write took back. The selection moves to the last line left, if it was beyond.

@@ -5,6 +5,7 @@
 // 3000 + id the face pressed, 5000 + id the face with the keyboard focus.
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -27,5 +28,11 @@ QIcon icon(IconId icon);
 // arrow marks such as "<" or ">|" are left to the picture). Resource 1200 is the splash box's
 // picture. An id without a picture gives a plain face with the text in its middle.
 QPixmap buttonFace(int resource, QSize size, const QString& text, qreal devicePixelRatio = 1.0);
+
+// The type a face writes its text in: the desktop's default font, so that the faces read as the
+// menus and dialogs do.
+QFont faceFont();
+// The size a face of button `id` needs to write `text` on one line, at least `least`.
+QSize faceSizeFor(int id, const QString& text, QSize least);
 
 }  // namespace quorvex::ui
