@@ -195,6 +195,18 @@ void ReferenceList::addListEntry(unsigned n) {
   }
 }
 
+void ReferenceList::removeEntriesAbove(unsigned n) {
+  if (!dbNums) return;
+  std::size_t keep = dbNums->size();
+  while (keep > 0 && static_cast<unsigned>((*dbNums)[keep - 1].number) > n) --keep;
+  if (keep == dbNums->size()) return;
+  dbNums->truncate(keep);
+  if (lines_.size() > keep) lines_.resize(keep);
+  if (selected_ >= static_cast<int>(lines_.size())) selected_ = static_cast<int>(lines_.size()) - 1;
+  notifyReset();
+  showReferenceCount();
+}
+
 void ReferenceList::replaceLine(std::size_t i) {
   if (!dbNums || i >= dbNums->size() || i >= lines_.size()) return;
   const dbNumsClass& entry = (*dbNums)[i];

@@ -146,6 +146,14 @@ void drawIcon(QPainter& p, IconId id) {
     case IconId::ICON_AND: drawVenn(p, VennPart::Both); break;
     case IconId::ICON_OR: drawVenn(p, VennPart::Either); break;
     case IconId::ICON_NOT: drawVenn(p, VennPart::FirstOnly); break;
+    case IconId::ICON_ARROW: {
+      // From the references down to the file they go to.
+      const QPointF arrow[] = {{12, 4}, {20, 4}, {20, 17}, {26, 17}, {16, 28}, {6, 17}, {12, 17}};
+      p.setPen(ink(1.2));
+      p.setBrush(kNavy);
+      p.drawPolygon(arrow, 7);
+      break;
+    }
   }
 }
 

@@ -1,8 +1,8 @@
 // The program's pictures, drawn here rather than loaded: the icons of the program, of file
-// windows and of search windows, the three operations of the Combine Searches dialog, and the faces
-// of the 3-D buttons of the child windows, the splash box and the reference editor. A button face
-// is numbered after its button: 1000 + id is the face at rest, 3000 + id the face pressed, 5000 +
-// id the face with the keyboard focus.
+// windows and of search windows, the three operations of the Combine Searches dialog, the arrow
+// of the export dialog, and the faces of the 3-D buttons of the child windows, the splash box and
+// the reference editor. A button face is numbered after its button: 1000 + id is the face at rest,
+// 3000 + id the face pressed, 5000 + id the face with the keyboard focus.
 #pragma once
 
 #include <QFont>
@@ -12,7 +12,7 @@
 
 namespace quorvex::ui {
 
-enum class IconId { IDI_QRVEX, IDI_FILE, IDI_SEARCH, ICON_AND, ICON_OR, ICON_NOT };
+enum class IconId { IDI_QRVEX, IDI_FILE, IDI_SEARCH, ICON_AND, ICON_OR, ICON_NOT, ICON_ARROW };
 
 inline constexpr int kFaceNormal = 1000;
 inline constexpr int kFacePressed = 3000;

@@ -338,9 +338,8 @@ bool QtPlatform::clipboardHasReference() {
 std::optional<std::vector<std::uint8_t>> QtPlatform::clipboardReference() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasFormat(kReferenceMimeType)) return {};
+  // Handed on as it is, whatever its size: the paste checks it and says what is wrong with it.
   QByteArray bytes = data->data(kReferenceMimeType);
-  // Anything but a whole record image is not a reference, whoever put it there.
-  if (bytes.size() != static_cast<qsizetype>(ReferenceRecord::kBlockSize)) return {};
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 

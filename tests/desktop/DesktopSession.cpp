@@ -28,6 +28,7 @@ std::unique_ptr<QProcess> sessionProcess() {
 DesktopSession::DesktopSession(QSize screen) : screen_(screen) {}
 
 DesktopSession::~DesktopSession() {
+  stop(secondQuorvex_);
   stop(quorvex_);
   stop(windowManager_);
   stop(server_);
@@ -176,6 +177,39 @@ bool DesktopSession::startQuorvex(std::string* why) {
     *why = "quorvex showed no active frame; windows: ";
     for (const DesktopWindow& w : windows())
       why->append("[").append(w.name.toStdString()).append("] ");
+    return false;
+  }
+  return true;
+}
+
+bool DesktopSession::startSecondQuorvex(const std::string& database, int references,
+                                        std::string* why) {
+  const QString folder = QString::fromStdString(secondFile(""));
+  const QString name = QString::fromStdString(secondFile(database));
+  int status = 0;
+  qrvex({"init", folder}, &status);
+  if (status == 0) qrvex({"create", name}, &status);
+  for (int n = 1; status == 0 && n <= references; ++n) {
+    qrvex({"add", name, QString("T=Second %1").arg(n), "A=Other O"}, &status);
+  }
+  if (status == 0) {
+    qrvex({"config", "set", folder + "/qrvex.cfg",
+           QString::fromStdString("startupDatabaseName=" + database)},
+          &status);
+  }
+  if (status != 0) {
+    *why = "qrvex could not make the second library";
+    return false;
+  }
+  secondQuorvex_ = sessionProcess();
+  secondQuorvex_->setProcessEnvironment(environment());
+  secondQuorvex_->setWorkingDirectory(folder);
+  secondQuorvex_->setProcessChannelMode(QProcess::ForwardedChannels);
+  secondQuorvex_->start(QUORVEX_BINARY, {"qrvex.cfg"});
+  const QString frame =
+      "^Quorvex - \\[" + QRegularExpression::escape(QString::fromStdString(database)) + "\\]$";
+  if (!waitFor([&] { return !find(frame).id.isEmpty(); })) {
+    *why = "the second quorvex showed no frame";
     return false;
   }
   return true;

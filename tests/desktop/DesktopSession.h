@@ -55,6 +55,13 @@ class DesktopSession {
   // Waits for quorvex to end; its exit status, or -1 when it is still running.
   int waitForExit(int milliseconds);
 
+  // A second quorvex on the same display, as a person may run two: in a library folder of its
+  // own (lib2), whose start-up database is `database` (made with `references` references
+  // titled "Second 1", "Second 2", ...), so that its frame is named after it. False when it does
+  // not show its frame in time. Paths of files in that folder: secondFile().
+  bool startSecondQuorvex(const std::string& database, int references, std::string* why);
+  std::string secondFile(const std::string& name) const { return folder_.file("lib2/" + name); }
+
   // Real key events to whichever window has the keyboard, as xdotool names keys ("ctrl+F4",
   // "Return", "alt+w c" for several in a row).
   void key(const QString& keys);
@@ -96,6 +103,7 @@ class DesktopSession {
   std::unique_ptr<QProcess> server_;
   std::unique_ptr<QProcess> windowManager_;
   std::unique_ptr<QProcess> quorvex_;
+  std::unique_ptr<QProcess> secondQuorvex_;
 };
 
 // Counts the pixels of a colour inside a rectangle of an image.

@@ -306,6 +306,32 @@ TEST_F(Desktop, AReferenceAddedByQrvexShowsInTheOpenWindow) {
   EXPECT_EQ(session.field(demo, before + 1, 'T'), "Edited after qrvex");
 }
 
+// ---- the clipboard
+
+TEST_F(Desktop, AReferenceCopiedInOneQuorvexPastesIntoAnother) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  std::string why;
+  ASSERT_TRUE(session.startSecondQuorvex("other.Qrv", 3, &why)) << why;
+  const std::string demo = session.file("demo.Qrv"), other = session.secondFile("other.Qrv");
+  ASSERT_EQ(session.count(other), 3);
+
+  // Copy the first reference of the first program (the line selected when it opened) ...
+  session.activate(session.find(frameShowing("demo.Qrv")).id);
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  session.key("ctrl+Insert");
+  // ... and paste it at the end of the other program's database.
+  session.activate(session.find(frameShowing("other.Qrv")).id);
+  ASSERT_TRUE(session.waitForActive(frameShowing("other.Qrv")));
+  ASSERT_TRUE(press("shift+Insert", "^Paste Reference Here$"));
+  session.screenshot("paste-question");
+  ASSERT_TRUE(press("alt+n", frameShowing("other.Qrv")));
+  ASSERT_TRUE(DesktopSession::waitFor([&] { return session.count(other) == 4; }));
+  for (char letter : std::string_view("TAJVGYCEPK")) {
+    EXPECT_EQ(session.field(other, 4, letter), session.field(demo, 1, letter)) << letter;
+  }
+  session.screenshot("pasted");
+}
+
 // ---- help and dialogs
 
 TEST_F(Desktop, HelpComesToTheFrontBesideTheDialogAndCanBeRead) {

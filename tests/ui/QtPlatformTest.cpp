@@ -222,11 +222,12 @@ TEST(QtPlatformClipboard, AReferenceTravelsInItsOwnFormatBesideTheTexts) {
   EXPECT_EQ(data->text(), "\n12\nGrowth of cells\n");
   EXPECT_EQ(data->data(kDisplayTextMimeType), "[Q#12]");
 
-  // Anything but a whole record image is not a reference.
+  // What another program put under the format is handed on for the paste to judge.
   auto* wrong = new QMimeData;
   wrong->setData(kReferenceMimeType, QByteArray(100, 'x'));
   QApplication::clipboard()->setMimeData(wrong);
-  EXPECT_FALSE(platform.clipboardReference());
+  ASSERT_TRUE(platform.clipboardReference());
+  EXPECT_EQ(platform.clipboardReference()->size(), 100u);
 }
 
 TEST(ProgressPie, TheSectorsOfThePartDone) {
