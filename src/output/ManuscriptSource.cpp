@@ -191,8 +191,13 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
       CitationCode code;
       for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
            at = findCitationCode(chunk.bytes, at + code.length, code)) {
-        if (code.number >= 1 && code.number <= count)
-          run.collectReference(code.number, validCodes_++);
+        if (code.number < 1 || code.number > count) continue;
+        // A reference cited before is in the list already: reading it again would only be
+        // dropped.
+        if (!run.bibliographyList().contains(code.number)) {
+          run.collectReference(code.number, validCodes_);
+        }
+        ++validCodes_;
       }
       left -= std::min<std::uint64_t>(left, chunk.bytes.size());
     } while (chunk.full && left > 0 && !run.stopRequested());
@@ -328,8 +333,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
 }
 
 std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
-                                                         Platform& platform,
-                                                         FileSystem& fileSystem,
+                                                         Platform& platform, FileSystem& fileSystem,
                                                          Database& database) {
   auto source = std::make_shared<ManuscriptSource>(state, platform, fileSystem, database);
   source->attachTo(run);
