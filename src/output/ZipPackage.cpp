@@ -91,6 +91,11 @@ namespace {
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
 // A name that leads out of the folder the package is unpacked in: an absolute name, a drive,
 // or a ".." among its folders ("\\" counts as a separator, as some unpackers take it).
 bool leadsOutside(std::string_view name) {
@@ -107,6 +112,13 @@ bool leadsOutside(std::string_view name) {
 }
 
 std::string libzipProblem(zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_EXISTS: return "the name of one of its parts is in it twice";
+    case ZIP_ER_INCONS:
+      return "its parts' records do not agree with one another (a damaged package or a ZIP "
+             "bomb)";
+    default: break;
+  }
   return std::string("it is no readable ZIP package (") + zip_error_strerror(error) + ")";
 }
 
@@ -167,8 +179,8 @@ std::unique_ptr<ZipPackage> ZipPackage::open(File& file, std::string& problem,
     unpacked += st.size;
     packed += st.comp_size;
     if (unpacked > limits.packageSize) {
-      problem = "its parts would unpack to more than " +
-                std::to_string(limits.packageSize >> 20) + " MB (a ZIP bomb)";
+      problem = "its parts would unpack to more than " + sizeText(limits.packageSize) +
+                " (a ZIP bomb)";
       return nullptr;
     }
     if (packed > *size) {
@@ -207,13 +219,11 @@ std::optional<std::string> ZipPackage::read(std::string_view name, std::string& 
     return std::nullopt;
   }
   if (st.size > limits_.partSize) {
-    problem = "the part " + quoted(name) + " is larger than " +
-              std::to_string(limits_.partSize >> 20) + " MB";
+    problem = "the part " + quoted(name) + " is larger than " + sizeText(limits_.partSize);
     return std::nullopt;
   }
   if (read_ + st.size > limits_.partsSize) {
-    problem = "its text parts are larger than " + std::to_string(limits_.partsSize >> 20) +
-              " MB together";
+    problem = "its text parts are larger than " + sizeText(limits_.partsSize) + " together";
     return std::nullopt;
   }
   if (st.size > limits_.ratioFrom && st.size / limits_.ratio > st.comp_size) {
