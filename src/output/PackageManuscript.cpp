@@ -128,6 +128,19 @@ struct Edit {
   std::string text;
 };
 
+// Text for an OpenDocument paragraph, where blanks in a row collapse into one: a blank at either
+// end of the text, or after another blank, is written as a space element (text:s), which
+// always stands for exactly one.
+void appendOdfText(std::string& out, std::string_view utf8, const std::string& textPrefix) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == ' ' && (i == 0 || i + 1 == utf8.size() || utf8[i - 1] == ' ')) {
+      out += "<" + qualified(textPrefix, "s") + "/>";
+    } else {
+      appendEscaped(out, utf8.substr(i, 1));
+    }
+  }
+}
+
 std::string applyEdits(const std::string& bytes, std::vector<Edit>& edits) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const Edit& a, const Edit& b) { return a.at < b.at; });
@@ -585,8 +598,10 @@ std::string TextPart::rewritten(const CitationFor& citation,
           for (std::size_t at; (at = escaped.find("]]>")) != std::string::npos;) {
             escaped.erase(at, 3);
           }
-        } else {
+        } else if (word) {
           appendEscaped(escaped, ansiToUtf8(r.text));
+        } else {
+          appendOdfText(escaped, ansiToUtf8(r.text), d.text);
         }
         if (bits && wordRun) {
           pugi::xml_node rPr = run.child(qualified(w, "rPr").c_str());
@@ -645,7 +660,7 @@ std::string TextPart::rewritten(const CitationFor& citation,
                           qualified(d.text, "style-name") + "=\"" +
                           odfStyles.nameFor(run.attributes) + "\">";
           }
-          appendEscaped(paragraphs, run.text);
+          appendOdfText(paragraphs, run.text, d.text);
           if (styled) paragraphs += "</" + qualified(d.text, "span") + ">";
         }
         paragraphs += "</" + qualified(d.text, "p") + ">";

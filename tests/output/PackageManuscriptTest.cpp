@@ -206,9 +206,11 @@ TEST(PackageRewrite, OpenDocumentItalicAndBoldGetAutomaticStyles) {
       "<style:style style:name=\"QuorvexText2\" style:family=\"text\"><style:text-properties "
       "fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
       "style:font-weight-complex=\"bold\"/></style:style>";
-  EXPECT_EQ(out, odfContent("<text:p>Smith, <text:span text:style-name=\"QuorvexText4\">et "
-                            "al.</text:span>, 1992; <text:span text:style-name=\"QuorvexText2\"> "
-                            "*** INVALID REFERENCE NUMBER *** </text:span></text:p>",
+  // Blanks at the ends of inserted text are space elements: blanks in a row would collapse.
+  EXPECT_EQ(out, odfContent("<text:p>Smith,<text:s/><text:span text:style-name=\"QuorvexText4\">"
+                            "et al.</text:span>, 1992; <text:span text:style-name=\"QuorvexText2\">"
+                            "<text:s/>*** INVALID REFERENCE NUMBER ***<text:s/></text:span>"
+                            "</text:p>",
                             bold + italic));
 }
 
@@ -252,7 +254,7 @@ TEST(PackageRewrite, AppendedParagraphsGoAtTheEndOfTheBody) {
                          "xml:space=\"preserve\">. &amp; &lt;</w:t></w:r></w:p>"));
   std::string odt = rewrite(odf, odfContent("<text:p/>"), &bibliography);
   EXPECT_NE(odt.find("<text:p/><text:p><text:span text:style-name=\"QuorvexText2\">Bibliography"
-                     "</text:span></text:p><text:p>Smith AB (1990) <text:span "
+                     "</text:span></text:p><text:p>Smith AB (1990)<text:s/><text:span "
                      "text:style-name=\"QuorvexText5\">Cells</text:span>. &amp; &lt;</text:p>"
                      "</office:text>"),
             std::string::npos)
@@ -325,7 +327,7 @@ TEST_F(PackageManuscriptTest, OpenDocumentNewVersionChangesOnlyTheCodes) {
   // OpenDocument's rule: the mimetype first, stored.
   EXPECT_EQ(after[0].name, "mimetype");
   EXPECT_EQ(after[0].method, ZIP_CM_STORE);
-  EXPECT_EQ(after[1].data, odfContent("<text:p>Cells M\xC3\xBCller, <text:span "
+  EXPECT_EQ(after[1].data, odfContent("<text:p>Cells M\xC3\xBCller,<text:s/><text:span "
                                       "text:style-name=\"QuorvexText4\">et al.</text:span>, "
                                       "1991 grow Smith, 1990.</text:p>",
                                       "<style:style style:name=\"QuorvexText4\" "
