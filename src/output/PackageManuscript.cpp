@@ -195,6 +195,7 @@ struct TextPart::Impl {
   std::string text;    // ODF text: or Word's w:
   std::string office;  // ODF office:
   std::optional<std::string> style, fo;
+  std::optional<std::string> compatibility;  // Word's mc:
   bool haveWordPrefix = false;
 
   // Where the appended paragraphs go, and where new automatic styles go (ODF).
@@ -217,7 +218,7 @@ struct TextPart::Impl {
     std::string_view name = node.name();
     if (dialect == TextDialect::WordProcessingML) {
       if (!haveWordPrefix) return Role::Transparent;
-      if (localName(name) == "Fallback" && name.find(':') != std::string_view::npos) {
+      if (compatibility && is(node, *compatibility, "Fallback")) {
         return Role::Skip;  // mc:Fallback repeats what mc:Choice holds
       }
       if (!(text.empty() ? name.find(':') == std::string_view::npos
@@ -444,6 +445,7 @@ bool TextPart::parse(std::string name, std::string bytes, TextDialect dialect,
     std::optional<std::string> w = prefixOf(root, kWordNs);
     if (!w) w = prefixOf(root, kWordStrictNs);
     d.haveWordPrefix = w.has_value();
+    d.compatibility = prefixOf(root, kMarkupCompatibilityNs);
     d.text = w.value_or("w");
   } else {
     d.text = prefixOf(root, kOdfTextNs).value_or("text");
