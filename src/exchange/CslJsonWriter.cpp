@@ -1,0 +1,147 @@
+#include "exchange/CslJsonWriter.h"
+
+#include <algorithm>
+
+#include "core/CodePage.h"
+
+namespace quorvex {
+namespace {
+
+// Appends a Windows-1252 text as a JSON string (UTF-8), its formatting codes as CSL markup
+// (when `codes`; otherwise left out). Fields hold no control characters, so quotes and
+// backslashes are all there is to escape.
+void appendString(std::string& out, std::string_view ansi, bool codes) {
+  out += '"';
+  std::vector<char> open;
+  auto tag = [&](char code, bool closing) {
+    switch (code) {
+      case '~': out += closing ? "</i>" : "<i>"; break;
+      case 'B': out += closing ? "</b>" : "<b>"; break;
+      case '^': out += closing ? "</sup>" : "<sup>"; break;
+      case 'S': out += closing ? "</sub>" : "<sub>"; break;
+      default: break;
+    }
+  };
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    char c = ansi[i];
+    if (c == '\\' && i + 1 < ansi.size()) {
+      char code = ansi[i + 1];
+      if (code == '~' || code == 'B' || code == '^' || code == 'S' || code == '_') {
+        ++i;
+        if (!codes || code == '_') continue;
+        auto found = std::find(open.begin(), open.end(), code);
+        if (found == open.end()) {
+          tag(code, false);
+          open.push_back(code);
+        } else {
+          // Close the tags opened inside this one, then it, then open them again.
+          for (auto it = open.rbegin(); *it != code; ++it) tag(*it, true);
+          tag(code, true);
+          std::vector<char> reopen(found + 1, open.end());
+          open.erase(found, open.end());
+          for (char inner : reopen) {
+            tag(inner, false);
+            open.push_back(inner);
+          }
+        }
+        continue;
+      }
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      out += ansiToUtf8(std::string_view(&c, 1));
+    }
+  }
+  for (auto it = open.rbegin(); it != open.rend(); ++it) tag(*it, true);
+  out += '"';
+}
+
+void member(std::string& out, std::string_view name, std::string_view ansi, bool codes) {
+  if (ansi.empty()) return;
+  out += ", \"";
+  out += name;
+  out += "\": ";
+  appendString(out, ansi, codes);
+}
+
+void names(std::string& out, std::string_view variable, const std::vector<PersonName>& list) {
+  if (list.empty()) return;
+  out += ", \"";
+  out += variable;
+  out += "\": [";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const PersonName& name = list[i];
+    if (i > 0) out += ", ";
+    if (name.literal) {
+      out += "{\"literal\": ";
+      appendString(out, name.whole, false);
+      out += '}';
+      continue;
+    }
+    out += "{\"family\": ";
+    appendString(out, name.family, false);
+    if (!name.given.empty()) {
+      out += ", \"given\": ";
+      appendString(out, name.given, false);
+    }
+    if (!name.suffix.empty()) {
+      out += ", \"suffix\": ";
+      appendString(out, name.suffix, false);
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+}  // namespace
+
+void writeCslJsonStart(std::string& out) { out += "[\n"; }
+
+void writeCslJsonItem(const ReferenceRecord& reference, std::string_view key,
+                      const ExportOptions& options, bool first, std::string& out) {
+  ExportedFields fields = exportedFields(reference, options);
+  const bool codes = !options.removeCodes;
+  const bool book = fields.type == 'B';
+  if (!first) out += ",\n";
+  out += "  {\"id\": \"";
+  out += key;  // a-z and 0-9 only
+  out += "\", \"type\": \"";
+  out += book ? "book" : "article-journal";
+  out += '"';
+  member(out, "title", fields.title, codes);
+  names(out, "author", fields.authors);
+  member(out, book ? "collection-title" : "container-title", fields.journal, codes);
+  member(out, "volume", fields.volume, codes);
+  member(out, "issue", fields.issue, codes);
+  if (!fields.firstPage.empty() || !fields.lastPage.empty()) {
+    std::string pages = fields.firstPage;
+    if (!fields.lastPage.empty()) pages += "-" + fields.lastPage;
+    member(out, "page", pages, codes);
+  }
+  if (!fields.year.empty()) {
+    const bool number = std::all_of(fields.year.begin(), fields.year.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (number) {
+      out += ", \"issued\": {\"date-parts\": [[";
+      out += std::to_string(std::stoi(std::string(fields.year)));
+      out += "]]}";
+    } else {
+      out += ", \"issued\": {\"literal\": ";
+      appendString(out, fields.year, false);
+      out += '}';
+    }
+  }
+  names(out, "editor", fields.editors);
+  member(out, "publisher", fields.publisher, codes);
+  member(out, "keyword", joinedKeywords(fields), codes);
+  if (fields.type == 'A') out += ", \"note\": \"Abstract\"";
+  out += '}';
+}
+
+void writeCslJsonEnd(std::string& out) { out += "\n]\n"; }
+
+}  // namespace quorvex
