@@ -356,16 +356,16 @@ class ItemReader {
       if (!fields.journal.empty()) break;
       if (auto problem = text(name, fields.journal, true); !problem.empty()) return problem;
     }
-    for (auto [field, names] :
-         {std::pair{&fields.volume, std::initializer_list<std::string_view>{"volume"}},
-          std::pair{&fields.issue, std::initializer_list<std::string_view>{"issue"}},
-          std::pair{&fields.pages, std::initializer_list<std::string_view>{"page", "page-first"}},
-          std::pair{&fields.publisher, std::initializer_list<std::string_view>{"publisher"}}}) {
-      for (std::string_view name : names) {
-        if (!field->empty()) break;
-        if (auto problem = text(name, *field, false); !problem.empty()) return problem;
-      }
+    if (auto problem = text("volume", fields.volume, false); !problem.empty()) return problem;
+    if (auto problem = text("issue", fields.issue, false); !problem.empty()) return problem;
+    if (auto problem = text("page", fields.pages, false); !problem.empty()) return problem;
+    {
+      // The first page alone, when there is no range; said again beside one.
+      std::string first;
+      if (auto problem = text("page-first", first, false); !problem.empty()) return problem;
+      if (fields.pages.empty()) fields.pages = first;
     }
+    if (auto problem = text("publisher", fields.publisher, true); !problem.empty()) return problem;
     if (auto problem = issued(fields.year); !problem.empty()) return problem;
     std::string keywords;
     if (auto problem = text("keyword", keywords, true); !problem.empty()) return problem;

@@ -30,9 +30,9 @@ std::vector<std::string> ImportReport::describe() const {
   if (!unplaced.empty()) {
     std::string line = "not kept (no field for them):";
     for (std::size_t i = 0; i < unplaced.size(); ++i) {
-      line += (i == 0 ? " " : ", ") + unplaced[i].name + " (" +
+      line += (i == 0 ? " " : ", ") + unplaced[i].name + " in " +
               std::to_string(unplaced[i].records) +
-              (unplaced[i].records == 1 ? " record)" : " records)");
+              (unplaced[i].records == 1 ? " record" : " records");
     }
     lines.push_back(line);
   }

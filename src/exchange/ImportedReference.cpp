@@ -97,7 +97,13 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
   for (const std::string& name : names) {
     std::string ansi = toAnsi(name, changes);
     // A comma would split the name in two: the field separates names with commas.
-    std::replace(ansi.begin(), ansi.end(), ',', ' ');
+    if (ansi.find(',') != std::string::npos) {
+      std::replace(ansi.begin(), ansi.end(), ',', ' ');
+      ansi.erase(std::unique(ansi.begin(), ansi.end(),
+                             [](char a, char b) { return a == ' ' && b == ' '; }),
+                 ansi.end());
+      trimBlanks(ansi);
+    }
     if (ansi.empty()) continue;
     whole += (ansiNames.empty() ? 0 : 2) + ansi.size();
     ansiNames.push_back(std::move(ansi));
