@@ -131,6 +131,10 @@ class Parser {
 
   // After a broken entry: on at the next line that opens one.
   void resync() {
+    // Reading may already stand at the entry that showed the broken one had run on.
+    std::size_t lineStart = text_.rfind('\n', at_ == 0 ? 0 : at_ - 1);
+    lineStart = (lineStart == std::string_view::npos || at_ == 0) ? 0 : lineStart + 1;
+    if (text_.find_first_not_of(" \t", lineStart) == at_ && entryStartsAt(at_)) return;
     while (!atEnd()) {
       std::size_t newline = text_.find('\n', at_);
       if (newline == std::string_view::npos) {
@@ -191,6 +195,7 @@ class Parser {
         return std::nullopt;
       }
       if (peek() != ',') {
+        if (entryStartsAt(at_)) return error("the entry does not end before the next one");
         return error("a comma is missing before \"" + std::string(readName()) + "\"");
       }
       next();
