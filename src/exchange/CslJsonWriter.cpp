@@ -68,8 +68,9 @@ void member(std::string& out, std::string_view name, std::string_view ansi, bool
   appendString(out, ansi, codes);
 }
 
-void names(std::string& out, std::string_view variable, const std::vector<PersonName>& list) {
-  if (list.empty()) return;
+void names(std::string& out, std::string_view variable, const std::vector<PersonName>& list,
+           bool more) {
+  if (list.empty() && !more) return;
   out += ", \"";
   out += variable;
   out += "\": [";
@@ -94,6 +95,7 @@ void names(std::string& out, std::string_view variable, const std::vector<Person
     }
     out += '}';
   }
+  if (more) out += list.empty() ? "{\"literal\": \"et al.\"}" : ", {\"literal\": \"et al.\"}";
   out += ']';
 }
 
@@ -113,7 +115,7 @@ void writeCslJsonItem(const ReferenceRecord& reference, std::string_view key,
   out += book ? "book" : "article-journal";
   out += '"';
   member(out, "title", fields.title, codes);
-  names(out, "author", fields.authors);
+  names(out, "author", fields.authors, fields.moreAuthors);
   member(out, book ? "collection-title" : "container-title", fields.journal, codes);
   member(out, "volume", fields.volume, codes);
   member(out, "issue", fields.issue, codes);
@@ -135,7 +137,7 @@ void writeCslJsonItem(const ReferenceRecord& reference, std::string_view key,
       out += '}';
     }
   }
-  names(out, "editor", fields.editors);
+  names(out, "editor", fields.editors, false);
   member(out, "publisher", fields.publisher, codes);
   member(out, "keyword", joinedKeywords(fields), codes);
   if (fields.type == 'A') out += ", \"note\": \"Abstract\"";

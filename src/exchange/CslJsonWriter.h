@@ -9,7 +9,8 @@
 //
 // The type is article-journal (with "note": "Abstract" for an abstract) or book (its journal
 // field as collection-title); the year is a date of one part, or a literal date when it is not
-// a number; names the reference cannot split are literal names. The formatting codes become
+// a number; names the reference cannot split are literal names, and "et al" is the literal name
+// "et al.". The formatting codes become
 // CSL's markup <i> <b> <sup> <sub> (underlining, which CSL lacks, is left out). Keywords are
 // one string, separated by commas, or by semicolons when one of them holds a comma. Empty fields
 // are left out.

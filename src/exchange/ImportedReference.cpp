@@ -105,6 +105,11 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
       trimBlanks(ansi);
     }
     if (ansi.empty()) continue;
+    if (ansi == "et al" || ansi == "et al." || ansi == "others") {
+      // Written as a name by formats that have no other way to say there are more.
+      more = true;
+      continue;
+    }
     whole += (ansiNames.empty() ? 0 : 2) + ansi.size();
     ansiNames.push_back(std::move(ansi));
   }

@@ -239,7 +239,11 @@ class RisRecord {
 
     for (int code = 0; code < kTagCount; ++code) {
       if (!seen_.test(code) || used_.test(code)) continue;
-      if (code == tagCode('T', 'Y') || code == tagCode('E', 'R')) continue;
+      // The type and the end are the record itself; an ID is a citation key, which an export
+      // makes anew.
+      if (code == tagCode('T', 'Y') || code == tagCode('E', 'R') || code == tagCode('I', 'D')) {
+        continue;
+      }
       char tag[2] = {static_cast<char>('A' + code / 36),
                      static_cast<char>(code % 36 < 10 ? '0' + code % 36 : 'A' + code % 36 - 10)};
       report.noteUnplaced(tagName(std::string_view(tag, 2)));

@@ -18,7 +18,8 @@
 //   SP EP       the pages, "SP-EP" (SP alone when it holds a range)
 //   KW          the keywords, one per line
 //   PB          the publisher
-// Any other tag is left out and counted in the report. A line without a tag inside a record
+// Any other tag is left out and counted in the report (but for ID: citation keys are not kept,
+// an export makes its own). A line without a tag inside a record
 // continues the line before it. A record with no field the reference keeps, and lines with
 // tags before a record's TY, are skipped and reported with their line.
 #pragma once

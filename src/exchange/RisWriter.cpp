@@ -34,6 +34,7 @@ void writeRisReference(const ReferenceRecord& reference, std::string_view key,
   line(out, "TY", fields.type == 'A' ? "ABST" : fields.type == 'B' ? "BOOK" : "JOUR");
   if (!key.empty()) line(out, "ID", key);
   for (const PersonName& name : fields.authors) line(out, "AU", risName(name));
+  if (fields.moreAuthors) line(out, "AU", "et al.");
   textLine(out, "TI", fields.title, options);
   textLine(out, fields.type == 'B' ? "T2" : "JO", fields.journal, options);
   textLine(out, "PY", fields.year, options);

@@ -1,7 +1,8 @@
 // Writing references as RIS records, in UTF-8 with CR LF line ends:
 //   TY  - JOUR (ABST for an abstract, BOOK for a book)
 //   ID  - the citation key
-//   AU  - one line per author, "Smith, J. A." (a name the reference cannot split as it stands)
+//   AU  - one line per author, "Smith, J. A." (a name the reference cannot split as it stands;
+//         "et al" as "et al.")
 //   TI  - the title
 //   JO  - the journal (T2 for a book: its series)
 //   PY  - the year
