@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libwpd-tools
+  python3-pybtex bibutils pandoc
   xvfb xauth
 )
 

@@ -56,7 +56,7 @@ void writeBibTexEntry(const ReferenceRecord& reference, std::string_view key,
   out += key;
   names(out, "author", fields.authors, fields.moreAuthors);
   field(out, "title", fields.title, options, true);
-  field(out, book ? "series" : "journal", fields.journal, options);
+  field(out, book ? "series" : "journal", fields.journal, options, book);
   field(out, "year", fields.year, options);
   field(out, "volume", fields.volume, options);
   field(out, "number", fields.issue, options);

@@ -14,8 +14,8 @@
 //   }
 //
 // @article for a journal article and for an abstract (with note = {Abstract}), @book for a book
-// (its journal field as the series). The title is braced twice so that styles keep its
-// capitals as the reference has them; a name the reference cannot split is braced whole;
+// (its journal field as the series). The title (and a series) is braced twice so that styles
+// keep its capitals as the reference has them; a name the reference cannot split is braced whole;
 // "et al" is "and others". Every field is LaTeX (BibTexLatex.h): the characters LaTeX reserves
 // are escaped, the formatting codes are text styles. Keywords are separated by commas, or by
 // semicolons when one of them holds a comma. Empty fields are left out.

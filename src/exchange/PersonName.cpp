@@ -111,6 +111,14 @@ std::string initialsOf(std::string_view given) {
 }
 
 std::string recordName(std::string_view family, std::string_view given, std::string_view suffix) {
+  // A suffix written into the surname ("Smith Jr.") is a suffix.
+  if (suffix.empty()) {
+    std::size_t blank = family.rfind(' ');
+    if (blank != std::string_view::npos && isSuffix(family.substr(blank + 1))) {
+      suffix = family.substr(blank + 1);
+      family = family.substr(0, blank);
+    }
+  }
   std::string out(family);
   if (!suffix.empty()) {
     if (!out.empty()) out += ' ';

@@ -15,9 +15,9 @@ constexpr int tagCode(char a, char b) {
 }
 constexpr int kTagCount = 26 * 36;
 
-enum Journal { JF, JO, T2, JA, J2, J1, BT, kJournalTags };
+enum Journal { JF, JO, T2, JA, J2, J1, BT, T3, kJournalTags };
 constexpr std::array<std::string_view, kJournalTags> kJournalTagNames = {"JF", "JO", "T2", "JA",
-                                                                         "J2", "J1", "BT"};
+                                                                         "J2", "J1", "BT", "T3"};
 
 // Types that are whole works (a book) and types that are parts of a larger work, whose
 // container comes from T2 first.
@@ -153,6 +153,7 @@ class RisRecord {
       case tagCode('J', '2'): journal(J2, value); break;
       case tagCode('J', '1'): journal(J1, value); break;
       case tagCode('B', 'T'): journal(BT, value); break;
+      case tagCode('T', '3'): journal(T3, value); break;
       case tagCode('P', 'Y'): year(py_, value); break;
       case tagCode('Y', '1'): year(y1_, value); break;
       case tagCode('D', 'A'): year(da_, value); break;
@@ -198,10 +199,12 @@ class RisRecord {
     const bool part = isPartType(type_);
     fields_.citationType = type_ == "ABST" ? 'A' : book ? 'B' : 'J';
 
-    static constexpr Journal kArticleOrder[] = {JF, JO, T2, JA, J2, J1, BT};
-    static constexpr Journal kPartOrder[] = {T2, BT, JF, JO, JA, J2, J1};
-    const Journal* order = part ? kPartOrder : kArticleOrder;
-    for (int i = 0; i < kJournalTags; ++i) {
+    // A book's series is its T2, or its T3; an article's or a part's T3 is no journal.
+    static constexpr Journal kArticleOrder[] = {JF, JO, T2, JA, J2, J1, BT, kJournalTags};
+    static constexpr Journal kPartOrder[] = {T2, BT, JF, JO, JA, J2, J1, kJournalTags};
+    static constexpr Journal kBookOrder[] = {T2, T3, BT, JF, JO, JA, J2, J1};
+    const Journal* order = book ? kBookOrder : part ? kPartOrder : kArticleOrder;
+    for (int i = 0; i < kJournalTags && order[i] != kJournalTags; ++i) {
       std::string& candidate = journals_[order[i]];
       if (candidate.empty()) continue;
       if (book && fields_.title.empty() && order[i] == BT) {

@@ -12,7 +12,7 @@
 //   A2 ED       the editor
 //   JF JO T2 JA J2 J1 BT
 //               the journal: the first of them the record has, in this order (for a chapter or
-//               a paper in proceedings T2 and BT come first)
+//               a paper in proceedings T2 and BT come first; for a book, its series: T2 or T3)
 //   PY Y1 DA    the year: the first four-digit number of the first of them
 //   VL IS       the volume, with the issue in parentheses: "112(2)"
 //   SP EP       the pages, "SP-EP" (SP alone when it holds a range)

@@ -12,10 +12,10 @@ void line(std::string& out, std::string_view tag, std::string_view utf8) {
   out += "\r\n";
 }
 
-void textLine(std::string& out, std::string_view tag, std::string_view ansi,
-              const ExportOptions& options) {
+// RIS has no markup: the formatting codes are left out.
+void textLine(std::string& out, std::string_view tag, std::string_view ansi) {
   if (ansi.empty()) return;
-  line(out, tag, ansiToUtf8(options.removeCodes ? withoutCodes(ansi) : std::string(ansi)));
+  line(out, tag, ansiToUtf8(withoutCodes(ansi)));
 }
 
 std::string risName(const PersonName& name) {
@@ -35,16 +35,16 @@ void writeRisReference(const ReferenceRecord& reference, std::string_view key,
   if (!key.empty()) line(out, "ID", key);
   for (const PersonName& name : fields.authors) line(out, "AU", risName(name));
   if (fields.moreAuthors) line(out, "AU", "et al.");
-  textLine(out, "TI", fields.title, options);
-  textLine(out, fields.type == 'B' ? "T2" : "JO", fields.journal, options);
-  textLine(out, "PY", fields.year, options);
-  textLine(out, "VL", fields.volume, options);
-  textLine(out, "IS", fields.issue, options);
-  textLine(out, "SP", fields.firstPage, options);
-  textLine(out, "EP", fields.lastPage, options);
+  textLine(out, "TI", fields.title);
+  textLine(out, fields.type == 'B' ? "T3" : "JO", fields.journal);
+  textLine(out, "PY", fields.year);
+  textLine(out, "VL", fields.volume);
+  textLine(out, "IS", fields.issue);
+  textLine(out, "SP", fields.firstPage);
+  textLine(out, "EP", fields.lastPage);
   for (const PersonName& name : fields.editors) line(out, "ED", risName(name));
-  textLine(out, "PB", fields.publisher, options);
-  for (const std::string& keyword : fields.keywords) textLine(out, "KW", keyword, options);
+  textLine(out, "PB", fields.publisher);
+  for (const std::string& keyword : fields.keywords) textLine(out, "KW", keyword);
   out += "ER  - \r\n\r\n";
 }
 

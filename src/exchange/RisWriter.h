@@ -4,7 +4,7 @@
 //   AU  - one line per author, "Smith, J. A." (a name the reference cannot split as it stands;
 //         "et al" as "et al.")
 //   TI  - the title
-//   JO  - the journal (T2 for a book: its series)
+//   JO  - the journal (T3 for a book: its series)
 //   PY  - the year
 //   VL  - the volume, IS the issue in its parentheses
 //   SP  - the first page, EP the last
@@ -13,7 +13,7 @@
 //   KW  - one line per keyword
 //   ER  -
 // with an empty line after each record. Empty fields are left out. RIS has no markup: the
-// formatting codes are written as they stand unless they are to be removed.
+// formatting codes are left out.
 #pragma once
 
 #include <string>

@@ -56,7 +56,12 @@ TEST_P(RoundTrip, ALibraryWrittenIsReadBackAsItWas) {
       readAllReferences(exchangeFormatReader(GetParam()), file, &report);
   ASSERT_EQ(back.size(), refs.size()) << file;
   for (std::size_t i = 0; i < refs.size(); ++i) {
-    EXPECT_EQ(test::fields(back[i]), test::fields(refs[i])) << file;
+    std::map<char, std::string> expected = test::fields(refs[i]);
+    if (GetParam() == ExchangeFormat::Ris) {
+      // RIS has no markup: the formatting codes are left out.
+      for (auto& [letter, text] : expected) text = ansiToUtf8(withoutCodes(*utf8ToAnsi(text)));
+    }
+    EXPECT_EQ(test::fields(back[i]), expected) << file;
   }
   EXPECT_TRUE(report.notes.empty()) << report.describe().front();
   EXPECT_TRUE(report.unplaced.empty()) << report.unplaced.front().name;
@@ -90,12 +95,10 @@ TEST(ExchangeWriters, RisWritesOneTaggedLinePerFieldWithCrLf) {
                                          {'K', "a; ; b"}});
   EXPECT_EQ(one(ExchangeFormat::Ris, ref),
             "TY  - ABST\r\nID  - smith1994\r\nAU  - Smith, J. A.\r\n"
-            "AU  - World Health Organization\r\nAU  - et al.\r\nTI  - On \\~E. coli\\~\r\nJO  - Circulation\r\n"
+            "AU  - World Health Organization\r\nAU  - et al.\r\nTI  - On E. coli\r\nJO  - Circulation\r\n"
             "PY  - 1992\r\nVL  - 86\r\nIS  - 4 Suppl\r\nSP  - I\r\nEP  - 187\r\n"
             "ED  - Jones, B.\r\nPB  - AHA\r\nKW  - a\r\nKW  - b\r\nER  - \r\n\r\n");
-  const std::string plain = one(ExchangeFormat::Ris, ref, {true, true});
-  EXPECT_NE(plain.find("TI  - On E. coli\r\n"), std::string::npos);
-  EXPECT_NE(plain.find("KW  - A\r\n"), std::string::npos);
+  EXPECT_NE(one(ExchangeFormat::Ris, ref, {true, false}).find("KW  - A\r\n"), std::string::npos);
 }
 
 TEST(ExchangeWriters, BibTexEscapesWhatLatexReservesAndWritesCodesAsTextStyles) {
