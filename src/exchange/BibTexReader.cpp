@@ -266,8 +266,9 @@ class Parser {
       }
       if (c == '\n') {
         ++line_;
-        // A line that opens an entry: this value ran away.
+        // A line that opens an entry: this value ran away. Reading goes on at that line.
         if (lineOpensEntry(at_ + 1)) {
+          ++at_;
           return ParseError{startLine, "a value does not end: a closing " +
                                            std::string(end == '"' ? "quote" : "brace") +
                                            " is missing"};

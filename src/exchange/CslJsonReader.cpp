@@ -18,17 +18,25 @@ struct Json {
   enum class Type { Null, Boolean, Number, String, Array, Object };
   Type type = Type::Null;
   std::string text;  // a string's characters (UTF-8), a number as written, "true" or "false"
+  struct Member;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<Member> members;
 
-  const Json* member(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
-    }
-    return nullptr;
-  }
+  const Json* member(std::string_view name) const;
   bool isText() const { return type == Type::String || type == Type::Number; }
 };
+
+struct Json::Member {
+  std::string name;
+  Json value;
+};
+
+const Json* Json::member(std::string_view name) const {
+  for (const Member& m : members) {
+    if (m.name == name) return &m.value;
+  }
+  return nullptr;
+}
 
 struct JsonError {
   std::size_t line;
@@ -236,7 +244,7 @@ class JsonParser {
       ++at_;
       Json member;
       if (auto failed = value(member, depth + 1)) return failed;
-      out.members.emplace_back(std::move(name), std::move(member));
+      out.members.push_back({std::move(name), std::move(member)});
       skipSpace();
       if (atEnd()) return fail("an object does not end: } is missing");
       if (peek() == '}') {
@@ -396,16 +404,16 @@ class ItemReader {
  private:
   const Json* use(std::string_view name) {
     for (std::size_t i = 0; i < item_->members.size(); ++i) {
-      if (item_->members[i].first == name) {
+      if (item_->members[i].name == name) {
         used_[i] = true;
-        return &item_->members[i].second;
+        return &item_->members[i].value;
       }
     }
     return nullptr;
   }
   void unuse(std::string_view name) {
     for (std::size_t i = 0; i < item_->members.size(); ++i) {
-      if (item_->members[i].first == name) used_[i] = false;
+      if (item_->members[i].name == name) used_[i] = false;
     }
   }
 

@@ -7,6 +7,19 @@
 namespace quorvex {
 namespace {
 
+// True when a text begins with what a reader of CSL JSON takes as markup: a tag of the rich
+// text, or an entity.
+bool looksLikeMarkup(std::string_view text) {
+  static constexpr std::string_view kMarkup[] = {
+      "<i>", "</i>", "<b>", "</b>", "<sup>", "</sup>", "<sub>", "</sub>", "<em>", "</em>",
+      "<strong>", "</strong>", "<u>", "</u>", "<sc>", "</sc>", "<span", "</span>", "&amp;",
+      "&lt;", "&gt;", "&quot;", "&#", "&apos;", "&nbsp;"};
+  for (std::string_view markup : kMarkup) {
+    if (text.substr(0, markup.size()) == markup) return true;
+  }
+  return false;
+}
+
 // Appends a Windows-1252 text as a JSON string (UTF-8), its formatting codes as CSL markup
 // (when `codes`; otherwise left out). Fields hold no control characters, so quotes and
 // backslashes are all there is to escape.
@@ -46,6 +59,11 @@ void appendString(std::string& out, std::string_view ansi, bool codes) {
         }
         continue;
       }
+    }
+    if ((c == '<' || c == '&') && looksLikeMarkup(ansi.substr(i))) {
+      // Text that would read as markup is written as the entity of its first character.
+      out += c == '<' ? "&lt;" : "&amp;";
+      continue;
     }
     if (c == '"' || c == '\\') {
       out += '\\';

@@ -73,18 +73,26 @@ ExportedFields exportedFields(const ReferenceRecord& reference, const ExportOpti
   splitNames(reference.text('A'), fields.authors, &fields.moreAuthors);
   splitNames(reference.text('E'), fields.editors, nullptr);
 
-  std::string_view volume = reference.text('V');
+  // "112(2)" is a volume and its issue; any other text is the volume as it stands.
+  std::string_view volume = trimmed(reference.text('V'));
   std::size_t open = volume.find('(');
-  fields.volume = trimmed(volume.substr(0, open));
-  if (open != std::string_view::npos) {
-    std::string_view issue = volume.substr(open + 1);
-    fields.issue = trimmed(issue.substr(0, issue.find(')')));
+  if (open != std::string_view::npos && volume.back() == ')' &&
+      volume.find_first_of("()", open + 1) == volume.size() - 1) {
+    fields.volume = trimmed(volume.substr(0, open));
+    fields.issue = trimmed(volume.substr(open + 1, volume.size() - open - 2));
+  } else {
+    fields.volume = volume;
   }
 
   std::string_view pages = trimmed(reference.text('G'));
+  // A range has a first and a last page; anything else ("-5", "A12-") is one text.
   std::size_t dash = pages.find('-');
-  fields.firstPage = trimmed(pages.substr(0, dash));
-  if (dash != std::string_view::npos) fields.lastPage = trimmed(pages.substr(dash + 1));
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == pages.size()) {
+    fields.firstPage = pages;
+  } else {
+    fields.firstPage = trimmed(pages.substr(0, dash));
+    fields.lastPage = trimmed(pages.substr(dash + 1));
+  }
 
   std::string_view keywords = reference.text('K');
   std::size_t start = 0;

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FieldText.h"
 #include "exchange/ImportedText.h"
+#include "exchange/PersonName.h"
 
 namespace quorvex {
 namespace {
@@ -56,6 +57,32 @@ void cutText(std::string& text, std::size_t limit) {
   trimBlanks(text);
 }
 
+// The formatting codes of a field in pairs: a style the text turns on and leaves on (as a cut
+// can leave it) is turned off at the end when there is room, else its last code goes. So a
+// field reads the same after any writing that balances its styles.
+void balanceCodes(std::string& ansi, std::size_t limit) {
+  for (char code : {'B', '_', '~', 'S', '^'}) {
+    std::size_t count = 0, last = std::string::npos;
+    for (std::size_t i = 0; i + 1 < ansi.size(); ++i) {
+      if (ansi[i] != '\\') continue;
+      if (ansi[i + 1] == code) {
+        ++count;
+        last = i;
+      }
+      ++i;
+    }
+    if (count % 2 == 0) continue;
+    const bool endsInBackslash = !ansi.empty() && ansi.back() == '\\' &&
+                                 (ansi.size() < 2 || ansi[ansi.size() - 2] != '\\');
+    if (!endsInBackslash && ansi.size() + 2 <= limit) {
+      ansi += '\\';
+      ansi += code;
+    } else {
+      ansi.erase(last, 2);
+    }
+  }
+}
+
 void putText(ReferenceRecord& record, char letter, std::string& ansi) {
   // The field check has the last word: nothing it refuses reaches the record.
   if (auto problem = fieldTextProblem(letter, ansi)) {
@@ -64,6 +91,7 @@ void putText(ReferenceRecord& record, char letter, std::string& ansi) {
     }
     if (ansi.size() > most(letter)) ansi.erase(most(letter));
   }
+  if (letter != 'A' && letter != 'E') balanceCodes(ansi, most(letter));
   record.setText(letter, ansi);
 }
 
@@ -105,6 +133,7 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
       trimBlanks(ansi);
     }
     if (ansi.empty()) continue;
+    ansi = canonicalRecordName(ansi);
     if (ansi == "et al" || ansi == "et al." || ansi == "others") {
       // Written as a name by formats that have no other way to say there are more.
       more = true;

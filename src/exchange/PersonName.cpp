@@ -166,4 +166,22 @@ PersonName splitRecordName(std::string_view ansi) {
   return name;
 }
 
+std::string canonicalRecordName(std::string_view ansi) {
+  PersonName name = splitRecordName(ansi);
+  if (name.literal || name.given.empty()) return std::string(ansi);
+  // The initials are capitals, hyphens and periods: taken letter by letter, in Windows-1252.
+  std::string out = name.family;
+  if (!name.suffix.empty()) {
+    std::string_view suffix = name.suffix;
+    if (suffix.back() == '.') suffix.remove_suffix(1);
+    out += ' ';
+    out += suffix;
+  }
+  out += ' ';
+  for (char c : name.given) {
+    if (c != '.' && c != ' ' && c != '-') out += c;
+  }
+  return out;
+}
+
 }  // namespace quorvex

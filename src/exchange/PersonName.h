@@ -33,6 +33,11 @@ std::string recordName(std::string_view family, std::string_view given, std::str
 // last word is not initials is a literal.
 PersonName splitRecordName(std::string_view ansi);
 
+// A name of the reference (Windows-1252) as the reference writes it: the initials without
+// periods, a suffix between the surname and the initials ("Smith JA Jr" and "Smith J. A. Jr"
+// give "Smith Jr JA"); a literal name as it stands.
+std::string canonicalRecordName(std::string_view ansi);
+
 // True for a Windows-1252 word that is written initials: capitals, with hyphens or periods
 // between them ("JA", "J-P", "J.A."), at most six letters.
 bool isInitialsWord(std::string_view ansi);
