@@ -404,6 +404,17 @@ class LatexReader {
   std::vector<char> topStyles_;
 };
 
+// The command that opens a formatting code's style, with its brace.
+std::string_view styleCommand(char code) {
+  switch (code) {
+    case '~': return "\\textit{";
+    case 'B': return "\\textbf{";
+    case '_': return "\\underline{";
+    case '^': return "\\textsuperscript{";
+    default: return "\\textsubscript{";
+  }
+}
+
 }  // namespace
 
 void appendLatexAsText(std::string_view latex, std::string& out, bool codes) {
@@ -427,30 +438,26 @@ void appendTextAsLatex(std::string_view ansi, std::string& out, bool removeCodes
       out += '}';
     }
     for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
-      out += *it == '~'   ? "\\textit{"
-             : *it == 'B' ? "\\textbf{"
-             : *it == '_' ? "\\underline{"
-             : *it == '^' ? "\\textsuperscript{"
-                          : "\\textsubscript{";
+      out += styleCommand(*it);
       open.push_back(*it);
     }
   };
-  std::string utf8;
   for (std::size_t i = 0; i < ansi.size(); ++i) {
     char c = ansi[i];
     if (c == '\\' && i + 1 < ansi.size()) {
+      // A backslash and the character after it are one code, as the engine reads them.
       char style = ansi[i + 1];
-      if (style == '~' || style == 'B' || style == '_' || style == '^' || style == 'S') {
+      if (style != '~' && style != 'B' && style != '_' && style != '^' && style != 'S') {
+        out += "\\textbackslash{}";
+        c = style;
+        ++i;
+      } else {
         ++i;
         if (removeCodes) continue;
         if (std::find(open.begin(), open.end(), style) != open.end()) {
           closeUpTo(style);
         } else {
-          out += style == '~'   ? "\\textit{"
-                 : style == 'B' ? "\\textbf{"
-                 : style == '_' ? "\\underline{"
-                 : style == '^' ? "\\textsuperscript{"
-                                : "\\textsubscript{";
+          out += styleCommand(style);
           open.push_back(style);
         }
         continue;

@@ -325,6 +325,10 @@ std::vector<std::string_view> splitNames(std::string_view list) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     char c = list[i];
+    if (c == '\\') {
+      ++i;  // an escaped character, \{ or \} among them, is no brace
+      continue;
+    }
     if (c == '{') ++depth;
     if (c == '}' && depth > 0) --depth;
     if (depth == 0 && isSpace(c) && i + 4 < list.size() && (list[i + 1] | 0x20) == 'a' &&
@@ -397,6 +401,11 @@ std::vector<std::string_view> nameWords(std::string_view part) {
   for (std::size_t i = 0; i <= part.size(); ++i) {
     const bool end = i == part.size();
     char c = end ? ' ' : part[i];
+    if (!end && c == '\\' && i + 1 < part.size()) {
+      if (start == std::string_view::npos) start = i;
+      ++i;  // an escaped character is part of the word, and no brace
+      continue;
+    }
     if (!end && c == '{') ++depth;
     if (!end && c == '}' && depth > 0) --depth;
     const bool separator = end || (depth == 0 && (isSpace(c) || c == '~'));
@@ -427,6 +436,10 @@ std::string recordNameOf(std::string_view name, bool& others) {
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\') {
+      ++i;
+      continue;
+    }
     if (name[i] == '{') ++depth;
     if (name[i] == '}' && depth > 0) --depth;
     if (name[i] == ',' && depth == 0) {

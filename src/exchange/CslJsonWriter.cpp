@@ -38,8 +38,13 @@ void appendString(std::string& out, std::string_view ansi, bool codes) {
   for (std::size_t i = 0; i < ansi.size(); ++i) {
     char c = ansi[i];
     if (c == '\\' && i + 1 < ansi.size()) {
+      // A backslash and the character after it are one code, as the engine reads them.
       char code = ansi[i + 1];
-      if (code == '~' || code == 'B' || code == '^' || code == 'S' || code == '_') {
+      if (code != '~' && code != 'B' && code != '^' && code != 'S' && code != '_') {
+        out += "\\\\";
+        c = code;
+        ++i;
+      } else {
         ++i;
         if (!codes || code == '_') continue;
         auto found = std::find(open.begin(), open.end(), code);

@@ -38,8 +38,11 @@ bool isCode(char c) { return c == 'B' || c == '_' || c == '~' || c == 'S' || c =
 std::string withoutCodes(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
+  // A backslash and the character after it are one code, as the formatting engine reads them:
+  // in "\\\\B" the second backslash belongs to the first, and the B is text.
   for (std::size_t i = 0; i < ansi.size(); ++i) {
-    if (ansi[i] == '\\' && i + 1 < ansi.size() && isCode(ansi[i + 1])) {
+    if (ansi[i] == '\\' && i + 1 < ansi.size()) {
+      if (!isCode(ansi[i + 1])) out += ansi.substr(i, 2);
       ++i;
       continue;
     }

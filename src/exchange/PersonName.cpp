@@ -77,13 +77,17 @@ std::string withPeriods(std::string_view initials) {
 bool isInitialsWord(std::string_view ansi) {
   std::size_t letters = 0;
   bool lastWasLetter = false;
+  char previous = 0;
   for (char ch : ansi) {
     auto c = static_cast<unsigned char>(ch);
     if (c == '-' || c == '.') {
-      if (!lastWasLetter && c == '-') return false;
+      // "J-P", "J.-P.", "J.A.": a hyphen after a letter or its period.
+      if (c == '-' && !lastWasLetter && previous != '.') return false;
       lastWasLetter = false;
+      previous = ch;
       continue;
     }
+    previous = ch;
     if (ansiToLower(c) == c || ansiToUpper(c) != c) return false;  // not a capital letter
     ++letters;
     lastWasLetter = true;
@@ -155,8 +159,14 @@ PersonName splitRecordName(std::string_view ansi) {
     name.suffix.clear();
     return name;
   }
-  name.given = withPeriods(parts[end - 1]);
+  // The initials may be written as several words: "Smith J. A.".
+  std::string initials(parts[end - 1]);
   --end;
+  while (end >= 2 && isInitialsWord(parts[end - 1]) && parts[end - 1].back() == '.') {
+    initials.insert(0, parts[end - 1]);
+    --end;
+  }
+  name.given = withPeriods(initials);
   // "Smith Jr JA": the suffix before the initials.
   if (name.suffix.empty() && end >= 2 && isSuffix(parts[end - 1])) {
     name.suffix = parts[end - 1];

@@ -204,6 +204,25 @@ TEST(BibTexReader, TextBetweenEntriesIsAComment) {
   EXPECT_EQ(report.skipped, 0u);
 }
 
+TEST(BibTexReader, LinesAreCountedRightAfterAValueThatRanAway) {
+  ImportReport report;
+  read("@article{a, title = {Unclosed,\n"  // 1
+       "@article{b, title = {Also unclosed\n"  // 2
+       "\n"                                   // 3
+       "@article{c, title = }\n",             // 4
+       &report);
+  ASSERT_EQ(report.skipped, 3u);
+  EXPECT_EQ(report.notes[0].line, 1u);
+  EXPECT_EQ(report.notes[1].line, 2u);
+  EXPECT_EQ(report.notes[2].line, 4u);
+}
+
+TEST(BibTexReader, EscapedBracesInANameAreNoGroup) {
+  const auto refs = read("@article{k, author = {Smith \\{X, John and Jones, B.}}");
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(test::field(refs[0], 'A'), "Smith {X J, Jones B");
+}
+
 TEST(BibTexReader, AWholeFileCanEndInsideAnEntry) {
   ImportReport report;
   const auto refs = read("@article{a, title={One}}\n@article{b, title={Two}", &report);

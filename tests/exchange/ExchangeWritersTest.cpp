@@ -76,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                            return name;
                          });
 
+// Texts whose every character counts: each must come back as it was from every format (found
+// by fuzzing, each once a fault).
+TEST_P(RoundTrip, AwkwardFieldsComeBackAsTheyWere) {
+  const std::vector<ReferenceRecord> refs = {
+      // Page texts that are not a range of two pages.
+      reference({{'C', "J"}, {'T', "a"}, {'G', "-5"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'G', "A12-"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'G', "1-2-3"}}),
+      // Volumes whose parentheses are not an issue after the volume.
+      reference({{'C', "J"}, {'T', "a"}, {'V', "1(2)x"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'V', "(5"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'V', "12)"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'V', "(5)"}}),
+      // Text that reads as markup or as an entity to a reader of CSL JSON.
+      reference({{'C', "J"}, {'T', "a </i> b <sup>c &amp; d &#39; p < 0.05 & q"}}),
+      // Backslashes before a code letter, in pairs as the formatting engine reads them.
+      reference({{'C', "J"}, {'T', "x\\\\Bold \\\\\\\\Sy \\\\\\q"}}),
+  };
+  const std::string file = writeExchangeFile(GetParam(), refs);
+  const auto back = readAllReferences(exchangeFormatReader(GetParam()), file);
+  ASSERT_EQ(back.size(), refs.size()) << file;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_EQ(test::fields(back[i]), test::fields(refs[i])) << file;
+  }
+}
+
 std::string one(ExchangeFormat format, const ReferenceRecord& ref, ExportOptions options = {}) {
   std::string out;
   writeExchangeReference(format, ref, "smith1994", options, true, out);

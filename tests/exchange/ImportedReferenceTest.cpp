@@ -175,6 +175,22 @@ TEST(ImportedReference, MappedCharactersAreCountedPerFieldWithExamples) {
   EXPECT_EQ(s.report.notes[1].field, 'A');
 }
 
+TEST(ImportedReference, StylesLeftOnAreTurnedOffSoThatAWritingChangesNothing) {
+  ImportedReference in;
+  in.title = "\\Bbold and \\~italic\\~";
+  in.journal = std::string(139, 'j') + " \\Bxyz";  // no room to turn it off: the code goes
+  Stored s = store(in);
+  EXPECT_EQ(field(s.record, 'T'), "\\Bbold and \\~italic\\~\\B");
+  EXPECT_EQ(field(s.record, 'J'), std::string(139, 'j') + " xyz");
+}
+
+TEST(ImportedReference, NamesAreWrittenAsTheReferenceWritesThem) {
+  ImportedReference in;
+  in.authors = {"Smith J. A.", "Jones B.-C.", "Brown JA Jr", "World Health Organization"};
+  Stored s = store(in);
+  EXPECT_EQ(field(s.record, 'A'), "Smith JA, Jones BC, Brown Jr JA, World Health Organization");
+}
+
 TEST(ImportedReference, NoFieldEverHoldsWhatTheFieldCheckRefuses) {
   // Long texts of every sort in every field: each stored field passes the core check.
   const std::string noisy = "a\tb\x01c α " + std::string(400, 'z') + " Ł\xE2\x80\x8B";

@@ -37,6 +37,8 @@ TEST(PersonName, TheReferencesNamesComeApartForWriting) {
       {"García-López J-P", "García-López", "J.-P.", "", false},
       {"Smith Jr JA", "Smith", "J. A.", "Jr", false},
       {"Smith JA Jr", "Smith", "J. A.", "Jr", false},
+      {"Smith J. A.", "Smith", "J. A.", "", false},
+      {"Jones B.-C.", "Jones", "B.-C.", "", false},
       {"Müller K", "Müller", "K.", "", false},
       {"Ødegård T", "Ødegård", "T.", "", false},
       {"Aristotle", "Aristotle", "", "", false},
