@@ -20,6 +20,9 @@ class UnsyncedFile final : public File {
   std::optional<std::uint64_t> size() override { return inner_->size(); }
   bool truncate(std::uint64_t s) override { return inner_->truncate(s); }
   bool commit() override { return true; }
+  LockResult lock(LockKind kind) override { return inner_->lock(kind); }
+  void unlock() override { inner_->unlock(); }
+  bool linked() override { return inner_->linked(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -45,6 +48,16 @@ std::string cut(const std::string& text, std::size_t most) { return text.substr(
 FileSystem& unsyncedFileSystem() {
   static UnsyncedFileSystem fileSystem;
   return fileSystem;
+}
+
+DbNums allMarked(unsigned count) {
+  DbNums marks;
+  marks.reserve(count);
+  for (unsigned n = 1; n <= count; ++n) {
+    marks.add(static_cast<std::int32_t>(n));
+    marks[n - 1].mark = 1;
+  }
+  return marks;
 }
 
 const std::string& fullDatabase(unsigned count) {

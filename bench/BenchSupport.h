@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/DbNums.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -47,6 +49,9 @@ class SilentPlatform final : public Platform {
 // The machine's file system with commits that do not wait for the disk: for building test
 // databases quickly, never for the program.
 FileSystem& unsyncedFileSystem();
+
+// The numbers 1 to count, every one marked: a window with all its references marked.
+DbNums allMarked(unsigned count);
 
 // A database of `count` references of realistic length (65,535 by default), made on first use
 // in the temporary folder and removed when the benchmark ends; its reference file name.

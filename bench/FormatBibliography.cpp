@@ -26,11 +26,7 @@ void formatBibliography(benchmark::State& bench, bool wordPerfect, std::uint8_t 
     bench.SkipWithError("cannot open the benchmark database");
     return;
   }
-  DbNums marks;
-  for (unsigned n = 1; n <= db.count(); ++n) {
-    marks.add(static_cast<std::int32_t>(n));
-    marks[n - 1].mark = 1;
-  }
+  const DbNums marks = bench::allMarked(db.count());
   state.options.setQuoteCharacter(34);
   state.currentStyle.setSortOrder(sortOrder);  // the built-in template: a style never written
   state.currentStyle.setHangingIndent(10);

@@ -3,11 +3,13 @@
 #include <ostream>
 
 #include "cli/CliDatabase.h"
+#include "cli/DbusDdeClient.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyRun.h"
+#include "output/TDMLClWnd.h"
 
 namespace quorvex {
 namespace {
@@ -23,6 +25,7 @@ std::optional<std::uint8_t> parseWordProcessor(const std::string& name) {
   if (name == "wordperfect") return WP_WORDPERFECT;
   if (name == "pcwrite") return WP_PCWRITE;
   if (name == "word") return WP_WORD;
+  if (name == "amipro") return WP_AMIPRO;
   return std::nullopt;
 }
 
@@ -67,8 +70,8 @@ int runBib(Invocation& invocation) {
   if (byRefs == invocation.has("--numbers")) {
     return invocation.usage("give either --refs LIST or --numbers FILE");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp")) {
-    return invocation.usage("give --text FILE, --wp FILE or both");
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde")) {
+    return invocation.usage("give --text FILE, --wp FILE, --dde or any of them together");
   }
   std::vector<unsigned> listed;
   if (byRefs) {
@@ -79,7 +82,9 @@ int runBib(Invocation& invocation) {
   std::optional<std::uint8_t> wordProcessor;
   if (invocation.has("--wp-type")) {
     wordProcessor = parseWordProcessor(invocation.value("--wp-type"));
-    if (!wordProcessor) return invocation.usage("--wp-type is one of wordperfect, pcwrite, word");
+    if (!wordProcessor) {
+      return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
+    }
   }
   if (int status = loadSettings(invocation); status != kExitOk) return status;
   if (wordProcessor) {
@@ -87,7 +92,7 @@ int runBib(Invocation& invocation) {
     applyWordProcessor(state);
   }
 
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   DbNums marks;
   if (byRefs) {
@@ -117,9 +122,15 @@ int runBib(Invocation& invocation) {
   state.textFileName = invocation.value("--text");
   state.toWordProcessorFile = invocation.has("--wp");
   state.wordProcessorFileName = invocation.value("--wp");
-  state.toDde = false;
+  state.toDde = invocation.has("--dde");
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
+  DbusDdeClient client;
+  std::optional<TDMLClWnd> link;
+  if (state.toDde) {
+    link.emplace(state, invocation.platform, client);
+    run.setDdeLink(&*link);
+  }
   BibliographyResult result = run.runBibliography();
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
@@ -128,6 +139,11 @@ int runBib(Invocation& invocation) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
         return invocation.fail("the word processor file was not written (choose --wp-type)");
+      }
+      if (run.unreadableCount() > 0) {
+        return invocation.fail(std::to_string(run.unreadableCount()) + " of the references " +
+                               (run.unreadableCount() == 1 ? "was" : "were") +
+                               " unreadable; the bibliography is incomplete");
       }
       return kExitOk;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
@@ -144,14 +160,16 @@ int runFormat(Invocation& invocation) {
   if (!number)
     return invocation.usage("'" + invocation.positional[1] + "' is not a reference number");
   if (int status = loadSettings(invocation); status != kExitOk) return status;
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   if (*number > database->count()) {
     return invocation.fail("there is no reference " + invocation.positional[1] +
                            "; the database holds " + std::to_string(database->count()));
   }
 
-  EventLog log;  // stands for the text file: wrapped at the layout's width
+  // Stands for the text file, wrapped at the layout's width; or for a word processor, which
+  // takes each line whole.
+  EventLog log(invocation.has("--paragraphs"));
   FormattingEngine engine(state, invocation.platform);
   engine.setDestinations({&log});
   state.citationNumber = 1;
@@ -179,9 +197,10 @@ constexpr std::string_view kSettingsHelp =
 void addBibliographyCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"bib",
-       "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word] "
-       "(--refs LIST | --numbers FILE) [--text FILE] [--wp FILE] [--force]",
-       "format a bibliography of references to a text file and/or a word-processor file",
+       "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
+       "(--refs LIST | --numbers FILE) [--text FILE] [--wp FILE] [--dde] [--force]",
+       "format a bibliography of references to a text file, a word-processor file and/or a "
+       "running word processor",
        std::string(kSettingsHelp) +
            "\n"
            "The references are the numbers in LIST (separated by commas), or those a number\n"
@@ -195,7 +214,14 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                WordPerfect 5.x document, a PC-Write file or a plain file for\n"
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
            "                format, so a configuration that chooses it needs --wp-type\n"
-           "  --force       replace FILEs that exist (otherwise they are left alone)\n"
+           "  --dde         type the bibliography into the running word processor of CFG, or\n"
+           "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
+           "                goes as that word processor's DDE commands over the session bus,\n"
+           "                where quorvex-writer-bridge carries them out in LibreOffice\n"
+           "                Writer. An error the link reports asks whether to go on; without\n"
+           "                --force the answer is No, which skips that one command\n"
+           "  --force       replace FILEs that exist (otherwise they are left alone); answer\n"
+           "                Yes to every question\n"
            "\n"
            "The text file, the word-processor file and the number file must be different\n"
            "files: a run that would write one over another (the same name twice, another\n"
@@ -205,7 +231,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "the count. DB, CFG and the number file must be regular files.\n"
            "\n"
            "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
-           "error.\n",
+           "error. A reference that cannot be read is formatted from what could be read;\n"
+           "the run then says how many there were and ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
@@ -214,23 +241,27 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--numbers", true},
         {"--text", true},
         {"--wp", true},
+        {"--dde"},
         {"--force"}},
        1,
        1,
        runBib});
   commands.push_back(
       {"format",
-       "DB N --config CFG [--style N] [--layout N] [--events]",
+       "DB N --config CFG [--style N] [--layout N] [--events] [--paragraphs]",
        "print reference N's citation as the text file of a bibliography gets it",
        std::string(kSettingsHelp) +
            "\n"
            "The citation is printed in UTF-8, wrapped at the layout's line width; attributes\n"
            "(bold, italic, ...) leave no trace, as in the text file.\n"
            "\n"
-           "  --events   print what the formatting engine sends instead, one event a line:\n"
-           "             beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
-           "             (underline, bold, italic, subscript, superscript), endLine\n",
-       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}},
+           "  --events      print what the formatting engine sends instead, one event a line:\n"
+           "                beginPage N, beginLine, writeRun TEXT, toggleAttribute KIND\n"
+           "                (underline, bold, italic, subscript, superscript), endLine\n"
+           "  --paragraphs  lay the citation out as a word processor gets it (over DDE or in\n"
+           "                a word-processor file): a line for each line break of the style,\n"
+           "                not wrapped at the layout's width\n",
+       {{"--config", true}, {"--style", true}, {"--layout", true}, {"--events"}, {"--paragraphs"}},
        2,
        2,
        runFormat});

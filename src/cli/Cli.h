@@ -70,6 +70,7 @@ const std::vector<CommandSpec>& qrvexCommands();
 
 // Each group of commands adds itself here.
 void addDatabaseCommands(std::vector<CommandSpec>& commands);
+void addMaintenanceCommands(std::vector<CommandSpec>& commands);
 void addListCommands(std::vector<CommandSpec>& commands);
 void addConfigCommands(std::vector<CommandSpec>& commands);
 void addSearchCommands(std::vector<CommandSpec>& commands);

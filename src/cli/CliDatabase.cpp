@@ -21,7 +21,9 @@ std::string openFailure(int result, std::string_view path) {
     case OPEN_NO_REFERENCE_FILE: return "cannot open the reference file " + name;
     case OPEN_BAD_REFERENCE_HEADER: return name + " is not a Quorvex reference file";
     case OPEN_NO_KEY_FILE: return "cannot open the key file of " + name;
-    case OPEN_KEY_MISMATCH: return "the key file of " + name + " does not belong to it";
+    case OPEN_KEY_MISMATCH:
+      return "the key file of " + name + " does not belong to it ('qrvex check " + name +
+             "' tells more)";
     default: return "cannot open " + name;
   }
 }
@@ -31,14 +33,15 @@ std::string specialFileProblem(FileSystem& files, const std::string& path) {
   return path + " is not a regular file";
 }
 
-std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path) {
+std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path,
+                                                Access access) {
   auto database = std::make_unique<ReferenceDatabase>(invocation.state, invocation.platform,
                                                       invocation.io.fileSystem);
   if (path.empty() || database->setFileNames(path) != 0) {
     invocation.fail(nameFailure(path));
     return nullptr;
   }
-  int result = database->open();
+  int result = database->open(access);
   if (result < 0) {
     std::string problem;
     for (const std::string& name : {database->referenceFileName(), database->keyFileName()}) {

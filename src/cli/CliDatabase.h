@@ -15,8 +15,10 @@
 
 namespace quorvex {
 
-// Opens the pair named by path; null after telling the user why it did not open.
-std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path);
+// Opens the pair named by path; null after telling the user why it did not open. A command that
+// only reads opens with Access::Read, so that it never writes a byte of the pair.
+std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path,
+                                                Access access);
 
 // "NAME is not a regular file ..." when a directory, a FIFO or a device is at path, which no
 // command takes as a database or an input; empty otherwise.

@@ -42,10 +42,14 @@ int assignFields(Invocation& invocation, std::size_t first, ReferenceRecord& rec
   return kExitOk;
 }
 
-int reportWrite(Invocation& invocation, WriteResult result) {
+int reportWrite(Invocation& invocation, const ReferenceDatabase& database, WriteResult result) {
   switch (result) {
     case WriteResult::Written: return kExitOk;
     case WriteResult::ReadOnly:
+      if (database.isDamaged()) {
+        return invocation.fail("the database is damaged (" + database.damage() +
+                               "); nothing was written");
+      }
       return invocation.fail("the database is read-only; nothing was written");
     case WriteResult::Failed: return kExitFailed;  // the database has said why
   }
@@ -90,7 +94,7 @@ int runCreate(Invocation& invocation) {
 }
 
 int runInfo(Invocation& invocation) {
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   std::ostream& out = invocation.io.out;
   out << "count: " << database->count() << '\n'
@@ -98,23 +102,24 @@ int runInfo(Invocation& invocation) {
       << "read-only: " << (database->isReadOnly() ? "yes" : "no") << '\n'
       << "reference file: " << database->referenceFileName() << '\n'
       << "key file: " << database->keyFileName() << '\n';
+  if (database->isDamaged()) out << "damaged: " << database->damage() << '\n';
   return kExitOk;
 }
 
 int runAdd(Invocation& invocation) {
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::ReadWrite);
   if (!database) return kExitFailed;
   ReferenceRecord& ref = invocation.state.currentRef;
   ref.clearReference();
   if (int status = assignFields(invocation, 1, ref); status != kExitOk) return status;
   invocation.state.currentRefNum = static_cast<std::uint16_t>(database->count() + 1);
-  int status = reportWrite(invocation, database->writeRecord(WRITE_APPEND));
+  int status = reportWrite(invocation, *database, database->writeRecord(WRITE_APPEND));
   if (status == kExitOk) invocation.io.out << invocation.state.currentRefNum << '\n';
   return status;
 }
 
 int runReplace(Invocation& invocation) {
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::ReadWrite);
   if (!database) return kExitFailed;
   if (int status = readReference(invocation, *database, invocation.positional[1]);
       status != kExitOk) {
@@ -123,11 +128,11 @@ int runReplace(Invocation& invocation) {
   if (int status = assignFields(invocation, 2, invocation.state.currentRef); status != kExitOk) {
     return status;
   }
-  return reportWrite(invocation, database->writeRecord(WRITE_REPLACE));
+  return reportWrite(invocation, *database, database->writeRecord(WRITE_REPLACE));
 }
 
 int runShow(Invocation& invocation) {
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   if (int status = readReference(invocation, *database, invocation.positional[1]);
       status != kExitOk) {
@@ -167,9 +172,12 @@ void addDatabaseCommands(std::vector<CommandSpec>& commands) {
                       "Prints the lines\n"
                       "  count: N            references in the database\n"
                       "  superseded: N       replacements made so far\n"
-                      "  read-only: yes|no   whether either file could only be opened for reading\n"
+                      "  read-only: yes|no   whether either file could only be opened for\n"
+                      "                      reading, or the database is damaged\n"
                       "  reference file: NAME\n"
-                      "  key file: NAME\n",
+                      "  key file: NAME\n"
+                      "and for a damaged database 'damaged: FAULT', the first fault found\n"
+                      "('qrvex check' names them all).\n",
                       {},
                       1,
                       1,

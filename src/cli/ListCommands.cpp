@@ -25,7 +25,7 @@ int runList(Invocation& invocation) {
     if (!numbers) return invocation.usage("--marked takes reference numbers separated by commas");
     marked = *numbers;
   }
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
   for (unsigned n : marked) {
     if (n > database->count()) {

@@ -91,6 +91,7 @@ const std::vector<CommandSpec>& qrvexCommands() {
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> all;
     addDatabaseCommands(all);
+    addMaintenanceCommands(all);
     addListCommands(all);
     addConfigCommands(all);
     addSearchCommands(all);

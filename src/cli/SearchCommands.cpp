@@ -37,7 +37,7 @@ int runSearch(Invocation& invocation) {
   if (text->size() > kSearchTextMost) {
     return invocation.fail("the search text is longer than 100 characters");
   }
-  auto database = openDatabase(invocation, invocation.positional[0]);
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
 
   QuorvexState& state = invocation.state;

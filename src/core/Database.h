@@ -61,6 +61,25 @@ class Database {
   virtual int readRecord(std::string_view selection) = 0;
   // Stores currentRef. A failure is reported to the user through a message naming the file.
   virtual WriteResult writeRecord(WriteMode mode) = 0;
+
+  // A run of reads that waits on nobody (filling a list, collecting a bibliography): between
+  // beginReading() and endReading() the pair is held steady for all of them at once, instead of
+  // for each read on its own, so other writers wait until the run ends. Nothing in between may
+  // wait on the user or handle the program's messages. Calls nest.
+  virtual void beginReading() {}
+  virtual void endReading() {}
+};
+
+// beginReading() and endReading() around a scope.
+class ReadingScope {
+ public:
+  explicit ReadingScope(Database& database) : database_(database) { database_.beginReading(); }
+  ~ReadingScope() { database_.endReading(); }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  Database& database_;
 };
 
 }  // namespace quorvex

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/CodePage.h"
+#include "core/LittleEndian.h"
+#include "core/StoredRecord.h"
 
 namespace quorvex {
 
@@ -15,23 +18,10 @@ using namespace db_layout;
 
 namespace {
 
-std::uint16_t get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 std::uint64_t keyEntryOffset(unsigned n) {
   return kHeaderSize + std::uint64_t{kKeyEntrySize} * (n - 1);
@@ -62,6 +52,14 @@ constexpr std::size_t kFirstRead = 1160;
 // Even a damaged record, its every length byte at 255, ends within this.
 constexpr std::size_t kLongestRead = kTexts + 255 * 10 + 372;
 
+// A batch commits at least this often.
+constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
+
+std::string numbers(unsigned first, unsigned last) {
+  return first == last ? "reference " + std::to_string(first)
+                       : "references " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 }  // namespace
 
 ReferenceDatabase::ReferenceDatabase(CoreState& state, Platform& platform, FileSystem& fileSystem)
@@ -69,9 +67,9 @@ ReferenceDatabase::ReferenceDatabase(CoreState& state, Platform& platform, FileS
 
 ReferenceDatabase::~ReferenceDatabase() { close(); }
 
-int ReferenceDatabase::makeForExisting(std::string_view name) {
+int ReferenceDatabase::makeForExisting(std::string_view name, Access access) {
   setFileNames(name);
-  int result = open();
+  int result = open(access);
   if (result < 0) setFileNames("");
   return result;
 }
@@ -137,10 +135,20 @@ int ReferenceDatabase::create() {
   return 0;
 }
 
-int ReferenceDatabase::open() {
+int ReferenceDatabase::open() { return open(Access::ReadWrite); }
+
+int ReferenceDatabase::open(Access access) {
   close();
   readOnly_ = false;
+  damaged_ = false;
+  damage_.clear();
+  access_ = access;
   if (referenceName_.empty()) return OPEN_NO_REFERENCE_FILE;
+  auto fail = [&](int result) {
+    releaseLock();
+    close();
+    return result;
+  };
 
   referenceFile_ = fileSystem_.open(referenceName_, OpenMode::ReadWrite);
   if (!referenceFile_) {
@@ -148,100 +156,268 @@ int ReferenceDatabase::open() {
     if (!referenceFile_) return OPEN_NO_REFERENCE_FILE;
     readOnly_ = true;
   }
+  // The headers are read under the lock, so that no write of another database is half done.
+  takeLock(LockKind::Shared);
   if (!readExactly(*referenceFile_, 0, referenceHeader_.data(), kHeaderSize) ||
       !hasTitle(referenceHeader_, kReferenceTitle)) {
-    close();
-    return OPEN_BAD_REFERENCE_HEADER;
+    return fail(OPEN_BAD_REFERENCE_HEADER);
   }
 
+  keyWritable_ = true;
   keyFile_ = fileSystem_.open(keyName_, OpenMode::ReadWrite);
   if (!keyFile_) {
     keyFile_ = fileSystem_.open(keyName_, OpenMode::Read);
-    if (!keyFile_) {
-      close();
-      return OPEN_NO_KEY_FILE;
-    }
+    if (!keyFile_) return fail(OPEN_NO_KEY_FILE);
     readOnly_ = true;
+    keyWritable_ = false;
   }
   if (!readExactly(*keyFile_, 0, keyHeader_.data(), kHeaderSize) ||
       !hasTitle(keyHeader_, kKeyTitle)) {
-    close();
-    return OPEN_KEY_MISMATCH;
+    return fail(OPEN_KEY_MISMATCH);
   }
-  bool paired = std::memcmp(referenceHeader_.data() + kMagic, keyHeader_.data() + kMagic,
-                            kSharedEnd - kMagic) == 0;
-  if (!paired && !recoverInterruptedWrite()) {
-    close();
-    return OPEN_KEY_MISMATCH;
+  if (!paired()) {
+    // Under the lock only a writer that died leaves the headers apart. Its write is finished on
+    // the disk under the exclusive lock, and only where that is allowed.
+    bool onDisk = writesAllowed();
+    if (onDisk) {
+      if (!takeLock(LockKind::Exclusive)) onDisk = false;
+      if (!readHeaders() || !hasTitle(referenceHeader_, kReferenceTitle) ||
+          !hasTitle(keyHeader_, kKeyTitle)) {
+        return fail(OPEN_KEY_MISMATCH);
+      }
+    }
+    if (!paired() && !settleInterruptedWrite(onDisk)) return fail(OPEN_KEY_MISMATCH);
   }
 
+  findDamage();
   keyWindow_.fill(0);
   loadKeyWindow(1);
+  disk_ = DiskState{};
+  readDiskState(disk_);
+  foreignChange_ = false;
+  releaseLock();
+  if (damaged_) {
+    readOnly_ = true;
+    tell("This database is damaged: " + damage_ +
+             ".\nIt is open read-only, so that nothing more is lost. \"qrvex check\" names every "
+             "fault; \"qrvex repair\" rebuilds the key file.",
+         referenceName_, MessageIcon::Exclamation);
+    speak();
+  }
   return readOnly_ ? OPEN_READ_ONLY : OPEN_OK;
 }
 
-// A write changes the count or the replacement count in one header and then in the other. When
-// the two differ by exactly that one step, and for a count the new reference is there in full,
-// the write was cut off between them: finish it instead of refusing the pair.
-bool ReferenceDatabase::recoverInterruptedWrite() {
-  if (std::memcmp(referenceHeader_.data() + kMagic, keyHeader_.data() + kMagic, kCount - kMagic) !=
-      0) {
+bool ReferenceDatabase::paired() const {
+  return std::memcmp(referenceHeader_.data() + kMagic, keyHeader_.data() + kMagic,
+                     kSharedEnd - kMagic) == 0;
+}
+
+bool ReferenceDatabase::readHeaders() {
+  Header reference, key;
+  if (!readExactly(*referenceFile_, 0, reference.data(), kHeaderSize) ||
+      !readExactly(*keyFile_, 0, key.data(), kHeaderSize)) {
     return false;
   }
-  std::uint16_t referenceCount = get16(referenceHeader_.data() + kCount);
-  std::uint16_t keyCount = get16(keyHeader_.data() + kCount);
-  std::uint16_t referenceSuperseded = get16(referenceHeader_.data() + kSuperseded);
-  std::uint16_t keySuperseded = get16(keyHeader_.data() + kSuperseded);
-  bool countsDiffer = referenceCount != keyCount;
-  bool supersededDiffer = referenceSuperseded != keySuperseded;
-  if (countsDiffer && supersededDiffer) return false;
-
-  std::size_t offset;
-  std::uint16_t value;
-  if (countsDiffer) {
-    if (std::max(referenceCount, keyCount) - std::min(referenceCount, keyCount) != 1) return false;
-    value = std::max(referenceCount, keyCount);
-    std::uint8_t entry[kKeyEntrySize];
-    if (!readExactly(*keyFile_, keyEntryOffset(value), entry, sizeof entry) ||
-        !recordAt(get32(entry), value)) {
-      return false;
-    }
-    offset = kCount;
-  } else {
-    std::uint16_t ahead = static_cast<std::uint16_t>(referenceSuperseded - keySuperseded);
-    if (ahead == 1) {
-      value = referenceSuperseded;
-    } else if (ahead == 0xFFFF) {
-      value = keySuperseded;
-    } else {
-      return false;
-    }
-    offset = kSuperseded;
-  }
-
-  bool referenceStale = get16(referenceHeader_.data() + offset) != value;
-  File& file = referenceStale ? *referenceFile_ : *keyFile_;
-  Header& header = referenceStale ? referenceHeader_ : keyHeader_;
-  if (readOnly_) {
-    put16(header.data() + offset, value);  // finished in memory only
-  } else {
-    writeHeaderValue(file, header, offset, value);
-    put16(header.data() + offset, value);
-  }
+  referenceHeader_ = reference;
+  keyHeader_ = key;
   return true;
 }
 
-bool ReferenceDatabase::recordAt(std::uint32_t position, unsigned n) {
-  std::uint8_t head[3];
-  return readExactly(*referenceFile_, position, head, sizeof head) &&
-         head[kMarker] == kMarkerValue && get16(head + kNumber) == n;
+// A write changes the count or the replacement count in one header and then in the other. When
+// the files prove that such a write was cut off between the two, finish it: on the disk when
+// allowed, in memory otherwise.
+bool ReferenceDatabase::settleInterruptedWrite(bool onDisk) {
+  auto write = proveInterruptedWrite(*referenceFile_, *keyFile_, referenceHeader_.data(),
+                                     keyHeader_.data());
+  if (!write) return false;
+  Header& header = write->referenceStale ? referenceHeader_ : keyHeader_;
+  if (onDisk) {
+    if (write->unretired) {
+      const std::uint8_t zeros[kSupersededSpan] = {};
+      if (writeAt(*referenceFile_, *write->unretired + kNumber, zeros, sizeof zeros)) {
+        referenceFile_->commit();
+      }
+    }
+    writeHeaderValue(write->referenceStale ? *referenceFile_ : *keyFile_, header, write->offset,
+                     write->value);
+  }
+  put16(header.data() + write->offset, write->value);  // in memory at least
+  return true;
+}
+
+// The faults open() can see at little cost: every key entry of 1..count must be there and point
+// inside the reference file. A write into such a pair could retire another reference's copy.
+void ReferenceDatabase::findDamage() {
+  const unsigned n = count();
+  auto size = referenceFile_->size();
+  auto entries = readKeyEntries(*keyFile_, n);
+  if (!size || !entries) {
+    damaged_ = true;
+    damage_ = "its key file cannot be read";
+    return;
+  }
+  if (entries->size() < n) {
+    damaged_ = true;
+    damage_ = "the key file holds " + std::to_string(entries->size()) + " of its " +
+              std::to_string(n) + " entries";
+    return;
+  }
+  constexpr std::uint64_t kShortestRecord = kTexts + 10;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    std::uint64_t at = (*entries)[i];
+    if (at < kHeaderSize || at + kShortestRecord > *size) {
+      damaged_ = true;
+      damage_ = "the key entry of reference " + std::to_string(i + 1) +
+                " points outside the reference file";
+      return;
+    }
+  }
 }
 
 void ReferenceDatabase::close() {
+  if (isOpen() && pending_ > 0) commitPending();
+  batch_ = false;
+  pending_ = 0;
+  if (referenceFile_) releaseLock();
+  speak();
+  hold_ = Hold::None;
   dropReadAhead();
   referenceFile_.reset();
   keyFile_.reset();
 }
+
+// ---- the lock ----
+
+bool ReferenceDatabase::takeLock(LockKind kind) {
+  switch (referenceFile_->lock(kind)) {
+    case LockResult::Locked: hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive; break;
+    case LockResult::HeldByThisThread:
+      // Another database of this thread holds the pair and is between two of its operations, so
+      // the files are as its last one left them: reading is safe, writing is not.
+      if (kind == LockKind::Exclusive) return false;
+      hold_ = Hold::Borrowed;
+      break;
+    case LockResult::Unavailable: hold_ = Hold::Unlocked; break;
+  }
+  return true;
+}
+
+ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind, Look look) {
+  // A batch keeps what it has between appends, a lock or the files as they are without one.
+  if (hold_ == Hold::Exclusive || (batch_ && hold_ == Hold::Unlocked)) return Locking::Held;
+  if (kind == LockKind::Shared && (hold_ == Hold::Shared || hold_ == Hold::Borrowed)) {
+    return Locking::Held;
+  }
+  if (!takeLock(kind)) return Locking::Busy;
+  return refresh(look) == Refresh::Unreadable ? Locking::Unreadable : Locking::Held;
+}
+
+void ReferenceDatabase::unlockAfter() {
+  if (batch_ && (hold_ == Hold::Exclusive || hold_ == Hold::Unlocked)) return;
+  if (readingDepth_ > 0 && hold_ != Hold::Exclusive) return;
+  releaseLock();
+}
+
+void ReferenceDatabase::releaseLock() {
+  if (referenceFile_ && (hold_ == Hold::Shared || hold_ == Hold::Exclusive)) {
+    referenceFile_->unlock();
+  }
+  hold_ = Hold::None;
+}
+
+bool ReferenceDatabase::readDiskState(DiskState& disk) {
+  if (!readExactly(*referenceFile_, kCount, disk.counts.data(), disk.counts.size())) return false;
+  auto size = referenceFile_->size();
+  if (!size) return false;
+  disk.referenceSize = *size;
+  disk.keyLinked = keyFile_->linked();
+  disk.valid = true;
+  return true;
+}
+
+// Under the lock: when the files are not as this object last left them, another writer has been
+// at work (or a write of this object failed half way). Read the headers again, finish a write
+// that a crash cut off if the files prove it, and forget the key window and the read-ahead.
+ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
+  if (look == Look::Quick) {
+    auto size = referenceFile_->size();
+    if (size && disk_.valid && *size == disk_.referenceSize) return Refresh::Same;
+  }
+  DiskState now;
+  const bool looked = readDiskState(now);
+  const bool keyReplaced = looked && !now.keyLinked;
+  if (looked && !keyReplaced && disk_.valid && now == disk_) return Refresh::Same;
+
+  if (keyReplaced) {
+    // Repaired by another program: the name leads to a new key file.
+    if (auto again = fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
+      keyFile_ = std::move(again);
+    }
+    now.keyLinked = keyFile_->linked();
+  }
+  dropReadAhead();
+  foreignChange_ = true;
+  if (!readHeaders()) {
+    disk_.valid = false;
+    return Refresh::Unreadable;
+  }
+  if (!hasTitle(referenceHeader_, kReferenceTitle) || !hasTitle(keyHeader_, kKeyTitle)) {
+    markDamaged("the header of one of its files is no longer there");
+  } else if (!paired() && !settleInterruptedWrite(hold_ == Hold::Exclusive && writesAllowed())) {
+    markDamaged("the headers of its two files no longer agree");
+  }
+  keyWindow_.fill(0);
+  loadKeyWindow(windowFirst_);
+  disk_ = looked ? now : DiskState{};
+  return Refresh::Reloaded;
+}
+
+void ReferenceDatabase::markDamaged(const std::string& fault) {
+  if (!damaged_) {
+    tell("This database is damaged: " + fault + ".\nNothing more will be written to it.",
+         referenceName_, MessageIcon::Exclamation);
+  }
+  damaged_ = true;
+  readOnly_ = true;
+  if (damage_.empty()) damage_ = fault;
+}
+
+void ReferenceDatabase::tell(std::string text, std::string caption, MessageIcon icon) {
+  notices_.push_back({std::move(text), std::move(caption), icon});
+}
+
+// Messages wait for the user, so they are shown only once the pair is committed and free.
+void ReferenceDatabase::speak() {
+  if (notices_.empty()) return;
+  if (pending_ > 0 && isOpen()) commitPending();
+  releaseLock();
+  std::vector<Notice> notices;
+  notices.swap(notices_);
+  for (const Notice& notice : notices) platform_.message(notice.text, notice.caption, notice.icon);
+}
+
+void ReferenceDatabase::beginReading() {
+  if (readingDepth_++ == 0 && isOpen()) lockFor(LockKind::Shared, Look::Quick);
+}
+
+void ReferenceDatabase::endReading() {
+  if (readingDepth_ == 0) return;
+  if (--readingDepth_ == 0 && isOpen()) unlockAfter();
+}
+
+bool ReferenceDatabase::changedOnDisk() {
+  if (!isOpen()) return false;
+  if (hold_ == Hold::None) {
+    lockFor(LockKind::Shared);
+    unlockAfter();
+    speak();
+  }
+  const bool changed = foreignChange_;
+  foreignChange_ = false;
+  return changed;
+}
+
+// ---- reading ----
 
 bool ReferenceDatabase::loadKeyWindow(unsigned first) {
   windowFirst_ = first;
@@ -300,14 +476,32 @@ std::uint32_t ReferenceDatabase::keyPosition(unsigned n) {
 
 int ReferenceDatabase::readRecord(std::string_view selection) {
   const unsigned n = state_.currentRefNum;
-  auto degenerate = [&] {
-    platform_.message("Reference #" + std::to_string(n), "Degenerate Reference File");
-    return READ_DEGENERATE;
-  };
   if (!isOpen()) {
     state_.currentRef.clearReference();
     return READ_DEGENERATE;
   }
+  lockFor(LockKind::Shared, Look::Quick);
+  const std::size_t earlier = notices_.size();
+  int result = readLocked(selection, n);
+  if (result != READ_OK) {
+    const std::size_t told = notices_.size();
+    if (refresh(Look::Full) == Refresh::Reloaded) {
+      // The quick look missed a change (a key file replaced by a repair): read again.
+      notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
+                     notices_.begin() + static_cast<std::ptrdiff_t>(told));
+      result = readLocked(selection, n);
+    }
+  }
+  unlockAfter();
+  speak();
+  return result;
+}
+
+int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
+  auto degenerate = [&] {
+    tell("Reference #" + std::to_string(n), "Degenerate Reference File");
+    return READ_DEGENERATE;
+  };
   if (n < 1 || n > count()) {
     state_.currentRef.clearReference();
     return degenerate();
@@ -318,7 +512,7 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
   record.resize(kLongestRead);
   std::ptrdiff_t got = readReferenceFile(position, record.data(), kFirstRead);
   if (got <= 0) {
-    platform_.message("whichRefFile", "fread() Error");
+    tell("whichRefFile", "fread() Error");
     got = 0;
     record[kMarker] = 0;
   }
@@ -385,6 +579,8 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
   return READ_OK;
 }
 
+// ---- writing ----
+
 std::string ReferenceDatabase::storedRecord() const {
   const ReferenceRecord& ref = state_.currentRef;
   std::string record(kTexts, '\0');
@@ -408,47 +604,96 @@ bool ReferenceDatabase::writeHeaderValue(File& file, Header& copy, std::size_t o
   return true;
 }
 
-// Writes a header value into the reference file, then into the key file. When either write
-// fails, both headers are put back as they were, so the pair stays paired; the file that failed
-// is given, null on success.
-const File* ReferenceDatabase::raiseInBothHeaders(std::size_t offset, std::uint16_t value) {
-  const std::uint16_t old = get16(referenceHeader_.data() + offset);
-  File* failed = nullptr;
-  if (!writeHeaderValue(*referenceFile_, referenceHeader_, offset, value)) {
-    failed = referenceFile_.get();
-  } else if (!writeHeaderValue(*keyFile_, keyHeader_, offset, value)) {
-    failed = keyFile_.get();
+// Writes a header value into the reference file, then into the key file, each committed. When
+// either write fails, what was written is put back, so the pair stays paired if it can.
+ReferenceDatabase::Raise ReferenceDatabase::raiseInBothHeaders(std::size_t offset,
+                                                               std::uint16_t from,
+                                                               std::uint16_t to) {
+  Raise raise;
+  if (!writeHeaderValue(*referenceFile_, referenceHeader_, offset, to)) {
+    raise.failed = referenceFile_.get();
+    raise.undone = writeHeaderValue(*referenceFile_, referenceHeader_, offset, from);
+  } else if (!writeHeaderValue(*keyFile_, keyHeader_, offset, to)) {
+    raise.failed = keyFile_.get();
+    raise.undone = writeHeaderValue(*referenceFile_, referenceHeader_, offset, from) &&
+                   writeHeaderValue(*keyFile_, keyHeader_, offset, from);
   }
-  if (failed) {
-    writeHeaderValue(*referenceFile_, referenceHeader_, offset, old);
-    writeHeaderValue(*keyFile_, keyHeader_, offset, old);
+  if (raise.failed) {
+    // What the disk holds is known again only after the next look at it.
+    put16(referenceHeader_.data() + offset, from);
+    put16(keyHeader_.data() + offset, from);
+    disk_.valid = false;
   }
-  return failed;
+  return raise;
 }
 
-WriteResult ReferenceDatabase::writeFailed(const std::string& file, bool saved) {
-  platform_.message(saved ? "Writing to this file failed after the reference was saved.\n"
-                            "The reference is stored; its old copy may not be retired."
-                          : "Writing to this file failed.\nThe reference was not saved.",
-                    file, MessageIcon::Exclamation);
+const std::string& ReferenceDatabase::nameOf(const File* file) const {
+  return file == keyFile_.get() ? keyName_ : referenceName_;
+}
+
+WriteResult ReferenceDatabase::writeFailed(const std::string& file) {
+  tell("Writing to this file failed.\nThe reference was not saved.", file,
+       MessageIcon::Exclamation);
+  return WriteResult::Failed;
+}
+
+// The write failed and so did putting the files back: the reference is there if the last write
+// reached the disk after all. Saying so keeps a retry from storing it twice.
+WriteResult ReferenceDatabase::mayHaveBeenStored(const std::string& file, unsigned first,
+                                                 unsigned last) {
+  std::string which = numbers(first, last);
+  tell("Writing to this file failed, and so did undoing the write.\n" +
+           std::string(first == last ? "The reference" : "The references") +
+           " may have been stored as " + which + ": look at " + which +
+           " before you save again.",
+       file, MessageIcon::Exclamation);
   return WriteResult::Failed;
 }
 
 WriteResult ReferenceDatabase::writeRecord(WriteMode mode) {
   dropReadAhead();
-  if (!isOpen()) return writeFailed(referenceName_);
-  if (readOnly_) return WriteResult::ReadOnly;
-  if (mode == WRITE_APPEND) return append();
-  if (mode == WRITE_REPLACE) return replace();
-  return writeFailed(referenceName_);
+  if (!isOpen()) {
+    writeFailed(referenceName_);
+    speak();
+    return WriteResult::Failed;
+  }
+  if (!writesAllowed()) return WriteResult::ReadOnly;
+  if (mode != WRITE_APPEND && mode != WRITE_REPLACE) {
+    writeFailed(referenceName_);
+    speak();
+    return WriteResult::Failed;
+  }
+  WriteResult result;
+  switch (lockFor(LockKind::Exclusive)) {
+    case Locking::Busy:
+      tell("Another window of this program is working on this database.\nThe reference was not "
+           "saved; save it again when that work is done.",
+           referenceName_, MessageIcon::Exclamation);
+      result = WriteResult::Failed;
+      break;
+    case Locking::Unreadable: result = writeFailed(referenceName_); break;
+    case Locking::Held:
+      if (!writesAllowed()) {
+        result = WriteResult::ReadOnly;  // found damaged just now; the user has been told
+      } else if (mode == WRITE_APPEND) {
+        result = append();
+      } else {
+        result = replace();
+      }
+      break;
+  }
+  unlockAfter();
+  speak();
+  return result;
 }
 
-// The record goes to the end of the reference file and its key entry into place, each committed,
-// before either count is raised: until then nothing points at the new data.
+// The record goes to the end of the reference file and its key entry into place before either
+// count is raised: until then nothing points at the new data. Outside a batch the three are
+// committed at once; in one, at the batch's next commit.
 WriteResult ReferenceDatabase::append() {
   const unsigned oldCount = count();
   if (oldCount >= kMaxReferences) {
-    platform_.message(
+    tell(
         "This database already holds 65535 references, the most a database can "
         "hold.\nThe reference was not added.",
         referenceName_, MessageIcon::Exclamation);
@@ -460,7 +705,7 @@ WriteResult ReferenceDatabase::append() {
   std::string record = storedRecord();
   put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, n);
   if (*end + record.size() > 0xFFFFFFFFull) {
-    platform_.message(
+    tell(
         "The reference file has reached its largest size.\nThe reference was "
         "not added.",
         referenceName_, MessageIcon::Exclamation);
@@ -468,29 +713,69 @@ WriteResult ReferenceDatabase::append() {
   }
   const auto position = static_cast<std::uint32_t>(*end);
 
-  if (!writeAt(*referenceFile_, position, record.data(), record.size()) ||
-      !referenceFile_->commit()) {
+  if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
     referenceFile_->truncate(position);
     return writeFailed(referenceName_);
   }
   std::uint8_t entry[kKeyEntrySize];
   put32(entry, position);
-  if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry) || !keyFile_->commit()) {
+  if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry)) {
     referenceFile_->truncate(position);
     return writeFailed(keyName_);
   }
-  if (const File* failed = raiseInBothHeaders(kCount, n)) {
-    return writeFailed(failed == referenceFile_.get() ? referenceName_ : keyName_);
+  if (pending_ == 0) {
+    pendingFirst_ = n;
+    pendingStart_ = position;
   }
+  ++pending_;
+  // In memory the new reference counts at once; on the disk, from the commit on.
+  put16(referenceHeader_.data() + kCount, n);
+  put16(keyHeader_.data() + kCount, n);
   state_.currentRefNum = n;
   if (n >= windowFirst_ && n < windowFirst_ + kKeyWindowSize)
     keyWindow_[n - windowFirst_] = position;
-  return WriteResult::Written;
+  if (!batch_) return commitPending() ? WriteResult::Written : WriteResult::Failed;
+  return commitBatchIfDue() ? WriteResult::Written : WriteResult::Failed;
+}
+
+// Commits the references appended since the last commit: both files first, then the count in
+// each header. A failure undoes them all, or says that they may have been stored when even that
+// fails.
+bool ReferenceDatabase::commitPending() {
+  if (pending_ == 0) return true;
+  const unsigned first = pendingFirst_;
+  const unsigned last = first + pending_ - 1;
+  const auto committed = static_cast<std::uint16_t>(first - 1);
+  pending_ = 0;
+  auto undo = [&](const std::string& file) {
+    referenceFile_->truncate(pendingStart_);
+    put16(referenceHeader_.data() + kCount, committed);
+    put16(keyHeader_.data() + kCount, committed);
+    disk_.valid = false;
+    tell("Writing to this file failed.\n" +
+             std::string(first == last ? "The reference was not saved."
+                                       : "References " + std::to_string(first) + " to " +
+                                             std::to_string(last) + " were not saved."),
+         file, MessageIcon::Exclamation);
+    return false;
+  };
+  if (!referenceFile_->commit()) return undo(referenceName_);
+  if (!keyFile_->commit()) return undo(keyName_);
+  Raise raise = raiseInBothHeaders(kCount, committed, static_cast<std::uint16_t>(last));
+  if (raise.failed) {
+    if (raise.undone) return undo(nameOf(raise.failed));
+    mayHaveBeenStored(nameOf(raise.failed), first, last);
+    return false;
+  }
+  readDiskState(disk_);
+  lastCommit_ = std::chrono::steady_clock::now();
+  return true;
 }
 
 // The new copy is written and committed, then its key entry; only then is the old copy made
 // unreadable and the replacement counted.
 WriteResult ReferenceDatabase::replace() {
+  if (!commitPending()) return WriteResult::Failed;
   const unsigned n = state_.currentRefNum;
   if (n < 1 || n > count()) return writeFailed(referenceName_);
   std::uint8_t oldEntry[kKeyEntrySize];
@@ -498,12 +783,28 @@ WriteResult ReferenceDatabase::replace() {
     return writeFailed(keyName_);
   }
   const std::uint32_t oldPosition = get32(oldEntry);
+  // Only the old copy of n may be retired: zeroing whatever else the key entry points at could
+  // make another reference unreadable.
+  std::uint8_t oldHead[kLengths];
+  if (!readExactly(*referenceFile_, oldPosition, oldHead, sizeof oldHead)) {
+    if (!referenceFile_->size()) return writeFailed(referenceName_);
+    oldHead[kMarker] = 0;
+  }
+  if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n ||
+      oldHead[kTable] != 1) {
+    tell("Reference #" + std::to_string(n) +
+             " cannot be replaced: the key file does not point at its stored copy.\nThe "
+             "database is damaged; nothing was written. \"qrvex check\" names the faults; "
+             "\"qrvex repair\" rebuilds the key file.",
+         referenceName_, MessageIcon::Exclamation);
+    return WriteResult::Failed;
+  }
   auto end = referenceFile_->size();
   if (!end) return writeFailed(referenceName_);
   std::string record = storedRecord();
   put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, static_cast<std::uint16_t>(n));
   if (*end + record.size() > 0xFFFFFFFFull) {
-    platform_.message(
+    tell(
         "The reference file has reached its largest size.\nThe reference was "
         "not saved.",
         referenceName_, MessageIcon::Exclamation);
@@ -519,24 +820,62 @@ WriteResult ReferenceDatabase::replace() {
   std::uint8_t entry[kKeyEntrySize];
   put32(entry, position);
   if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry) || !keyFile_->commit()) {
+    disk_.valid = false;
     if (writeAt(*keyFile_, keyEntryOffset(n), oldEntry, sizeof oldEntry) && keyFile_->commit()) {
       referenceFile_->truncate(position);
+      return writeFailed(keyName_);
     }
-    return writeFailed(keyName_);
+    return mayHaveBeenStored(keyName_, n, n);
   }
   if (n >= windowFirst_ && n < windowFirst_ + kKeyWindowSize)
     keyWindow_[n - windowFirst_] = position;
 
   // The new copy is live; what follows only retires the old one and counts the replacement.
+  auto savedAnyway = [&](const std::string& file) {
+    disk_.valid = false;
+    tell("Writing to this file failed after the reference was saved.\n"
+         "The reference is stored; its old copy may not be retired.",
+         file, MessageIcon::Exclamation);
+    return WriteResult::Failed;
+  };
   const std::uint8_t zeros[kSupersededSpan] = {};
-  const auto superseded = static_cast<std::uint16_t>(supersededCount() + 1);
+  const auto superseded = static_cast<std::uint16_t>(supersededCount());
   if (!writeAt(*referenceFile_, std::uint64_t{oldPosition} + kNumber, zeros, sizeof zeros)) {
-    return writeFailed(referenceName_, true);
+    return savedAnyway(referenceName_);
   }
-  if (const File* failed = raiseInBothHeaders(kSuperseded, superseded)) {
-    return writeFailed(failed == referenceFile_.get() ? referenceName_ : keyName_, true);
-  }
+  Raise raise =
+      raiseInBothHeaders(kSuperseded, superseded, static_cast<std::uint16_t>(superseded + 1));
+  if (raise.failed) return savedAnyway(nameOf(raise.failed));
+  readDiskState(disk_);
   return WriteResult::Written;
+}
+
+// ---- batches ----
+
+void ReferenceDatabase::beginBatch() {
+  batch_ = true;
+  lastCommit_ = std::chrono::steady_clock::now();
+}
+
+bool ReferenceDatabase::commitBatchIfDue() {
+  if (!batch_ || pending_ == 0 || !isOpen()) return true;
+  if (std::chrono::steady_clock::now() - lastCommit_ < kBatchCommitInterval) return true;
+  const bool committed = commitPending();
+  lastCommit_ = std::chrono::steady_clock::now();
+  // Other programs waiting for the pair get their turn now; the next append takes it back.
+  const bool locked = hold_ == Hold::Exclusive;
+  releaseLock();
+  if (locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  speak();
+  return committed;
+}
+
+bool ReferenceDatabase::endBatch() {
+  const bool committed = !isOpen() || commitPending();
+  batch_ = false;
+  if (isOpen()) unlockAfter();
+  speak();
+  return committed;
 }
 
 }  // namespace quorvex

@@ -4,8 +4,13 @@
 // Reading a reference costs one read of its key entry block (1000 entries at a time, kept in
 // keyWindow) and one read of the stored record. Every write is ordered so that a crash at any
 // point leaves a pair that opens with every committed reference intact: new data is written and
-// committed before anything points to it; open() completes a write that a crash cut off between
-// the two headers.
+// committed before anything points to it. open() finishes a write that a crash cut off between
+// the two headers, but only where the files prove it; any other disagreement is refused.
+//
+// Several databases may be open on one pair at once, in this program and in others: each write
+// holds an exclusive lock on the pair, each read a shared one, and under the lock the object
+// first looks whether another writer has changed the pair and, if so, reloads what it keeps in
+// memory. Numbers are handed out from the count on the disk, never from a copy in memory.
 #pragma once
 
 #include <array>
@@ -17,6 +22,8 @@
 
 #include "core/CoreState.h"
 #include "core/Database.h"
+#include <chrono>
+
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -52,6 +59,12 @@ inline constexpr unsigned kMaxReferences = 65535;  // the 16-bit count
 inline constexpr std::size_t kMaxNameLength = 80;
 }  // namespace db_layout
 
+// How an open pair may be used.
+enum class Access {
+  ReadWrite,  // reads and writes; opening may finish an interrupted write on the disk
+  Read,       // reads only: nothing is ever written, an interrupted write is finished in memory
+};
+
 class ReferenceDatabase final : public Database {
  public:
   using Header = std::array<std::uint8_t, db_layout::kHeaderSize>;
@@ -64,20 +77,76 @@ class ReferenceDatabase final : public Database {
 
   // Names and opens an existing pair; the open() result. On a negative result the names are
   // emptied, so fileName() is empty.
-  int makeForExisting(std::string_view name);
+  int makeForExisting(std::string_view name, Access access = Access::ReadWrite);
   // Names, creates and opens a new pair; 0 when it is open, otherwise the create() or open()
   // result with the names emptied.
   int makeForNew(std::string_view name);
 
+  // True when, during the last open, either file could only be opened for reading, or the pair
+  // was found damaged.
   bool isReadOnly() const override { return readOnly_; }
   int setFileNames(std::string_view name) override;
   std::string fileName() const override;
   unsigned count() const override;
   int create() override;
+  // Opens for reading and writing: open(Access::ReadWrite).
   int open() override;
+  // Opens the pair: OPEN_OK, OPEN_READ_ONLY or a negative OpenResult with both files closed.
+  // When the two headers disagree, the pair opens only if they are the two halves of a write of
+  // this program that was cut off, proven by the files (for a count, the key entry of every new
+  // number and the whole record it points at, the last one ending the reference file; for a
+  // replacement, the new copy live at the end, and at most one older copy of its number not yet
+  // retired); the write is then finished -- that older copy retired, the header left behind
+  // brought level -- on the disk unless access is Read or a file could only be opened for
+  // reading, in memory otherwise. Anything else is OPEN_KEY_MISMATCH. A pair whose key file
+  // holds fewer entries than its count, or entries that point outside the reference file, is
+  // damaged: it opens read-only (OPEN_READ_ONLY) after a warning that names the first fault, so
+  // that no write can lose what is still readable.
+  int open(Access access);
   void close() override;
+  // As Database::readRecord, under a shared lock on the pair (or the one a reading run or a
+  // batch holds). The messages of a failed read are shown after the lock is given up.
   int readRecord(std::string_view selection) override;
+  // As Database::writeRecord, under an exclusive lock on the pair. WriteResult::ReadOnly, with
+  // nothing written, on a read-only or damaged pair or one opened with Access::Read.
+  // WriteResult::Failed, after a message, when another database of this program on this thread
+  // holds the pair (a batch or a reading run in progress), when a replacement's old copy is not
+  // where the key file says (the pair is damaged), or when the files cannot be written; if undoing
+  // a failed write fails too, the message says that the reference may have been stored, and
+  // under which number.
   WriteResult writeRecord(WriteMode mode) override;
+  void beginReading() override;
+  void endReading() override;
+
+  // Batched appends, for an import. Between beginBatch() and endBatch(), appends keep the
+  // exclusive lock and are not committed one by one: the batch commits when it ends, and
+  // whenever its last commit is a second old (checked by every append, and by
+  // commitBatchIfDue() for a caller that works a while between appends). At each of those
+  // commits the lock is given up for a moment, so other programs wait at most about a second,
+  // and numbering goes on from the count on the disk. A crash at any point leaves a pair that
+  // opens with every reference committed before the batch and a prefix of those appended in it.
+  // Reads see the uncommitted references too; a replacement commits them first. Batches do not
+  // nest; close() ends one.
+  void beginBatch();
+  // Commits if the last commit is a second old or more. False when that commit failed: the user
+  // has been told, and count() is what the pair holds.
+  bool commitBatchIfDue();
+  // Commits what is left and ends the batch. False when a commit failed (the user has been told
+  // which references were not stored, or may have been); count() is what the pair holds.
+  bool endBatch();
+
+  // True when another writer -- another database object, in this program or another -- has
+  // changed the pair (its count, its replacement count, the size of the reference file, or its
+  // key file, which a repair replaces) since the last call of changedOnDisk(), or since open()
+  // for the first; the object has then reloaded everything it keeps in memory, so count() and
+  // every read give what the pair holds now. A change noticed by a read or write in between is
+  // remembered for the next call. Writes of this object never count. A window calls it when it
+  // comes to the front, or on a timer, and rebuilds its lines when it is true.
+  bool changedOnDisk();
+
+  // True when the pair was found damaged, by open() or since; damage() names the first fault.
+  bool isDamaged() const { return damaged_; }
+  const std::string& damage() const { return damage_; }
 
   // The number of replacements so far.
   unsigned supersededCount() const;
@@ -87,28 +156,88 @@ class ReferenceDatabase final : public Database {
   unsigned keyWindowFirst() const { return windowFirst_; }
 
  private:
+  // What this object holds of the pair's lock.
+  enum class Hold {
+    None,
+    Shared,
+    Exclusive,
+    Borrowed,  // another database on this thread holds the lock, and is between two operations
+    Unlocked,  // the file system has no locks: every operation looks afresh
+  };
+  // What the cheap look at the files sees: the counts in the reference header, its size, and
+  // whether the key file is still the one named.
+  struct DiskState {
+    std::array<std::uint8_t, 4> counts{};
+    std::uint64_t referenceSize = 0;
+    bool keyLinked = true;
+    bool valid = false;
+    bool operator==(const DiskState&) const = default;
+  };
+  struct Notice {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
+
+  enum class Locking {
+    Held,        // held, and the view of the pair is current
+    Busy,        // another database of this thread holds the pair
+    Unreadable,  // held, but the files could not be read to bring the view up to date
+  };
+
   bool isOpen() const { return referenceFile_ && keyFile_; }
+  bool writesAllowed() const { return access_ == Access::ReadWrite && !readOnly_; }
+  bool takeLock(LockKind kind);
+  // How closely to look at the files on taking the lock. Every change of this program grows the
+  // reference file or replaces the key file, and a read that meets neither reads a consistent
+  // pair, so a read looks only at the reference file's size (and looks again closely when it
+  // fails); a write and changedOnDisk() look at everything.
+  enum class Look { Quick, Full };
+  enum class Refresh { Same, Reloaded, Unreadable };
+  Locking lockFor(LockKind kind, Look look = Look::Full);
+  void unlockAfter();
+  void releaseLock();
+  bool readDiskState(DiskState& state);
+  Refresh refresh(Look look);
+  bool readHeaders();
+  bool paired() const;
+  bool settleInterruptedWrite(bool onDisk);
+  void findDamage();
+  void markDamaged(const std::string& fault);
+  const std::string& nameOf(const File* file) const;
+  void tell(std::string text, std::string caption, MessageIcon icon = MessageIcon::None);
+  void speak();
+
   bool loadKeyWindow(unsigned first);
   std::uint32_t keyPosition(unsigned n);
   std::ptrdiff_t readReferenceFile(std::uint64_t position, std::uint8_t* out, std::size_t n);
   void dropReadAhead();
-  bool recordAt(std::uint32_t position, unsigned n);
-  bool recoverInterruptedWrite();
+  int readLocked(std::string_view selection, unsigned n);
   std::string storedRecord() const;
   WriteResult append();
   WriteResult replace();
-  WriteResult writeFailed(const std::string& file, bool saved = false);
-  const File* raiseInBothHeaders(std::size_t offset, std::uint16_t value);
+  bool commitPending();
+  WriteResult writeFailed(const std::string& file);
+  WriteResult mayHaveBeenStored(const std::string& file, unsigned first, unsigned last);
+  struct Raise {
+    const File* failed = nullptr;  // the file whose write failed; null on success
+    bool undone = true;            // both headers are back as they were
+  };
+  Raise raiseInBothHeaders(std::size_t offset, std::uint16_t from, std::uint16_t to);
   bool writeHeaderValue(File& file, Header& copy, std::size_t offset, std::uint16_t value);
 
   CoreState& state_;
   Platform& platform_;
   FileSystem& fileSystem_;
   bool readOnly_ = false;
+  Access access_ = Access::ReadWrite;
+  bool damaged_ = false;
+  std::string damage_;
   std::string referenceName_;
   std::string keyName_;
   std::unique_ptr<File> referenceFile_;
   std::unique_ptr<File> keyFile_;
+  bool keyWritable_ = false;
   Header referenceHeader_{};
   Header keyHeader_{};
   std::array<std::uint32_t, db_layout::kKeyWindowSize> keyWindow_{};
@@ -117,6 +246,18 @@ class ReferenceDatabase final : public Database {
   std::vector<std::uint8_t> cache_;       // read-ahead of the reference file from cacheStart_
   std::uint64_t cacheStart_ = 0;
   bool cacheReachesEnd_ = false;
+
+  Hold hold_ = Hold::None;
+  int readingDepth_ = 0;
+  DiskState disk_;
+  bool foreignChange_ = false;
+  std::vector<Notice> notices_;
+
+  bool batch_ = false;
+  unsigned pending_ = 0;           // appended references not yet committed
+  unsigned pendingFirst_ = 0;      // the number of the first of them
+  std::uint64_t pendingStart_ = 0;  // where the first of them begins in the reference file
+  std::chrono::steady_clock::time_point lastCommit_{};
 };
 
 }  // namespace quorvex

@@ -95,38 +95,44 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
   order = ordering;
   state_.listFilled = true;
 
-  if (build) {
-    if (!dbNums) dbNums = std::make_unique<DbNums>();
-    if (mode != VR_GIVEN) {
-      const unsigned count = database_.count();
-      if (mode != VR_SEARCH) dbNums->reserve(dbNums->size() + count);
-      for (unsigned n = 1; n <= count; ++n) {
-        if (mode == VR_SEARCH) {
-          state_.currentRefNum = static_cast<std::uint16_t>(n);
-          if (!matchesSearch || !matchesSearch(n)) continue;
+  bool readFailed = false;
+  {
+    // One hold on the pair for the whole fill; the message about a failed read waits until after.
+    ReadingScope reading(database_);
+    if (build) {
+      if (!dbNums) dbNums = std::make_unique<DbNums>();
+      if (mode != VR_GIVEN) {
+        const unsigned count = database_.count();
+        if (mode != VR_SEARCH) dbNums->reserve(dbNums->size() + count);
+        for (unsigned n = 1; n <= count; ++n) {
+          if (mode == VR_SEARCH) {
+            state_.currentRefNum = static_cast<std::uint16_t>(n);
+            if (!matchesSearch || !matchesSearch(n)) continue;
+          }
+          dbNums->add(static_cast<std::int32_t>(n));
         }
-        dbNums->add(static_cast<std::int32_t>(n));
       }
     }
-  }
-  if (mode == VR_SEARCH && dbNums && dbNums->empty()) state_.listFilled = false;
+    if (mode == VR_SEARCH && dbNums && dbNums->empty()) state_.listFilled = false;
 
-  if (state_.listFilled && dbNums && !dbNums->empty()) {
-    lines_.reserve(lines_.size() + dbNums->size());
-    for (std::size_t i = 0; i < dbNums->size() && state_.listFilled; ++i) {
-      const dbNumsClass& entry = (*dbNums)[i];
-      state_.currentRefNum = static_cast<std::uint16_t>(entry.number);
-      if (database_.readRecord(fieldLetters) != READ_OK) {
-        state_.listFilled = false;
-        platform_.message(database_.fileName(), "Error reading file (ViewRefBy)");
-        break;
-      }
-      if (!appendLine(formatListLine(state_.currentRef, static_cast<unsigned>(entry.number), order,
-                                     entry.mark != 0))) {
-        break;
+    if (state_.listFilled && dbNums && !dbNums->empty()) {
+      lines_.reserve(lines_.size() + dbNums->size());
+      for (std::size_t i = 0; i < dbNums->size() && state_.listFilled; ++i) {
+        const dbNumsClass& entry = (*dbNums)[i];
+        state_.currentRefNum = static_cast<std::uint16_t>(entry.number);
+        if (database_.readRecord(fieldLetters) != READ_OK) {
+          state_.listFilled = false;
+          readFailed = true;
+          break;
+        }
+        if (!appendLine(formatListLine(state_.currentRef, static_cast<unsigned>(entry.number),
+                                       order, entry.mark != 0))) {
+          break;
+        }
       }
     }
   }
+  if (readFailed) platform_.message(database_.fileName(), "Error reading file (ViewRefBy)");
   notifyReset();
 
   if (dbNums && !dbNums->empty()) select(0);
@@ -146,6 +152,7 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
   selIndex = selected_;
   lines_.clear();
   if (dbNums) {
+    ReadingScope reading(database_);
     for (std::size_t i = 0; i < dbNums->size(); ++i) {
       dbNumsClass& entry = (*dbNums)[i];
       entry.mark = flavour < 0 ? static_cast<std::uint8_t>(entry.mark ? 0 : 1)

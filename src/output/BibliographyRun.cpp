@@ -5,6 +5,7 @@
 
 #include "format/WordProcessorProfile.h"
 #include "output/NumberFile.h"
+#include "output/TDMLClWnd.h"
 
 namespace quorvex {
 
@@ -25,8 +26,15 @@ BibliographyResult BibliographyRun::runBibliography() {
   outcome_ = BibliographyResult::Finished;
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
+  unreadable_ = 0;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
+  if (dde && !ddeNamesOf(state_.options.wordProcessor())) {
+    // No word processor answers for PC-Write: say so before anything of the run happens.
+    platform_.message(kNoDdeText, kNoDdeCaption, MessageIcon::Exclamation);
+    dde->close();
+    return BibliographyResult::NotStarted;
+  }
   if (dde && !dde->connect()) {
     platform_.message("DDE Initialization Failed", "Error", MessageIcon::Stop);
     dde->close();
@@ -70,6 +78,14 @@ BibliographyResult BibliographyRun::runBibliography() {
   }
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
+  if (unreadable_ > 0) {
+    platform_.message(unreadable_ == 1 ? "1 reference could not be read.\nIts entry in the "
+                                         "bibliography is empty or incomplete."
+                                       : std::to_string(unreadable_) +
+                                             " references could not be read.\nTheir entries in "
+                                             "the bibliography are empty or incomplete.",
+                      database_.fileName(), MessageIcon::Exclamation);
+  }
 
   if (dde && dde->isOpen()) dde->endBibliography();
   if (!writeFailed_) {
@@ -168,6 +184,7 @@ bool BibliographyRun::collecting(const std::function<void()>& collect) {
 void BibliographyRun::markedReferences() {
   unsigned marked = 0;
   if (!collecting([&] {
+        ReadingScope reading(database_);
         for (const dbNumsClass& entry : marks_) {
           if (stop_) break;
           if (!entry.mark) continue;
@@ -193,6 +210,7 @@ void BibliographyRun::numberFileReferences() {
   }
   const unsigned count = database_.count();
   if (!collecting([&] {
+        ReadingScope reading(database_);
         // One line more than the database has references is enough to name each of them.
         for (unsigned lines = 0; lines <= count && !stop_; ++lines) {
           std::optional<std::uint16_t> value = file->readNumberLine();
@@ -207,8 +225,10 @@ void BibliographyRun::numberFileReferences() {
 
 void BibliographyRun::collectReference(std::uint16_t number, unsigned position) {
   state_.currentRefNum = number;
-  database_.readRecord(fieldLetters);
+  const bool read = database_.readRecord(fieldLetters) == READ_OK;
   if (list_.contains(number)) return;
+  // It is still formatted, from what the read left, as it always was; the run says how many.
+  if (!read) ++unreadable_;
   list_.add(sortKey(state_.currentStyle.sortOrder(), state_.currentRef, position), number);
 }
 

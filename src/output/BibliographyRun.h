@@ -78,6 +78,9 @@ class BibliographyRun {
 
   // How many references were formatted.
   unsigned formattedCount() const { return formatted_; }
+  // How many of the collected references could not be read (each told the user, and the run
+  // says how many at its end); they are formatted from what the read left.
+  unsigned unreadableCount() const { return unreadable_; }
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
@@ -111,6 +114,7 @@ class BibliographyRun {
   bool writeFailed_ = false;
   bool wordProcessorFileRefused_ = false;
   unsigned formatted_ = 0;
+  unsigned unreadable_ = 0;
   BibliographyResult outcome_ = BibliographyResult::Finished;
 };
 

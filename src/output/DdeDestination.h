@@ -14,12 +14,13 @@ class DdeDestination : public OutputDestination {
   // Sets up the link and connects to the word processor; false when that fails (the link has
   // told the user why).
   virtual bool connect() = 0;
-  // Whether the conversation is still up; the link may lose it during the run.
+  // Whether the link is still open (connected and not yet closed). It stays open when the word
+  // processor ends the conversation; its commands then go nowhere.
   virtual bool isOpen() const = 0;
   // The commands that open and close the bibliography in the word processor.
   virtual void beginBibliography() = 0;
   virtual void endBibliography() = 0;
-  // Ends the conversation.
+  // Ends the conversation and releases the link's resources.
   virtual void close() = 0;
 };
 

@@ -24,6 +24,16 @@ enum class OpenMode {
                    // output (/dev/null, /dev/stdout); committing a device or pipe only flushes
 };
 
+// Advisory locks on a whole file: any number of shared holders, or one exclusive holder.
+enum class LockKind { Shared, Exclusive };
+
+enum class LockResult {
+  Locked,            // held
+  HeldByThisThread,  // another open file on this same thread holds a lock that stands in the
+                     // way: waiting would never end, so nothing was taken
+  Unavailable,       // the file system cannot lock this file
+};
+
 // One open file with its own position. Every operation reports failure through its result;
 // none throws.
 class File {
@@ -43,6 +53,19 @@ class File {
   // Flushes everything written and brings the file's data and size up to date on disk; false
   // when that cannot be made sure.
   virtual bool commit() = 0;
+
+  // Takes an advisory lock on the whole file for this open file, waiting while a lock held
+  // through another open file of the same file -- in another program, on another thread, or on
+  // this thread -- stands in the way; in the last case waiting would never end, so the answer is
+  // HeldByThisThread at once. A lock this open file already holds changes to the kind asked
+  // for. Each open file's lock is its own: closing another open file of the same file never
+  // releases it. A file that has no locks answers Unavailable.
+  virtual LockResult lock(LockKind /*kind*/) { return LockResult::Unavailable; }
+  // Gives up this open file's lock, if it holds one; closing the file does so as well.
+  virtual void unlock() {}
+  // False once the file's name no longer leads to this file: it was removed, or another file was
+  // renamed over it. True when that cannot be told.
+  virtual bool linked() { return true; }
 
   std::uint64_t position() const { return position_; }
 

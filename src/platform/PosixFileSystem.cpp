@@ -1,6 +1,7 @@
 // The machine's own file system, through the POSIX calls. Reads and writes use pread and pwrite
 // at the file's own position, so a seek costs nothing and a record is one system call.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +14,18 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/LockTable.h"
 
 namespace quorvex {
 namespace {
+
+// The locks this program's open files hold. flock() locks belong to one open file each (not to
+// the process, as fcntl() record locks do), so two databases open on one pair in this program
+// exclude each other, and closing one never drops the other's lock.
+LockTable& processLocks() {
+  static LockTable table;
+  return table;
+}
 
 class PosixFile final : public File {
  public:
@@ -23,7 +33,10 @@ class PosixFile final : public File {
   // program's own standard output, whose position its other writes share).
   PosixFile(int fd, std::string createdIn, bool regular, bool stream)
       : fd_(fd), createdIn_(std::move(createdIn)), regular_(regular), stream_(stream) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    if (locked_) processLocks().released(key_, this);
+    ::close(fd_);
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
@@ -97,8 +110,43 @@ class PosixFile final : public File {
  private:
   int fd_;
   std::string createdIn_;  // the folder of a newly created file whose entry is not yet synced
+
+ public:
+  LockResult lock(LockKind kind) override {
+    if (!keyKnown_) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) return LockResult::Unavailable;
+      key_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+      keyKnown_ = true;
+    }
+    if (processLocks().blockedByThisThread(key_, this, kind)) return LockResult::HeldByThisThread;
+    const int operation = kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH;
+    while (::flock(fd_, operation) != 0) {
+      if (errno != EINTR) return LockResult::Unavailable;
+    }
+    processLocks().held(key_, this, kind);
+    locked_ = true;
+    return LockResult::Locked;
+  }
+
+  void unlock() override {
+    if (!locked_) return;
+    ::flock(fd_, LOCK_UN);
+    processLocks().released(key_, this);
+    locked_ = false;
+  }
+
+  bool linked() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) != 0 || st.st_nlink > 0;
+  }
+
+ private:
   bool regular_;
   bool stream_;
+  LockTable::FileKey key_{};
+  bool keyKnown_ = false;
+  bool locked_ = false;
 };
 
 // Whether the file is the one the program's standard output goes to.

@@ -3,6 +3,7 @@
 #include "ui/BibliographyCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
+#include "ui/WordProcessorLink.h"
 
 namespace quorvex::ui {
 
@@ -13,9 +14,10 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
-  // The manuscript source and the link to a running word processor plug in as
-  // hooks.bibliographyLinks.manuscriptSource and hooks.bibliographyLinks.ddeLink; while they are
-  // empty, the bibliography dialog says those choices are not available.
+  // The link to a running word processor, over the session bus. The manuscript source plugs in
+  // as hooks.bibliographyLinks.manuscriptSource; while it is empty, the bibliography dialog says
+  // that choice is not available.
+  hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "cli/Cli.h"
 #include "format/WordProcessorProfile.h"
+#include "support/DdeTestPeer.h"
 #include "support/MemFileSystem.h"
 #include "support/QrvexRunner.h"
+#include "support/SessionBus.h"
 
 namespace quorvex {
 namespace {
@@ -121,7 +125,8 @@ TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
       {bib({"--refs", "1"}), 2, "--text FILE, --wp FILE"},
       {bib({"--refs", "1,x", "--text", "/o"}), 2, "--refs takes"},
       {bib({"--refs", "4", "--text", "/o"}), 1, "there is no reference 4"},
-      {bib({"--refs", "1", "--wp", "/o", "--wp-type", "amipro"}), 2, "--wp-type is one of"},
+      {bib({"--refs", "1", "--wp", "/o", "--wp-type", "wordstar"}), 2, "--wp-type is one of"},
+      {bib({"--refs", "1", "--wp", "/o", "--wp-type", "amipro"}), 1, "cannot be written for Ami"},
       {bib({"--numbers", "/lib/none.txt", "--text", "/o"}), 1, "does not exist"},
       {{"bib", kDb, "--refs", "1", "--text", "/o"}, 2, "--config CFG is needed"},
       {{"bib", kDb, "--config", kConfig, "--style", "31", "--refs", "1", "--text", "/o"},
@@ -157,6 +162,10 @@ TEST_F(BibliographyCommandsTest, FormatPrintsOneCitation) {
   Outcome wrapped =
       qrvex({"format", kDb, "3", "--config", kConfig, "--style", "11", "--layout", "1"});
   EXPECT_EQ(wrapped.out, "Brown, C (1992)\n" + std::string(60, 'x') + ".\n");
+  // As a word processor gets it: not wrapped.
+  Outcome whole = qrvex(
+      {"format", kDb, "3", "--config", kConfig, "--style", "11", "--layout", "1", "--paragraphs"});
+  EXPECT_EQ(whole.out, "Brown, C (1992) " + std::string(60, 'x') + ".\n");
 }
 
 TEST_F(BibliographyCommandsTest, ProgressLineOnATerminal) {
@@ -187,6 +196,102 @@ TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {
   Outcome help = qrvex({"bib", "--help"});
   EXPECT_TRUE(contains(help.out, "Usage: qrvex bib DB --config CFG")) << help.out;
   EXPECT_TRUE(contains(qrvex({"format", "--help"}).out, "--events"));
+}
+
+
+// qrvex bib --dde against a word processor on a bus of the test's own.
+class DdeBibliographyTest : public BibliographyCommandsTest {
+ protected:
+  void SetUp() override {
+    BibliographyCommandsTest::SetUp();
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    const char* before = getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (before) saved = before;
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+  std::vector<std::string> received(test::DdeTestPeer& peer) {
+    std::vector<std::string> out;
+    for (std::string command : peer.commands()) {
+      command.pop_back();  // the terminating zero
+      out.push_back(command);
+    }
+    return out;
+  }
+
+  test::SessionBus bus;
+  std::optional<std::string> saved;
+};
+
+TEST_F(DdeBibliographyTest, TheBibliographyGoesToTheWordProcessor) {
+  test::DdeTestPeer word(bus.address(), "WinWord", "System");
+  ASSERT_TRUE(word.ready());
+  Outcome run =
+      qrvex(bib({"--refs", "3,2", "--dde", "--wp-type", "word", "--text", "/out/b.txt"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "formatted: 2\n");
+  EXPECT_EQ(received(word),
+            (std::vector<std::string>{
+                "[Print \"Please wait. Getting bibliography from Quorvex.\"]",
+                "[FileNew .NewTemplate=0]", "[HangingIndent]", "[Insert \"Brown, C (1992) \"]",
+                "[Bold]", "[Insert \"Middle\"]", "[Bold]", "[Insert \".\"]", "[InsertPara]",
+                // Windows-1252 on the way, as the word processor takes it.
+                "[Insert \"M\xFCller, JA, and Jones, B (1990) \"]", "[Bold]", "[Insert \"Cells\"]",
+                "[Bold]", "[Insert \".\"]", "[InsertPara]",
+                "[Print \"Quorvex Bibliography complete!\"][EditGoTo "
+                ".Destination=\"\\StartOfDoc\"]"}));
+  EXPECT_TRUE(word.waitForDisconnect(5000));
+  // The text file of the same run is not wrapped either.
+  EXPECT_EQ(file("/out/b.txt"),
+            "Brown, C (1992) Middle.\r\nM\x81ller, JA, and Jones, B (1990) Cells.\r\n");
+}
+
+TEST_F(DdeBibliographyTest, AmiProAndWordPerfectByTheConfiguration) {
+  test::DdeTestPeer amiPro(bus.address(), "AmiPro", "RemoteControl");
+  ASSERT_EQ(qrvex({"config", "set", kConfig, "wordProcessor=AmiPro"}).status, 0);
+  Outcome run = qrvex(bib({"--refs", "1", "--dde"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> commands = received(amiPro);
+  ASSERT_EQ(commands.size(), 10u);
+  EXPECT_EQ(commands[1], "[Type(\"[Enter][Enter][Enter]\")]");
+  EXPECT_EQ(commands[3], "[Type(\"Zeta, A (1991) \")]");
+  EXPECT_EQ(commands.back(), "[StatusBarMsg (\"\")]");
+
+  test::DdeTestPeer wordPerfect(bus.address(), "WordPerfect", "Commands");
+  run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "wordperfect"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(received(wordPerfect).front(), "FileNew()");
+}
+
+TEST_F(DdeBibliographyTest, NoWordProcessorOnTheBus) {
+  Outcome run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "word", "--text", "/out/b.txt"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err,
+                       "Quorvex DDE Connection Failed: Please start WinWord first\n\n(Choose "
+                       "\"Options, WordProcessor\" to change your word processor type)\n"))
+      << run.err;
+  EXPECT_TRUE(contains(run.err, "Error: DDE Initialization Failed\n"));
+  EXPECT_FALSE(fs.exists("/out/b.txt"));
+  EXPECT_EQ(run.out, "");
+
+  run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "pcwrite"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "PC-Write cannot take a bibliography over DDE.")) << run.err;
+  EXPECT_FALSE(contains(run.err, "DDE Initialization Failed"));
+}
+
+TEST_F(DdeBibliographyTest, WithoutASessionBus) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-no-bus", 1);
+  Outcome run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "word"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "Quorvex->WinWord DDE: DDE Initialization failed.\n")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Error: DDE Initialization Failed\n"));
 }
 
 }  // namespace

@@ -5,60 +5,20 @@
 #include "core/ReferenceDatabase.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/PairFixture.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::get16;
+using test::get32;
+using test::put16;
+using test::put32;
 
-std::uint16_t get16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-  return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  put16(b, at, static_cast<std::uint16_t>(v));
-  put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public test::PairTest {
  protected:
-  static constexpr const char* kRefs = "REFS.Qrv";
-  static constexpr const char* kKeys = "REFS.Qrk";
-
-  std::unique_ptr<ReferenceDatabase> fresh() {
-    return std::make_unique<ReferenceDatabase>(state, platform, fs);
-  }
-  std::unique_ptr<ReferenceDatabase> openPair(int expected = OPEN_OK) {
-    auto db = fresh();
-    EXPECT_EQ(db->makeForExisting(kRefs), expected);
-    return db;
-  }
-  std::unique_ptr<ReferenceDatabase> newPair() {
-    auto db = fresh();
-    EXPECT_EQ(db->makeForNew(kRefs), 0);
-    return db;
-  }
-  // Appends a reference titled title (and whatever else the record holds).
-  WriteResult add(Database& db, const std::string& title, const std::string& authors = "") {
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', title);
-    state.currentRef.setText('A', authors);
-    state.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
-    return db.writeRecord(WRITE_APPEND);
-  }
-  WriteResult replaceTitle(Database& db, unsigned n, const std::string& title) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    state.currentRef.setText('T', title);
-    return db.writeRecord(WRITE_REPLACE);
-  }
   // Reference 2 is in currentRef: the write under test is its replacement or a new reference.
   WriteResult writeUnderTest(Database& db, bool isAppend) {
     if (isAppend) return add(db, "three");
@@ -66,16 +26,6 @@ class DatabaseTest : public ::testing::Test {
     state.currentRefNum = 2;
     return db.writeRecord(WRITE_REPLACE);
   }
-  std::string titleOf(Database& db, unsigned n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    int result = db.readRecord(fieldLetters);
-    return result == READ_OK ? std::string(state.currentRef.text('T'))
-                             : "<read " + std::to_string(result) + ">";
-  }
-
-  test::MemFileSystem fs;
-  test::FakePlatform platform;
-  CoreState state;
 };
 
 TEST_F(DatabaseTest, NewPairHasTwoMatchingHundredByteHeaders) {
@@ -327,6 +277,7 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
     unsigned reference;
     int expected;
     std::vector<std::string> captions;
+    bool seenAtOpen = false;  // a fault open() finds: the pair opens read-only after a warning
   };
   const std::vector<std::string> degenerate = {"Degenerate Reference File"};
   const Case cases[] = {
@@ -336,13 +287,14 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
        [&](Bytes&, Bytes& key) { put32(key, 100, 900000); },
        1,
        READ_DEGENERATE,
-       {"fread() Error", "Degenerate Reference File"}},
+       {"fread() Error", "Degenerate Reference File"},
+       true},
       {"marker is not 7", [&](Bytes& ref, Bytes&) { ref[second] = 8; }, 2, READ_DEGENERATE,
        degenerate},
       {"record cut off in its texts", [&](Bytes& ref, Bytes&) { ref.resize(second + 17); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
       {"record cut off in its table", [&](Bytes& ref, Bytes&) { ref.resize(second + 6); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
       {"keywords without their NUL at the end of the file",
        [&](Bytes& ref, Bytes&) { ref.pop_back(); }, 2, READ_DEGENERATE, degenerate},
       {"a field whose last byte is not its NUL",
@@ -360,15 +312,22 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
        READ_WRONG_NUMBER,
        {}},
       {"key entries missing from the key file", [&](Bytes&, Bytes& key) { key.resize(100); }, 2,
-       READ_DEGENERATE, degenerate},
+       READ_DEGENERATE, degenerate, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes ref = goodRef, key = goodKey;
     c.damage(ref, key);
-    fs.setBytes(kRefs, ref);
-    fs.setBytes(kKeys, key);
-    auto db = openPair();
+    setFiles(ref, key);
+    platform.clear();
+    auto db = openPair(c.seenAtOpen ? OPEN_READ_ONLY : OPEN_OK);
+    EXPECT_EQ(db->isDamaged(), c.seenAtOpen);
+    if (c.seenAtOpen) {
+      ASSERT_EQ(platform.messages().size(), 1u);
+      EXPECT_EQ(platform.messages()[0].caption, kRefs);
+      EXPECT_TRUE(platform.messages()[0].text.starts_with("This database is damaged: "))
+          << platform.messages()[0].text;
+    }
     platform.clear();
     state.currentRefNum = static_cast<std::uint16_t>(c.reference);
     EXPECT_EQ(db->readRecord(fieldLetters), c.expected);
@@ -417,8 +376,7 @@ TEST_F(DatabaseTest, RandomDamageNeverOverrunsAField) {
           static_cast<std::uint8_t>(next(256));
     }
     if (next(4) == 0) ref.resize(next(static_cast<std::uint32_t>(ref.size())));
-    fs.setBytes(kRefs, ref);
-    fs.setBytes(kKeys, key);
+    setFiles(ref, key);
     auto db = fresh();
     if (db->makeForExisting(kRefs) < 0) continue;
     for (unsigned n = 1; n <= std::min(db->count(), 40u); ++n) {
@@ -446,10 +404,14 @@ TEST_F(DatabaseTest, KeywordsBeyondTheirCapacityAreCutAtItsEnd) {
 }
 
 TEST_F(DatabaseTest, AFullDatabaseRefusesAnAppendAndWritesNothing) {
-  newPair();
+  {
+    auto db = newPair();
+    add(*db, "the only stored copy");
+  }
   Bytes ref = fs.bytes(kRefs), key = fs.bytes(kKeys);
   put16(ref, 31, 65535);
   put16(key, 31, 65535);
+  for (unsigned n = 2; n <= 65535; ++n) key.insert(key.end(), {100, 0, 0, 0});
   fs.setBytes(kRefs, ref);
   fs.setBytes(kKeys, key);
   auto db = openPair();
@@ -473,50 +435,67 @@ TEST_F(DatabaseTest, KeyPositionsBeyondSixteenBitsWork) {
 }
 
 // A write that fails part way (disk full, an I/O error) is reported, and every committed
-// reference is intact.
-TEST_F(DatabaseTest, FailedWritesAreReportedAndHarmNothing) {
+// reference is intact. One failing operation, or every operation from one on (so that undoing the
+// write fails as well): the message never says "not saved" of a reference that is there after all.
+TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
+  bool sawMaybe = false;
   for (bool isAppend : {true, false}) {
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE((isAppend ? "append, failing operation " : "replace, failing operation ") +
-                   std::to_string(n));
-      fs = test::MemFileSystem();
-      {
-        auto db = newPair();
-        add(*db, "one");
-        add(*db, "two");
-      }
-      auto db = openPair();
-      state.currentRefNum = 2;
-      db->readRecord(fieldLetters);
-      platform.clear();
-      fs.failOnce = true;
-      fs.failAt = fs.operations + n;
-      WriteResult result = writeUnderTest(*db, isAppend);
-      bool reached = fs.operations >= fs.failAt;
-      fs.heal();
-      auto reopened = openPair();
-      EXPECT_EQ(titleOf(*reopened, 1), "one");
-      if (isAppend) {
-        EXPECT_EQ(reopened->count(), result == WriteResult::Written ? 3u : 2u);
-        if (reopened->count() == 3) {
-          EXPECT_EQ(titleOf(*reopened, 3), "three");
+    for (bool once : {true, false}) {
+      for (long n = 1;; ++n) {
+        SCOPED_TRACE(std::string(isAppend ? "append" : "replace") +
+                     (once ? ", failing operation " : ", failing from operation ") +
+                     std::to_string(n));
+        fs = test::MemFileSystem();
+        makePair({"one", "two"});
+        auto db = openPair();
+        state.currentRefNum = 2;
+        db->readRecord(fieldLetters);
+        platform.clear();
+        fs.failOnce = once;
+        fs.failAt = fs.operations + n;
+        WriteResult result = writeUnderTest(*db, isAppend);
+        bool reached = fs.operations >= fs.failAt;
+        db.reset();
+        fs.heal();
+        auto reopened = openPair();
+        EXPECT_EQ(titleOf(*reopened, 1), "one");
+        bool stored;
+        if (isAppend) {
+          if (result == WriteResult::Written) {
+            EXPECT_EQ(reopened->count(), 3u);
+          }
+          EXPECT_LE(reopened->count(), 3u);
+          stored = reopened->count() == 3;
+          if (stored) {
+            EXPECT_EQ(titleOf(*reopened, 3), "three");
+          }
+        } else {
+          EXPECT_EQ(reopened->count(), 2u);
+          std::string title = titleOf(*reopened, 2);
+          EXPECT_TRUE(title == "two" || title == "two, revised") << title;
+          stored = title == "two, revised";
         }
-      } else {
-        EXPECT_EQ(reopened->count(), 2u);
-        std::string title = titleOf(*reopened, 2);
-        EXPECT_TRUE(title == "two" || title == "two, revised") << title;
-      }
-      if (result == WriteResult::Failed) {
-        ASSERT_FALSE(platform.messages().empty());
-        std::string caption = platform.messages().back().caption;
-        EXPECT_TRUE(caption == kRefs || caption == kKeys) << caption;
-      }
-      if (!reached) {
-        EXPECT_EQ(result, WriteResult::Written);
-        break;
+        if (result == WriteResult::Failed) {
+          ASSERT_FALSE(platform.messages().empty());
+          const MessageBoxRequest said = platform.messages().back();
+          EXPECT_TRUE(said.caption == kRefs || said.caption == kKeys) << said.caption;
+          if (stored) {
+            EXPECT_EQ(said.text.find("not saved"), std::string::npos) << said.text;
+          }
+          const std::string maybe = std::string("may have been stored as reference ") +
+                                    (isAppend ? "3" : "2");
+          if (said.text.find(maybe) != std::string::npos) sawMaybe = true;
+        } else {
+          EXPECT_TRUE(stored);
+        }
+        if (!reached) {
+          EXPECT_EQ(result, WriteResult::Written);
+          break;
+        }
       }
     }
   }
+  EXPECT_TRUE(sawMaybe) << "some failed undo says where the reference may be";
 }
 
 // The process dies at each file operation of a write in turn; with and without the loss of
@@ -545,10 +524,7 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
           fs.failAt = fs.operations + n;
           WriteResult result = writeUnderTest(*db, isAppend);
           bool crashed = fs.operations >= fs.failAt;
-          db.reset();
-          fs.heal();
-          if (powerCut) fs.dropUncommitted();
-          auto reopened = openPair();
+          auto reopened = reopenAfterCrash(db, powerCut);
           ASSERT_NE(reopened->fileName(), "");
           EXPECT_EQ(titleOf(*reopened, 1), "one, revised");
           std::string second = titleOf(*reopened, 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Library.h"
 #include "format/EventLog.h"
 #include "support/FakeDde.h"
@@ -115,6 +117,38 @@ TEST_F(BibliographyRunTest, NumberFilePositionsAreTheSortKeysOfOrderZero) {
   lib.platform.messageAnswers = {MessageAnswer::Yes};
   ASSERT_EQ(lib.run(), BibliographyResult::Finished);
   EXPECT_EQ(order(), "3 1 4");
+}
+
+TEST_F(BibliographyRunTest, UnreadableReferencesAreCountedOnceAndToldAtTheEnd) {
+  for (int n = 0; n < 3; ++n) lib.add({"T=t"});
+  // Reference 2's stored record loses its marker: reading it fails.
+  auto key = lib.dbFiles.bytes("lib.Qrk");
+  std::uint32_t second = key[104] | (key[105] << 8) | (key[106] << 16) | (key[107] << 24);
+  auto ref = lib.dbFiles.bytes("lib.Qrv");
+  ref[second] = 0;
+  lib.dbFiles.setBytes("lib.Qrv", ref);
+  lib.state.bibliographySource = 'N';
+  numbers("2\n3\n2\n1\n");
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  BibliographyRun run(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  ASSERT_EQ(run.runBibliography(), BibliographyResult::Finished);
+  EXPECT_EQ(run.formattedCount(), 3u) << "an unreadable reference is still formatted";
+  EXPECT_EQ(run.unreadableCount(), 1u);
+  auto messages = lib.platform.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().text,
+            "1 reference could not be read.\nIts entry in the bibliography is empty or "
+            "incomplete.");
+  EXPECT_EQ(messages.back().caption, "lib.Qrv");
+  // The user hears of it before the run offers its OK.
+  auto calls = lib.platform.calls;
+  auto told = std::find_if(calls.begin(), calls.end(), [](const test::PlatformCall& call) {
+    return call.kind == "message" && call.message.text.starts_with("1 reference");
+  });
+  auto finished = std::find_if(calls.begin(), calls.end(), [](const test::PlatformCall& call) {
+    return call.kind == "progress.finish";
+  });
+  EXPECT_LT(told, finished);
 }
 
 TEST_F(BibliographyRunTest, MissingNumberFile) {

@@ -10,6 +10,7 @@ class MemFile final : public File {
  public:
   MemFile(MemFileSystem& owner, std::shared_ptr<MemFileSystem::Node> node, bool writable)
       : owner_(owner), node_(std::move(node)), writable_(writable) {}
+  ~MemFile() override { unlock(); }
 
   std::ptrdiff_t read(void* buffer, std::size_t n) override {
     if (!owner_.allow()) return -1;
@@ -57,10 +58,30 @@ class MemFile final : public File {
     return true;
   }
 
+  LockResult lock(LockKind kind) override {
+    if (owner_.locksUnavailable) return LockResult::Unavailable;
+    LockResult result = owner_.locks->acquire(key(), this, kind);
+    if (result == LockResult::Locked) locked_ = true;
+    return result;
+  }
+
+  void unlock() override {
+    if (!locked_) return;
+    owner_.locks->released(key(), this);
+    locked_ = false;
+  }
+
+  bool linked() override { return node_->linked; }
+
  private:
   MemFileSystem& owner_;
+  LockTable::FileKey key() const {
+    return {reinterpret_cast<std::uintptr_t>(node_.get()), 0};
+  }
+
   std::shared_ptr<MemFileSystem::Node> node_;
   bool writable_;
+  bool locked_ = false;
 };
 
 }  // namespace
@@ -88,7 +109,13 @@ std::unique_ptr<File> MemFileSystem::open(std::string_view path, OpenMode mode) 
 
 bool MemFileSystem::exists(std::string_view path) { return files_.count(std::string(path)) != 0; }
 
-bool MemFileSystem::remove(std::string_view path) { return files_.erase(std::string(path)) != 0; }
+bool MemFileSystem::remove(std::string_view path) {
+  auto it = files_.find(std::string(path));
+  if (it == files_.end()) return false;
+  it->second->linked = false;
+  files_.erase(it);
+  return true;
+}
 
 bool MemFileSystem::rename(std::string_view from, std::string_view to) {
   if (!allow()) return false;
@@ -96,7 +123,9 @@ bool MemFileSystem::rename(std::string_view from, std::string_view to) {
   if (it == files_.end()) return false;
   std::shared_ptr<Node> node = it->second;
   files_.erase(it);
-  files_[std::string(to)] = std::move(node);
+  std::shared_ptr<Node>& target = files_[std::string(to)];
+  if (target && target != node) target->linked = false;
+  target = std::move(node);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // An in-memory file system for the tests, with the faults the tests need: files that only open
 // for reading, an operation that fails, a crash after which nothing reaches the files, and the
-// loss of everything written since a file's last commit.
+// loss of everything written since a file's last commit. Its advisory locks behave as the
+// machine's do: each open file holds its own, a request waits while another thread's lock stands
+// in the way, and one that only this thread's other open file blocks is refused at once.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/LockTable.h"
 
 namespace quorvex::test {
 
@@ -19,6 +22,7 @@ class MemFileSystem : public FileSystem {
     std::vector<std::uint8_t> data;
     std::vector<std::uint8_t> durable;  // as of the last commit
     bool readOnly = false;              // opens only for reading
+    bool linked = true;                 // false once removed or renamed over
   };
 
   std::unique_ptr<File> open(std::string_view path, OpenMode mode) override;
@@ -50,6 +54,11 @@ class MemFileSystem : public FileSystem {
 
   // Counts an operation; false when it is to fail.
   bool allow();
+
+  // The locks of the open files; lock requests are not counted as operations.
+  std::unique_ptr<LockTable> locks = std::make_unique<LockTable>();
+  // When set, every lock request answers Unavailable, as on a file system without locks.
+  bool locksUnavailable = false;
 
  private:
   std::map<std::string, std::shared_ptr<Node>> files_;

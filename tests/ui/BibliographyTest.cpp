@@ -9,12 +9,18 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
 #include "format/WordProcessorProfile.h"
+#include "output/TDMLClWnd.h"
 #include "support/FakeDde.h"
+#include "support/FakeDdeClient.h"
 #include "support/MemFileSystem.h"
+#include "support/SessionBus.h"
 #include "support/TempDir.h"
 #include "ui/BibliographyCommands.h"
 #include "ui/CommandHooks.h"
@@ -260,6 +266,7 @@ TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
 // The manuscript and DDE choices are there; without their links OK explains and the dialog
 // stays, so the choice can be changed.
 TEST_F(Bibliographies, ManuscriptAndDdeSayTheyAreNotAvailable) {
+  frame->hooks().bibliographyLinks.ddeLink = nullptr;
   mark({0});
   bool stayed = false;
   createByKeys([&](QWidget* dialog) {
@@ -305,6 +312,57 @@ TEST_F(Bibliographies, TheLinksOfTheHooksAreUsed) {
   EXPECT_EQ(manuscriptSteps, 1);
   EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
   EXPECT_EQ(dde.log.text(), "4\n");
+}
+
+// "DDE with Word Processor" ticked, as the dialog opens: OK types the bibliography into the word
+// processor of Options > Word Processor through the link (here over a scripted DDE client).
+TEST_F(Bibliographies, TheDdeCheckBoxSendsTheBibliographyToTheWordProcessor) {
+  quorvex::test::FakeDdeClient client;
+  frame->hooks().bibliographyLinks.ddeLink = [&client](OutputState& state, Platform& platform) {
+    return std::unique_ptr<DdeDestination>(std::make_unique<TDMLClWnd>(state, platform, client));
+  };
+  editFirstStyle("\\B\\N\\B \\T\\/", "and");
+  frame->command(CM_WORD);
+  mark({1, 3});
+  createByKeys([](QWidget* dialog) {
+    EXPECT_TRUE(controlOf<QAbstractButton>(dialog, Bib::DDE)->isChecked());
+    press(dialog, ID_OK);
+  });
+  const std::vector<std::string> commands = client.commands();
+  ASSERT_GE(commands.size(), 4u);
+  EXPECT_EQ(commands[0], "[Print \"Please wait. Getting bibliography from Quorvex.\"]");
+  EXPECT_EQ(commands[1], "[FileNew .NewTemplate=0]");
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "[InsertPara]"), 2);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "[Insert \"2\"]"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "[Insert \"4\"]"), commands.end());
+  EXPECT_EQ(commands.back(),
+            "[Print \"Quorvex Bibliography complete!\"][EditGoTo .Destination=\"\\StartOfDoc\"]");
+  EXPECT_FALSE(client.initialized());  // the link is closed with the run
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// With the program's own link and no word processor on the session bus: the link names the
+// service, then the run says it cannot start, and no file is written.
+TEST_F(Bibliographies, WithoutAWordProcessorTheRunDoesNotStart) {
+  quorvex::test::SessionBus bus;
+  ASSERT_FALSE(bus.address().empty()) << bus.error();
+  const char* session = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string before = session ? session : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  mark({0});
+  create(false, true, true);
+  if (session) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  auto messages = platform.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text.substr(0, 26), "Please start WordPerfect f");
+  EXPECT_EQ(messages[0].caption, "Quorvex DDE Connection Failed");
+  EXPECT_EQ(messages[1].text, "DDE Initialization Failed");
+  EXPECT_TRUE(platform.callsOf("progress").empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
 }
 
 // Select Style... shows the style that is current afterwards, also when the selection was

@@ -1,0 +1,21 @@
+#include "cli/DbusDdeClient.h"
+
+#include "support/DdeClientContract.h"
+
+namespace quorvex::test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Libdbus, DdeClientOverBus,
+    ::testing::Values(DdeClientMaker{
+        "libdbus",
+        [](const std::string& address) -> std::unique_ptr<DdeClient> {
+          return std::make_unique<DbusDdeClient>(address);
+        },
+        [](DdeClient& client, int ms) {
+          static_cast<DbusDdeClient&>(client).processMessages(std::chrono::milliseconds(ms));
+        }}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorvex::test

@@ -1,0 +1,145 @@
+"""The bridge on the session bus (run under dbus-run-session): conversations, commands and
+their answers, batches, refusals, and the end of a conversation, with a document that records
+what it is told."""
+
+import json
+import os
+import queue
+import subprocess
+import sys
+import threading
+import unittest
+
+import dbus
+
+from quorvex_writer_bridge import names, service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Bridge:
+    """The recording bridge in a process of its own."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "recording_bridge.py")],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, PYTHONPATH=os.path.dirname(HERE)))
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(json.loads(line))
+
+    def next(self):
+        return self.lines.get(timeout=10)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class ServiceOnTheBus(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bridge = Bridge()
+        assert cls.bridge.next() == ["ready"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bridge.stop()
+
+    def setUp(self):
+        self.bus = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+
+    def tearDown(self):
+        self.bus.close()
+
+    def topic(self, service="WinWord", topic="System"):
+        peer = self.bus.get_name_owner(names.bus_name(service))
+        return dbus.Interface(self.bus.get_object(peer, names.object_path(service, topic)),
+                              names.INTERFACE)
+
+    def events(self, until):
+        """The bridge's lines up to and including the first for which until() holds."""
+        out = []
+        while True:
+            line = self.bridge.next()
+            out.append(line)
+            if until(line):
+                return out
+
+    def test_the_three_services_are_on_the_bus(self):
+        for service, topic, _ in names.SERVICES:
+            self.assertTrue(self.bus.name_has_owner(names.bus_name(service)))
+        self.assertEqual(names.bus_name("WinWord"), "org.quorvex.Dde.winword")
+        self.assertEqual(names.object_path("AmiPro", "RemoteControl"),
+                         "/org/quorvex/Dde/amipro/remotecontrol")
+
+    def test_a_conversation(self):
+        word = self.topic()
+        word.Connect()
+        word.Execute(dbus.UInt32(1), dbus.ByteArray(b'[Insert "x"]\0'))
+        run = self.events(lambda line: line[1] == "run")[-1]
+        self.assertEqual(run[2], [["type", "x"]])
+        results = word.ExecuteBatch(dbus.Array(
+            [(dbus.UInt32(1), dbus.ByteArray(b"[Bold]\0")),
+             (dbus.UInt32(1), dbus.ByteArray(b'[Shell "rm"]\0')),
+             (dbus.UInt32(7), dbus.ByteArray(b"[Bold]\0")),
+             (dbus.UInt32(1), dbus.ByteArray(b"[InsertPara]\0"))], signature="(uay)"))
+        self.assertEqual(list(results), [names.PROCESSED, names.NOT_PROCESSED,
+                                         names.NOT_PROCESSED, names.PROCESSED])
+        with self.assertRaises(dbus.DBusException) as refused:
+            word.Execute(dbus.UInt32(1), dbus.ByteArray(b"[ToolsMacro .Run]\0"))
+        self.assertEqual(refused.exception.get_dbus_name(), names.ERROR_NOT_PROCESSED)
+        # Only the commands it took reached the document, in order.
+        runs = [line[2] for line in self.events(lambda line: line[2] == [["paragraph", "keep"]])
+                if line[1] == "run"]
+        self.assertEqual(runs, [[["toggle", "bold"]], [["paragraph", "keep"]]])
+        word.Disconnect()
+        self.assertEqual(self.events(lambda line: line[1] == "close")[-1][1], "close")
+
+    def test_commands_need_a_conversation_and_a_topic(self):
+        amipro = self.topic("AmiPro", "RemoteControl")
+        with self.assertRaises(dbus.DBusException) as refused:
+            amipro.Execute(dbus.UInt32(1), dbus.ByteArray(b"[Bold()]\0"))
+        self.assertEqual(refused.exception.get_dbus_name(), names.ERROR_NOT_PROCESSED)
+        with self.assertRaises(dbus.DBusException) as unknown:
+            self.topic("AmiPro", "System").Connect()
+        self.assertIn("Unknown", unknown.exception.get_dbus_name())
+
+    def test_a_client_leaving_the_bus_ends_its_conversation(self):
+        other = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+        peer = other.get_name_owner(names.bus_name("WordPerfect"))
+        wordperfect = dbus.Interface(
+            other.get_object(peer, names.object_path("WordPerfect", "Commands")), names.INTERFACE)
+        wordperfect.Connect()
+        wordperfect.Execute(dbus.UInt32(1), dbus.ByteArray(b"FileNew()\0"))
+        other.close()
+        lines = self.events(lambda line: line[1] == "close")
+        self.assertEqual(lines[-1][1], "close")
+
+    def test_a_second_bridge_is_refused(self):
+        second = subprocess.run([sys.executable, os.path.join(HERE, "recording_bridge.py")],
+                                capture_output=True, text=True, timeout=20,
+                                env=dict(os.environ, PYTHONPATH=os.path.dirname(HERE)))
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("already on the session bus", second.stderr)
+
+
+class OnlyTheUsersOwnConnections(unittest.TestCase):
+    def test_another_user_is_refused(self):
+        class OtherUsersBus:
+            def get_unix_user(self, sender):
+                return os.getuid() + 1
+
+        bridge = service.Bridge.__new__(service.Bridge)
+        bridge.users = {}
+        bridge.bus = OtherUsersBus()
+        with self.assertRaises(service.AccessDenied):
+            bridge._check(":1.7")
+
+
+if __name__ == "__main__":
+    unittest.main()
