@@ -425,18 +425,24 @@ void appendTextAsLatex(std::string_view ansi, std::string& out, bool removeCodes
   // The formatting codes toggle; each opens a group that the next of its kind closes. Groups
   // still open at the end of the text are closed there.
   std::vector<char> open;
+  // Closes the innermost group; one with nothing in it goes without a trace.
+  auto closeInnermost = [&] {
+    std::string_view command = styleCommand(open.back());
+    open.pop_back();
+    if (std::string_view(out).ends_with(command)) {
+      out.erase(out.size() - command.size());
+    } else {
+      out += '}';
+    }
+  };
   auto closeUpTo = [&](char style) {
     // Close the groups opened after this style's, then its own, then reopen the others.
     std::vector<char> reopen;
     while (!open.empty() && open.back() != style) {
       reopen.push_back(open.back());
-      open.pop_back();
-      out += '}';
+      closeInnermost();
     }
-    if (!open.empty()) {
-      open.pop_back();
-      out += '}';
-    }
+    if (!open.empty()) closeInnermost();
     for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
       out += styleCommand(*it);
       open.push_back(*it);
@@ -485,7 +491,7 @@ void appendTextAsLatex(std::string_view ansi, std::string& out, bool removeCodes
       out += ansiToUtf8(std::string_view(&c, 1));
     }
   }
-  for (std::size_t k = 0; k < open.size(); ++k) out += '}';
+  while (!open.empty()) closeInnermost();
 }
 
 }  // namespace quorvex

@@ -27,12 +27,18 @@ void appendString(std::string& out, std::string_view ansi, bool codes) {
   out += '"';
   std::vector<char> open;
   auto tag = [&](char code, bool closing) {
-    switch (code) {
-      case '~': out += closing ? "</i>" : "<i>"; break;
-      case 'B': out += closing ? "</b>" : "<b>"; break;
-      case '^': out += closing ? "</sup>" : "<sup>"; break;
-      case 'S': out += closing ? "</sub>" : "<sub>"; break;
-      default: break;
+    std::string_view opening = code == '~'   ? "<i>"
+                               : code == 'B' ? "<b>"
+                               : code == '^' ? "<sup>"
+                                             : "<sub>";
+    if (!closing) {
+      out += opening;
+    } else if (std::string_view(out).ends_with(opening)) {
+      // An element with nothing in it goes without a trace.
+      out.erase(out.size() - opening.size());
+    } else {
+      out += "</";
+      out += opening.substr(1);
     }
   };
   for (std::size_t i = 0; i < ansi.size(); ++i) {

@@ -61,26 +61,46 @@ void cutText(std::string& text, std::size_t limit) {
 // can leave it) is turned off at the end when there is room, else its last code goes. So a
 // field reads the same after any writing that balances its styles.
 void balanceCodes(std::string& ansi, std::size_t limit) {
-  for (char code : {'B', '_', '~', 'S', '^'}) {
-    std::size_t count = 0, last = std::string::npos;
-    for (std::size_t i = 0; i + 1 < ansi.size(); ++i) {
-      if (ansi[i] != '\\') continue;
-      if (ansi[i + 1] == code) {
-        ++count;
-        last = i;
-      }
-      ++i;
+  // A style turned on and at once off again ("\\B\\B", as <b></b> reads) is nothing.
+  for (std::size_t i = 0; i + 3 < ansi.size();) {
+    const char code = ansi[i + 1];
+    if (ansi[i] == '\\' && (code == 'B' || code == '_' || code == '~' || code == 'S' ||
+                             code == '^') &&
+        ansi[i + 2] == '\\' && ansi[i + 3] == code) {
+      ansi.erase(i, 4);
+      continue;
     }
-    if (count % 2 == 0) continue;
-    const bool endsInBackslash = !ansi.empty() && ansi.back() == '\\' &&
-                                 (ansi.size() < 2 || ansi[ansi.size() - 2] != '\\');
-    if (!endsInBackslash && ansi.size() + 2 <= limit) {
-      ansi += '\\';
-      ansi += code;
+    i += ansi[i] == '\\' ? 2 : 1;
+  }
+  // The styles still on at the end, in the order they were turned on, with where.
+  std::vector<std::pair<char, std::size_t>> on;
+  bool endsInBackslash = false;  // a backslash alone at the end would take a code's backslash
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    if (ansi[i] != '\\') continue;
+    if (i + 1 == ansi.size()) {
+      endsInBackslash = true;
+      break;
+    }
+    const char code = ansi[++i];
+    if (code != 'B' && code != '_' && code != '~' && code != 'S' && code != '^') continue;
+    auto found =
+        std::find_if(on.begin(), on.end(), [&](const auto& style) { return style.first == code; });
+    if (found == on.end()) {
+      on.emplace_back(code, i - 1);
     } else {
-      ansi.erase(last, 2);
+      on.erase(found);
     }
   }
+  if (on.empty()) return;
+  if (!endsInBackslash && ansi.size() + 2 * on.size() <= limit) {
+    // Turned off innermost first, as markup closes them.
+    for (auto it = on.rbegin(); it != on.rend(); ++it) {
+      ansi += '\\';
+      ansi += it->first;
+    }
+    return;
+  }
+  for (auto it = on.rbegin(); it != on.rend(); ++it) ansi.erase(it->second, 2);
 }
 
 void putText(ReferenceRecord& record, char letter, std::string& ansi) {

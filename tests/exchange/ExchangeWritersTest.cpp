@@ -148,10 +148,13 @@ TEST(ExchangeWriters, BibTexEscapesWhatLatexReservesAndWritesCodesAsTextStyles) 
 }
 
 TEST(ExchangeWriters, BibTexStylesThatOverlapStayBalanced) {
-  const ReferenceRecord ref = reference({{'T', "\\Ba\\~b\\Bc\\~ \\Bopen"}});
+  const ReferenceRecord ref = reference({{'T', "\\Ba\\~b\\Bc\\~ \\Bopen\\~\\~"}});
   const std::string entry = one(ExchangeFormat::BibTex, ref);
   EXPECT_NE(entry.find("{{\\textbf{a\\textit{b}}\\textit{c} \\textbf{open}}}"), std::string::npos)
       << entry;
+  // Nor does CSL JSON get an element with nothing in it.
+  const std::string item = one(ExchangeFormat::CslJson, ref);
+  EXPECT_NE(item.find("\"<b>a<i>b</i></b><i>c</i> <b>open</b>\""), std::string::npos) << item;
 }
 
 TEST(ExchangeWriters, CslJsonWritesItemsWithMarkupAndEscapes) {

@@ -182,6 +182,10 @@ TEST(ImportedReference, StylesLeftOnAreTurnedOffSoThatAWritingChangesNothing) {
   Stored s = store(in);
   EXPECT_EQ(field(s.record, 'T'), "\\Bbold and \\~italic\\~\\B");
   EXPECT_EQ(field(s.record, 'J'), std::string(139, 'j') + " xyz");
+  // Innermost first, as markup closes them; a style on and at once off is nothing.
+  in.title = "\\Ba\\~b\\^\\^";
+  s = store(in);
+  EXPECT_EQ(field(s.record, 'T'), "\\Ba\\~b\\~\\B");
 }
 
 TEST(ImportedReference, NamesAreWrittenAsTheReferenceWritesThem) {
