@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/CodePage.h"
+#include "exchange/ExportedFields.h"
 #include "exchange/ImportedText.h"
 
 namespace quorvex {
@@ -422,76 +423,32 @@ void appendLatexAsText(std::string_view latex, std::string& out, bool codes) {
 }
 
 void appendTextAsLatex(std::string_view ansi, std::string& out, bool removeCodes) {
-  // The formatting codes toggle; each opens a group that the next of its kind closes. Groups
-  // still open at the end of the text are closed there.
-  std::vector<char> open;
-  // Closes the innermost group; one with nothing in it goes without a trace.
-  auto closeInnermost = [&] {
-    std::string_view command = styleCommand(open.back());
-    open.pop_back();
-    if (std::string_view(out).ends_with(command)) {
-      out.erase(out.size() - command.size());
-    } else {
-      out += '}';
-    }
-  };
-  auto closeUpTo = [&](char style) {
-    // Close the groups opened after this style's, then its own, then reopen the others.
-    std::vector<char> reopen;
-    while (!open.empty() && open.back() != style) {
-      reopen.push_back(open.back());
-      closeInnermost();
-    }
-    if (!open.empty()) closeInnermost();
-    for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
-      out += styleCommand(*it);
-      open.push_back(*it);
-    }
-  };
-  for (std::size_t i = 0; i < ansi.size(); ++i) {
-    char c = ansi[i];
-    if (c == '\\' && i + 1 < ansi.size()) {
-      // A backslash and the character after it are one code, as the engine reads them.
-      char style = ansi[i + 1];
-      if (style != '~' && style != 'B' && style != '_' && style != '^' && style != 'S') {
-        out += "\\textbackslash{}";
-        c = style;
-        ++i;
-      } else {
-        ++i;
-        if (removeCodes) continue;
-        if (std::find(open.begin(), open.end(), style) != open.end()) {
-          closeUpTo(style);
-        } else {
-          out += styleCommand(style);
-          open.push_back(style);
+  walkStyledText(
+      ansi, !removeCodes, [&](char code) { out += styleCommand(code); },
+      [&](char) { out += '}'; },
+      [&](char c, std::string_view) {
+        switch (c) {
+          case '&':
+          case '%':
+          case '$':
+          case '#':
+          case '_':
+          case '{':
+          case '}':
+            out += '\\';
+            out += c;
+            return;
+          case '~': out += "\\textasciitilde{}"; return;
+          case '^': out += "\\textasciicircum{}"; return;
+          case '\\': out += "\\textbackslash{}"; return;
+          default: break;
         }
-        continue;
-      }
-    }
-    switch (c) {
-      case '&':
-      case '%':
-      case '$':
-      case '#':
-      case '_':
-      case '{':
-      case '}':
-        out += '\\';
-        out += c;
-        continue;
-      case '~': out += "\\textasciitilde{}"; continue;
-      case '^': out += "\\textasciicircum{}"; continue;
-      case '\\': out += "\\textbackslash{}"; continue;
-      default: break;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-    } else {
-      out += ansiToUtf8(std::string_view(&c, 1));
-    }
-  }
-  while (!open.empty()) closeInnermost();
+        if (static_cast<unsigned char>(c) < 0x80) {
+          out += c;
+        } else {
+          out += ansiToUtf8(std::string_view(&c, 1));
+        }
+      });
 }
 
 }  // namespace quorvex

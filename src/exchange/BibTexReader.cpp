@@ -568,17 +568,7 @@ class EntryReader {
     if (Field* keywords = take("keywords")) {
       std::string all;
       appendLatexAsText(keywords->value, all, true);
-      const char separator = all.find(';') != std::string::npos ? ';' : ',';
-      std::size_t start = 0;
-      while (start <= all.size()) {
-        std::size_t end = all.find(separator, start);
-        if (end == std::string::npos) end = all.size();
-        std::string keyword = all.substr(start, end - start);
-        if (keyword.find_first_not_of(' ') != std::string::npos) {
-          fields.keywords.push_back(std::move(keyword));
-        }
-        start = end + 1;
-      }
+      splitKeywords(all, fields.keywords);
     }
     for (const Field& field : entry.fields) {
       if (!field.used && !field.value.empty()) report_.noteUnplaced(field.name);

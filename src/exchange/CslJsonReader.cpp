@@ -377,19 +377,7 @@ class ItemReader {
     if (auto problem = issued(fields.year); !problem.empty()) return problem;
     std::string keywords;
     if (auto problem = text("keyword", keywords, true); !problem.empty()) return problem;
-    if (!keywords.empty()) {
-      const char separator = keywords.find(';') != std::string::npos ? ';' : ',';
-      std::size_t start = 0;
-      while (start <= keywords.size()) {
-        std::size_t end = keywords.find(separator, start);
-        if (end == std::string::npos) end = keywords.size();
-        std::string keyword = keywords.substr(start, end - start);
-        if (keyword.find_first_not_of(' ') != std::string::npos) {
-          fields.keywords.push_back(std::move(keyword));
-        }
-        start = end + 1;
-      }
-    }
+    splitKeywords(keywords, fields.keywords);
     for (std::size_t i = 0; i < item.members.size(); ++i) {
       const auto& [name, value] = item.members[i];
       if (used_[i] || name == "id" || name == "citation-key") continue;

@@ -25,67 +25,36 @@ bool looksLikeMarkup(std::string_view text) {
 // backslashes are all there is to escape.
 void appendString(std::string& out, std::string_view ansi, bool codes) {
   out += '"';
-  std::vector<char> open;
-  auto tag = [&](char code, bool closing) {
-    std::string_view opening = code == '~'   ? "<i>"
-                               : code == 'B' ? "<b>"
-                               : code == '^' ? "<sup>"
-                                             : "<sub>";
-    if (!closing) {
-      out += opening;
-    } else if (std::string_view(out).ends_with(opening)) {
-      // An element with nothing in it goes without a trace.
-      out.erase(out.size() - opening.size());
-    } else {
-      out += "</";
-      out += opening.substr(1);
+  auto tag = [](char code) -> std::string_view {
+    switch (code) {
+      case '~': return "i>";
+      case 'B': return "b>";
+      case '^': return "sup>";
+      case 'S': return "sub>";
+      default: return {};  // underlining: CSL has no markup for it
     }
   };
-  for (std::size_t i = 0; i < ansi.size(); ++i) {
-    char c = ansi[i];
-    if (c == '\\' && i + 1 < ansi.size()) {
-      // A backslash and the character after it are one code, as the engine reads them.
-      char code = ansi[i + 1];
-      if (code != '~' && code != 'B' && code != '^' && code != 'S' && code != '_') {
-        out += "\\\\";
-        c = code;
-        ++i;
-      } else {
-        ++i;
-        if (!codes || code == '_') continue;
-        auto found = std::find(open.begin(), open.end(), code);
-        if (found == open.end()) {
-          tag(code, false);
-          open.push_back(code);
+  walkStyledText(
+      ansi, codes,
+      [&](char code) {
+        if (!tag(code).empty()) out.append("<").append(tag(code));
+      },
+      [&](char code) {
+        if (!tag(code).empty()) out.append("</").append(tag(code));
+      },
+      [&](char c, std::string_view rest) {
+        if ((c == '<' || c == '&') && looksLikeMarkup(rest)) {
+          // Text that would read as markup is written as the entity of its first character.
+          out += c == '<' ? "&lt;" : "&amp;";
+        } else if (c == '"' || c == '\\') {
+          out += '\\';
+          out += c;
+        } else if (static_cast<unsigned char>(c) < 0x80) {
+          out += c;
         } else {
-          // Close the tags opened inside this one, then it, then open them again.
-          for (auto it = open.rbegin(); *it != code; ++it) tag(*it, true);
-          tag(code, true);
-          std::vector<char> reopen(found + 1, open.end());
-          open.erase(found, open.end());
-          for (char inner : reopen) {
-            tag(inner, false);
-            open.push_back(inner);
-          }
+          out += ansiToUtf8(std::string_view(&c, 1));
         }
-        continue;
-      }
-    }
-    if ((c == '<' || c == '&') && looksLikeMarkup(ansi.substr(i))) {
-      // Text that would read as markup is written as the entity of its first character.
-      out += c == '<' ? "&lt;" : "&amp;";
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-    } else {
-      out += ansiToUtf8(std::string_view(&c, 1));
-    }
-  }
-  for (auto it = open.rbegin(); it != open.rend(); ++it) tag(*it, true);
+      });
   out += '"';
 }
 

@@ -31,8 +31,6 @@ void splitNames(std::string_view field, std::vector<PersonName>& names, bool* mo
   }
 }
 
-bool isCode(char c) { return c == 'B' || c == '_' || c == '~' || c == 'S' || c == '^'; }
-
 }  // namespace
 
 std::string withoutCodes(std::string_view ansi) {
@@ -42,7 +40,7 @@ std::string withoutCodes(std::string_view ansi) {
   // in "\\\\B" the second backslash belongs to the first, and the B is text.
   for (std::size_t i = 0; i < ansi.size(); ++i) {
     if (ansi[i] == '\\' && i + 1 < ansi.size()) {
-      if (!isCode(ansi[i + 1])) out += ansi.substr(i, 2);
+      if (!isFormattingCode(ansi[i + 1])) out += ansi.substr(i, 2);
       ++i;
       continue;
     }

@@ -4,6 +4,7 @@
 // its format requires.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,51 @@ std::string joinedKeywords(const ExportedFields& fields);
 
 // A field text without the formatting codes (\B \_ \~ \S \^).
 std::string withoutCodes(std::string_view ansi);
+
+inline bool isFormattingCode(char c) {
+  return c == 'B' || c == '_' || c == '~' || c == 'S' || c == '^';
+}
+
+// Walks a field text as characters in nested styles, for formats whose markup nests. Each
+// formatting code toggles its style. A style turned off while styles turned on after it are still
+// on closes those first and opens them again before the next character, so that every element
+// is properly nested; an element is opened only when a character follows, so none is empty.
+// A backslash and the character after it are one code, as the formatting engine reads them: a
+// pair that is no formatting code is two characters. With `codes` false the codes are left out.
+//   open(code), close(code): an element of the style begins or ends;
+//   character(c, rest): c, and the text from it on.
+template <class Open, class Close, class Character>
+void walkStyledText(std::string_view ansi, bool codes, Open open, Close close,
+                    Character character) {
+  std::vector<char> on;      // the styles on, outermost first
+  std::size_t opened = 0;    // how many of them are opened in what was written
+  auto openAll = [&] {
+    while (opened < on.size()) open(on[opened++]);
+  };
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    if (ansi[i] == '\\' && i + 1 < ansi.size()) {
+      const char next = ansi[i + 1];
+      if (isFormattingCode(next)) {
+        ++i;
+        if (!codes) continue;
+        auto found = std::find(on.begin(), on.end(), next);
+        if (found == on.end()) {
+          on.push_back(next);
+          continue;
+        }
+        const auto at = static_cast<std::size_t>(found - on.begin());
+        while (opened > at) close(on[--opened]);
+        on.erase(found);
+        continue;
+      }
+      openAll();
+      character('\\', ansi.substr(i));
+      ++i;
+    }
+    openAll();
+    character(ansi[i], ansi.substr(i));
+  }
+  while (opened > 0) close(on[--opened]);
+}
 
 }  // namespace quorvex

@@ -388,6 +388,20 @@ bool ImportedReference::storeInto(ReferenceRecord& record, std::size_t line,
   return true;
 }
 
+void splitKeywords(std::string_view text, std::vector<std::string>& keywords) {
+  const char separator = text.find(';') != std::string_view::npos ? ';' : ',';
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view keyword = text.substr(start, end - start);
+    if (keyword.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      keywords.emplace_back(keyword);
+    }
+    start = end + 1;
+  }
+}
+
 std::vector<ReferenceRecord> readAllReferences(ReferenceReader reader, std::string_view bytes,
                                                ImportReport* report) {
   std::vector<ReferenceRecord> references;

@@ -46,6 +46,10 @@ class ImportedReference {
   bool storeInto(ReferenceRecord& record, std::size_t line, ImportReport& report);
 };
 
+// Adds the keywords of one text that holds several: separated by semicolons, or, when it has
+// none, by commas ("cells, growth"). Empty pieces are left out.
+void splitKeywords(std::string_view text, std::vector<std::string>& keywords);
+
 // Where a reader stands when it hands on a reference: the line its record begins on, and how far
 // through the file's text it has got (for progress).
 struct ReadPosition {

@@ -18,30 +18,12 @@ TEST(BibTexReader, ALibraryComesInWithItsFieldsInPlace) {
   ImportReport report;
   const auto refs = read(test::exchangeData("library.bib"), &report);
   ASSERT_EQ(refs.size(), 5u);
-  EXPECT_EQ(test::fields(refs[0]),
-            (Fields{{'T', "Hypoxia-inducible factors in DNA repair of \\~E. coli\\~"},
-                    {'A', "van der Berg JA, Okafor CN, Müller K"},
-                    {'J', "J Biol Chem"},
-                    {'V', "269(14)"},
-                    {'G', "10345-10352"},
-                    {'Y', "1994"},
-                    {'C', "J"},
-                    {'K', "hypoxia; tumour; angiogenesis"}}));
-  EXPECT_EQ(test::fields(refs[1]), (Fields{{'T', "Principles of Cell Biology"},
-                                           {'A', "Smith AB, Lindén E"},
-                                           {'Y', "1991"},
-                                           {'C', "B"},
-                                           {'E', "Tanaka H"},
-                                           {'P', "Oxford University Press"}}));
+  Fields article = test::fixtureArticle("Hypoxia-inducible factors in DNA repair of \\~E. coli\\~");
+  article['J'] = "J Biol Chem";
+  EXPECT_EQ(test::fields(refs[0]), article);
+  EXPECT_EQ(test::fields(refs[1]), test::kFixtureBook);
   // The chapter takes its book, editor, publisher and year through its crossref.
-  EXPECT_EQ(test::fields(refs[2]), (Fields{{'T', "Calcium signalling"},
-                                           {'A', "Björklund A"},
-                                           {'J', "Methods in Physiology"},
-                                           {'G', "233-251"},
-                                           {'Y', "1992"},
-                                           {'C', "J"},
-                                           {'E', "Ødegård T"},
-                                           {'P', "Academic Press"}}));
+  EXPECT_EQ(test::fields(refs[2]), test::kFixtureChapter);
   EXPECT_EQ(test::field(refs[3], 'T'), "Methods in Physiology");
   EXPECT_EQ(test::fields(refs[4]), (Fields{{'T', "Elevated plasma endothelin in heart failure"},
                                            {'A', "Conceição MA, et al"},

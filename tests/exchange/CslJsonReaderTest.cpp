@@ -17,29 +17,11 @@ TEST(CslJsonReader, AnExportOfItemsComesInWithItsFieldsInPlace) {
   ImportReport report;
   const auto refs = read(test::exchangeData("items.json"), &report);
   ASSERT_EQ(refs.size(), 4u);
-  EXPECT_EQ(test::fields(refs[0]),
-            (Fields{{'T', "Hypoxia-inducible factors in \\~E. coli\\~"},
-                    {'A', "van der Berg JA, Okafor CN, Müller K"},
-                    {'J', "Journal of Biological Chemistry"},
-                    {'V', "269(14)"},
-                    {'G', "10345-10352"},
-                    {'Y', "1994"},
-                    {'C', "J"},
-                    {'K', "hypoxia; tumour; angiogenesis"}}));
-  EXPECT_EQ(test::fields(refs[1]), (Fields{{'T', "Principles of Cell Biology"},
-                                           {'A', "Smith AB, Lindén E"},
-                                           {'Y', "1991"},
-                                           {'C', "B"},
-                                           {'E', "Tanaka H"},
-                                           {'P', "Oxford University Press"}}));
-  EXPECT_EQ(test::fields(refs[2]), (Fields{{'T', "Calcium signalling"},
-                                           {'A', "Björklund A"},
-                                           {'J', "Methods in Physiology"},
-                                           {'G', "233-251"},
-                                           {'Y', "1992"},
-                                           {'C', "J"},
-                                           {'E', "Ødegård T"},
-                                           {'P', "Academic Press"}}));
+  Fields article = test::fixtureArticle("Hypoxia-inducible factors in \\~E. coli\\~");
+  article['J'] = "Journal of Biological Chemistry";
+  EXPECT_EQ(test::fields(refs[0]), article);
+  EXPECT_EQ(test::fields(refs[1]), test::kFixtureBook);
+  EXPECT_EQ(test::fields(refs[2]), test::kFixtureChapter);
   EXPECT_EQ(test::fields(refs[3]), (Fields{{'T', "World report"},
                                            {'A', "World Health Organization"},
                                            {'Y', "2020"},

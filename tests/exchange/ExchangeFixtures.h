@@ -41,6 +41,34 @@ inline std::map<char, std::string> fields(const ReferenceRecord& record) {
   return out;
 }
 
+// The references the reading fixtures share (publisher.ris, library.bib, items.json): a journal
+// article (each file titles it its own way), a book with its editor, a chapter in a book.
+inline std::map<char, std::string> fixtureArticle(std::string title) {
+  return {{'T', std::move(title)},
+          {'A', "van der Berg JA, Okafor CN, Müller K"},
+          {'V', "269(14)"},
+          {'G', "10345-10352"},
+          {'Y', "1994"},
+          {'C', "J"},
+          {'K', "hypoxia; tumour; angiogenesis"}};
+}
+
+inline const std::map<char, std::string> kFixtureBook = {{'T', "Principles of Cell Biology"},
+                                                         {'A', "Smith AB, Lindén E"},
+                                                         {'Y', "1991"},
+                                                         {'C', "B"},
+                                                         {'E', "Tanaka H"},
+                                                         {'P', "Oxford University Press"}};
+
+inline const std::map<char, std::string> kFixtureChapter = {{'T', "Calcium signalling"},
+                                                            {'A', "Björklund A"},
+                                                            {'J', "Methods in Physiology"},
+                                                            {'G', "233-251"},
+                                                            {'Y', "1992"},
+                                                            {'C', "J"},
+                                                            {'E', "Ødegård T"},
+                                                            {'P', "Academic Press"}};
+
 inline std::string exchangeData(const std::string& name) {
   std::ifstream in(std::string(QUORVEX_TEST_DATA_DIR) + "/exchange/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;

@@ -7,11 +7,11 @@
 // rather than pass unseen: scripts/setup.sh installs them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "ExchangeFixtures.h"
 #include "exchange/ExchangeFormat.h"
+#include "support/Commands.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
@@ -63,20 +63,8 @@ std::vector<ReferenceRecord> library() {
   };
 }
 
-std::optional<std::string> capture(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
-  if (::pclose(pipe.release()) != 0) return std::nullopt;
-  return out;
-}
-
-bool haveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::capture;
+using test::haveTool;
 
 std::string readback(const std::string& how, const std::string& file) {
   auto out = capture("/usr/bin/python3 " + std::string(QUORVEX_TEST_DATA_DIR) +
