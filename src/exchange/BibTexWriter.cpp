@@ -15,6 +15,19 @@ void field(std::string& out, std::string_view name, std::string_view ansi,
   out += protect ? "}}" : "}";
 }
 
+// True when a name part has "and" as a word, in any case.
+bool holdsWordAnd(std::string_view text) {
+  for (std::size_t at = 0; at + 3 <= text.size(); ++at) {
+    if ((text[at] | 0x20) != 'a' || (text[at + 1] | 0x20) != 'n' || (text[at + 2] | 0x20) != 'd') {
+      continue;
+    }
+    const bool starts = at == 0 || text[at - 1] == ' ';
+    const bool ends = at + 3 == text.size() || text[at + 3] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
 void names(std::string& out, std::string_view name, const std::vector<PersonName>& list,
            bool others) {
   if (list.empty()) return;
@@ -31,8 +44,12 @@ void names(std::string& out, std::string_view name, const std::vector<PersonName
       continue;
     }
     // "Last, First": every word before the comma belongs to the surname ("van der Berg",
-    // "Ruiz Pérez").
+    // "Ruiz Pérez"); a surname that holds the word "and", or is "others", is braced so that it
+    // neither splits the list nor ends it.
+    const bool brace = holdsWordAnd(person.family) || person.family == "others";
+    if (brace) out += '{';
     appendTextAsLatex(person.family, out, true);
+    if (brace) out += '}';
     if (!person.suffix.empty()) {
       out += ", ";
       appendTextAsLatex(person.suffix, out, true);

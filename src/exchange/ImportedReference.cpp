@@ -4,6 +4,7 @@
 
 #include "core/CodePage.h"
 #include "core/FieldText.h"
+#include "exchange/ExportedFields.h"
 #include "exchange/ImportedText.h"
 #include "exchange/PersonName.h"
 
@@ -62,12 +63,12 @@ void cutText(std::string& text, std::size_t limit) {
 // field reads the same after any writing that balances its styles.
 void balanceCodes(std::string& ansi, std::size_t limit) {
   // A style turned on and at once off again ("\\B\\B", as <b></b> reads) is nothing.
+  bool removed = false;
   for (std::size_t i = 0; i + 3 < ansi.size();) {
     const char code = ansi[i + 1];
-    if (ansi[i] == '\\' && (code == 'B' || code == '_' || code == '~' || code == 'S' ||
-                             code == '^') &&
-        ansi[i + 2] == '\\' && ansi[i + 3] == code) {
+    if (ansi[i] == '\\' && isFormattingCode(code) && ansi[i + 2] == '\\' && ansi[i + 3] == code) {
       ansi.erase(i, 4);
+      removed = true;
       continue;
     }
     i += ansi[i] == '\\' ? 2 : 1;
@@ -82,7 +83,7 @@ void balanceCodes(std::string& ansi, std::size_t limit) {
       break;
     }
     const char code = ansi[++i];
-    if (code != 'B' && code != '_' && code != '~' && code != 'S' && code != '^') continue;
+    if (!isFormattingCode(code)) continue;
     auto found =
         std::find_if(on.begin(), on.end(), [&](const auto& style) { return style.first == code; });
     if (found == on.end()) {
@@ -91,9 +92,21 @@ void balanceCodes(std::string& ansi, std::size_t limit) {
       on.erase(found);
     }
   }
-  if (on.empty()) return;
+  auto tidy = [&] {
+    // What stood around a code taken out may now be two blanks, or a blank at an end.
+    if (!removed) return;
+    ansi.erase(std::unique(ansi.begin(), ansi.end(),
+                           [](char a, char b) { return a == ' ' && b == ' '; }),
+               ansi.end());
+    trimBlanks(ansi);
+  };
+  if (on.empty()) {
+    tidy();
+    return;
+  }
   if (!endsInBackslash && ansi.size() + 2 * on.size() <= limit) {
     // Turned off innermost first, as markup closes them.
+    tidy();
     for (auto it = on.rbegin(); it != on.rend(); ++it) {
       ansi += '\\';
       ansi += it->first;
@@ -101,6 +114,8 @@ void balanceCodes(std::string& ansi, std::size_t limit) {
     return;
   }
   for (auto it = on.rbegin(); it != on.rend(); ++it) ansi.erase(it->second, 2);
+  removed = true;
+  tidy();
 }
 
 void putText(ReferenceRecord& record, char letter, std::string& ansi) {

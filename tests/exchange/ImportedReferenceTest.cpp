@@ -186,6 +186,10 @@ TEST(ImportedReference, StylesLeftOnAreTurnedOffSoThatAWritingChangesNothing) {
   in.title = "\\Ba\\~b\\^\\^";
   s = store(in);
   EXPECT_EQ(field(s.record, 'T'), "\\Ba\\~b\\~\\B");
+  // Nor does an empty style leave two blanks behind.
+  in.title = "a \\~\\~ b \\B\\B";
+  s = store(in);
+  EXPECT_EQ(field(s.record, 'T'), "a b");
 }
 
 TEST(ImportedReference, NamesAreWrittenAsTheReferenceWritesThem) {
