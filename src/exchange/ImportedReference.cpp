@@ -58,21 +58,30 @@ void cutText(std::string& text, std::size_t limit) {
   trimBlanks(text);
 }
 
-// The formatting codes of a field in pairs: a style the text turns on and leaves on (as a cut
-// can leave it) is turned off at the end when there is room, else its last code goes. So a
-// field reads the same after any writing that balances its styles.
-void balanceCodes(std::string& ansi, std::size_t limit) {
-  // A style turned on and at once off again ("\\B\\B", as <b></b> reads) is nothing.
+// Takes out every style turned on and at once off again ("\\B\\B", as <b></b> reads); true when
+// there was one.
+bool removeEmptyStyles(std::string& ansi) {
   bool removed = false;
   for (std::size_t i = 0; i + 3 < ansi.size();) {
     const char code = ansi[i + 1];
     if (ansi[i] == '\\' && isFormattingCode(code) && ansi[i + 2] == '\\' && ansi[i + 3] == code) {
       ansi.erase(i, 4);
       removed = true;
+      // The codes on either side may now be a pair of their own.
+      i = i >= 2 ? i - 2 : 0;
       continue;
     }
     i += ansi[i] == '\\' ? 2 : 1;
   }
+  return removed;
+}
+
+// The formatting codes of a field in pairs, with nothing empty between a pair: a style the text
+// turns on and leaves on (as a cut can leave it) is turned off at the end, innermost first, when
+// there is room, else the code that turned it on goes. So a field reads the same after any
+// writing that nests its styles.
+void balanceCodes(std::string& ansi, std::size_t limit) {
+  bool removed = removeEmptyStyles(ansi);
   // The styles still on at the end, in the order they were turned on, with where.
   std::vector<std::pair<char, std::size_t>> on;
   bool endsInBackslash = false;  // a backslash alone at the end would take a code's backslash
@@ -92,30 +101,23 @@ void balanceCodes(std::string& ansi, std::size_t limit) {
       on.erase(found);
     }
   }
-  auto tidy = [&] {
-    // What stood around a code taken out may now be two blanks, or a blank at an end.
-    if (!removed) return;
-    ansi.erase(std::unique(ansi.begin(), ansi.end(),
-                           [](char a, char b) { return a == ' ' && b == ' '; }),
-               ansi.end());
-    trimBlanks(ansi);
-  };
-  if (on.empty()) {
-    tidy();
-    return;
-  }
-  if (!endsInBackslash && ansi.size() + 2 * on.size() <= limit) {
-    // Turned off innermost first, as markup closes them.
-    tidy();
+  if (!on.empty() && !endsInBackslash && ansi.size() + 2 * on.size() <= limit) {
     for (auto it = on.rbegin(); it != on.rend(); ++it) {
       ansi += '\\';
       ansi += it->first;
     }
-    return;
+  } else {
+    for (auto it = on.rbegin(); it != on.rend(); ++it) ansi.erase(it->second, 2);
+    removed = removed || !on.empty();
   }
-  for (auto it = on.rbegin(); it != on.rend(); ++it) ansi.erase(it->second, 2);
-  removed = true;
-  tidy();
+  removed = removeEmptyStyles(ansi) || removed;
+  if (removed) {
+    // What stood around a code taken out may now be two blanks, or a blank at an end.
+    ansi.erase(std::unique(ansi.begin(), ansi.end(),
+                           [](char a, char b) { return a == ' ' && b == ' '; }),
+               ansi.end());
+    trimBlanks(ansi);
+  }
 }
 
 void putText(ReferenceRecord& record, char letter, std::string& ansi) {
