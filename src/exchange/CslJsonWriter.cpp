@@ -9,13 +9,24 @@ namespace {
 
 // True when a text begins with what a reader of CSL JSON takes as markup: a tag of the rich
 // text, or an entity.
-bool looksLikeMarkup(std::string_view text) {
+// The text is taken as it will be written: without the codes that write nothing (underlining,
+// or every code when codes are left out); a code that writes a tag ends it.
+bool looksLikeMarkup(std::string_view rest, bool codes) {
+  std::string text;
+  for (std::size_t i = 0; i < rest.size() && text.size() < 48; ++i) {
+    if (rest[i] == '\\' && i + 1 < rest.size() && isFormattingCode(rest[i + 1])) {
+      if (codes && rest[i + 1] != '_') break;
+      ++i;
+      continue;
+    }
+    text += rest[i];
+  }
   static constexpr std::string_view kMarkup[] = {
       "<i>", "</i>", "<b>", "</b>", "<sup>", "</sup>", "<sub>", "</sub>", "<em>", "</em>",
       "<strong>", "</strong>", "<u>", "</u>", "<sc>", "</sc>", "<span", "</span>", "&amp;",
       "&lt;", "&gt;", "&quot;", "&#", "&apos;", "&nbsp;"};
   for (std::string_view markup : kMarkup) {
-    if (text.substr(0, markup.size()) == markup) return true;
+    if (std::string_view(text).substr(0, markup.size()) == markup) return true;
   }
   return false;
 }
@@ -43,7 +54,7 @@ void appendString(std::string& out, std::string_view ansi, bool codes) {
         if (!tag(code).empty()) out.append("</").append(tag(code));
       },
       [&](char c, std::string_view rest) {
-        if ((c == '<' || c == '&') && looksLikeMarkup(rest)) {
+        if ((c == '<' || c == '&') && looksLikeMarkup(rest, codes)) {
           // Text that would read as markup is written as the entity of its first character.
           out += c == '<' ? "&lt;" : "&amp;";
         } else if (c == '"' || c == '\\') {

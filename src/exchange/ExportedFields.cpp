@@ -77,10 +77,15 @@ ExportedFields exportedFields(const ReferenceRecord& reference, const ExportOpti
   // "112(2)" is a volume and its issue; any other text is the volume as it stands.
   std::string_view volume = trimmed(reference.text('V'));
   std::size_t open = volume.find('(');
+  std::string_view before = open == std::string_view::npos ? volume : volume.substr(0, open);
+  std::string_view inside = open == std::string_view::npos
+                                ? std::string_view()
+                                : volume.substr(open + 1, volume.size() - open - 2);
   if (open != std::string_view::npos && volume.back() == ')' &&
-      volume.find_first_of("()", open + 1) == volume.size() - 1) {
-    fields.volume = trimmed(volume.substr(0, open));
-    fields.issue = trimmed(volume.substr(open + 1, volume.size() - open - 2));
+      volume.find_first_of("()", open + 1) == volume.size() - 1 && !inside.empty() &&
+      trimmed(inside) == inside && trimmed(before) == before) {
+    fields.volume = before;
+    fields.issue = inside;
   } else {
     fields.volume = volume;
   }

@@ -89,6 +89,8 @@ TEST_P(RoundTrip, AwkwardFieldsComeBackAsTheyWere) {
       reference({{'C', "J"}, {'T', "a"}, {'V', "(5"}}),
       reference({{'C', "J"}, {'T', "a"}, {'V', "12)"}}),
       reference({{'C', "J"}, {'T', "a"}, {'V', "(5)"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'V', "(0 )"}}),
+      reference({{'C', "J"}, {'T', "a"}, {'V', "112()"}}),
       // Text that reads as markup or as an entity to a reader of CSL JSON.
       reference({{'C', "J"}, {'T', "a </i> b <sup>c &amp; d &#39; p < 0.05 & q"}}),
       // A surname with the word that separates BibTeX's names.
@@ -173,6 +175,9 @@ TEST(ExchangeWriters, CslJsonWritesItemsWithMarkupAndEscapes) {
             "{\"family\": \"Smith\", \"given\": \"J.\", \"suffix\": \"Jr\"}], "
             "\"collection-title\": \"Series\", \"issued\": {\"date-parts\": [[1991]]}, "
             "\"editor\": [{\"family\": \"Tanaka\", \"given\": \"H.\"}]}");
+  // Underlining writes nothing, so the text around it is what a reader sees: here a tag.
+  EXPECT_NE(one(ExchangeFormat::CslJson, reference({{'T', "<\\_b\\_>x"}})).find("\"&lt;b>x\""),
+            std::string::npos);
   std::string file;
   writeExchangeStart(ExchangeFormat::CslJson, file);
   writeExchangeEnd(ExchangeFormat::CslJson, file);
