@@ -59,6 +59,8 @@ std::string joinedKeywords(const ExportedFields& fields) {
     if (!joined.empty()) joined += comma ? "; " : ", ";
     joined += keyword;
   }
+  // One keyword with a comma in it needs a semicolon to say that the comma does not separate.
+  if (comma && fields.keywords.size() == 1) joined += ';';
   return joined;
 }
 

@@ -33,7 +33,7 @@ struct ExportedFields {
 ExportedFields exportedFields(const ReferenceRecord& reference, const ExportOptions& options);
 
 // The keywords as one text: separated by commas, or by semicolons when one of them holds a
-// comma.
+// comma (a single such keyword is followed by a semicolon).
 std::string joinedKeywords(const ExportedFields& fields);
 
 // A field text without the formatting codes (\B \_ \~ \S \^).

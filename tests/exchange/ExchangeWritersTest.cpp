@@ -93,6 +93,8 @@ TEST_P(RoundTrip, AwkwardFieldsComeBackAsTheyWere) {
       reference({{'C', "J"}, {'T', "a"}, {'V', "112()"}}),
       // Text that reads as markup or as an entity to a reader of CSL JSON.
       reference({{'C', "J"}, {'T', "a </i> b <sup>c &amp; d &#39; p < 0.05 & q"}}),
+      // One keyword with a comma in it.
+      reference({{'C', "J"}, {'T', "a"}, {'K', "Microsomes, Liver"}}),
       // A surname with the word that separates BibTeX's names.
       reference({{'C', "J"}, {'T', "a"}, {'A', "Smith and Jones AB, Brown C"}}),
       // Backslashes before a code letter, in pairs as the formatting engine reads them.
