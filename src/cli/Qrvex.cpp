@@ -96,6 +96,7 @@ const std::vector<CommandSpec>& qrvexCommands() {
     addConfigCommands(all);
     addSearchCommands(all);
     addBibliographyCommands(all);
+    addExchangeCommands(all);
     return all;
   }();
   return commands;

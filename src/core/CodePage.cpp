@@ -35,14 +35,6 @@ constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-std::optional<unsigned char> codePointToAnsi(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kAnsiHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -58,12 +50,24 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kAnsiHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
 unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 0x80]; }
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 
-void ansiToOemInPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(ansiToOem(static_cast<unsigned char>(c)));
+void ansiToOemInPlace(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    text[i] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[i])));
+  }
 }
+
+void ansiToOemInPlace(std::string& text) { ansiToOemInPlace(text.data(), text.size()); }
 
 void oemToAnsiInPlace(char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
@@ -131,7 +135,7 @@ std::optional<std::string> utf8ToAnsi(std::string_view utf8) {
     // Overlong forms are not UTF-8.
     static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
     if (cp < kLeast[extra]) return std::nullopt;
-    auto ansi = codePointToAnsi(cp);
+    auto ansi = unicodeToAnsi(cp);
     if (!ansi) return std::nullopt;
     out.push_back(static_cast<char>(*ansi));
     i += extra + 1;

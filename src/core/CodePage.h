@@ -21,6 +21,7 @@ unsigned char oemToAnsi(unsigned char c);
 
 // Converts a whole text in place or as a copy.
 void ansiToOemInPlace(std::string& text);
+void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
@@ -32,6 +33,9 @@ std::string ansiToUtf8(std::string_view ansi);
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
 // Windows-1252 cannot hold.
 std::optional<std::string> utf8ToAnsi(std::string_view utf8);
+
+// The Windows-1252 byte of one Unicode character; nullopt when the code page lacks it.
+std::optional<unsigned char> unicodeToAnsi(char32_t cp);
 
 // The Windows ANSI case mapping: ASCII letters and the accented letters of Windows-1252.
 unsigned char ansiToLower(unsigned char c);

@@ -68,6 +68,15 @@ class Database {
   // wait on the user or handle the program's messages. Calls nest.
   virtual void beginReading() {}
   virtual void endReading() {}
+
+  // Appends in a batch (an import): between beginBatch() and endBatch() appends are committed
+  // together, at most a second apart, instead of one by one. commitBatchIfDue() commits when
+  // the last commit is a second old; endBatch() commits the rest. Both give false when a commit
+  // failed: the user has been told, and count() is what the pair holds. A database without
+  // batches commits every append on its own.
+  virtual void beginBatch() {}
+  virtual bool commitBatchIfDue() { return true; }
+  virtual bool endBatch() { return true; }
 };
 
 // beginReading() and endReading() around a scope.

@@ -54,6 +54,8 @@ constexpr std::size_t kLongestRead = kTexts + 255 * 10 + 372;
 
 // A batch commits at least this often.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
+// A batch writes the records it gathers when they reach this size.
+constexpr std::size_t kUnwrittenMost = 1024 * 1024;
 
 std::string numbers(unsigned first, unsigned last) {
   return first == last ? "reference " + std::to_string(first)
@@ -227,8 +229,8 @@ bool ReferenceDatabase::readHeaders() {
 // the files prove that such a write was cut off between the two, finish it: on the disk when
 // allowed, in memory otherwise.
 bool ReferenceDatabase::settleInterruptedWrite(bool onDisk) {
-  auto write = proveInterruptedWrite(*referenceFile_, *keyFile_, referenceHeader_.data(),
-                                     keyHeader_.data());
+  auto write =
+      proveInterruptedWrite(*referenceFile_, *keyFile_, referenceHeader_.data(), keyHeader_.data());
   if (!write) return false;
   Header& header = write->referenceStale ? referenceHeader_ : keyHeader_;
   if (onDisk) {
@@ -290,7 +292,9 @@ void ReferenceDatabase::close() {
 
 bool ReferenceDatabase::takeLock(LockKind kind) {
   switch (referenceFile_->lock(kind)) {
-    case LockResult::Locked: hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive; break;
+    case LockResult::Locked:
+      hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive;
+      break;
     case LockResult::HeldByThisThread:
       // Another database of this thread holds the pair and is between two of its operations, so
       // the files are as its last one left them: reading is safe, writing is not.
@@ -350,7 +354,8 @@ ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
 
   if (keyReplaced) {
     // Repaired by another program: the name leads to a new key file.
-    if (auto again = fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
+    if (auto again =
+            fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
       keyFile_ = std::move(again);
     }
     now.keyLinked = keyFile_->linked();
@@ -481,6 +486,8 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     return READ_DEGENERATE;
   }
   lockFor(LockKind::Shared, Look::Quick);
+  // Reads see a batch's references before they are committed, so they are written first.
+  writeUnwritten();
   const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
   if (result != READ_OK) {
@@ -584,12 +591,15 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
 std::string ReferenceDatabase::storedRecord() const {
   const ReferenceRecord& ref = state_.currentRef;
   std::string record(kTexts, '\0');
+  record.reserve(kFirstRead);
   record[kMarker] = static_cast<char>(kMarkerValue);
   record[kTable] = 1;
   for (int i = 0; i < 10; ++i) {
     std::string_view text = ref.text(kFields[i].letter);
     if (i < 9) record[kLengths + i] = static_cast<char>(text.size() + 1);
-    record += ansiToOem(text);
+    const std::size_t start = record.size();
+    record += text;
+    ansiToOemInPlace(record.data() + start, text.size());
     record.push_back('\0');
   }
   return record;
@@ -644,8 +654,7 @@ WriteResult ReferenceDatabase::mayHaveBeenStored(const std::string& file, unsign
   std::string which = numbers(first, last);
   tell("Writing to this file failed, and so did undoing the write.\n" +
            std::string(first == last ? "The reference" : "The references") +
-           " may have been stored as " + which + ": look at " + which +
-           " before you save again.",
+           " may have been stored as " + which + ": look at " + which + " before you save again.",
        file, MessageIcon::Exclamation);
   return WriteResult::Failed;
 }
@@ -666,9 +675,10 @@ WriteResult ReferenceDatabase::writeRecord(WriteMode mode) {
   WriteResult result;
   switch (lockFor(LockKind::Exclusive)) {
     case Locking::Busy:
-      tell("Another window of this program is working on this database.\nThe reference was not "
-           "saved; save it again when that work is done.",
-           referenceName_, MessageIcon::Exclamation);
+      tell(
+          "Another window of this program is working on this database.\nThe reference was not "
+          "saved; save it again when that work is done.",
+          referenceName_, MessageIcon::Exclamation);
       result = WriteResult::Failed;
       break;
     case Locking::Unreadable: result = writeFailed(referenceName_); break;
@@ -700,7 +710,13 @@ WriteResult ReferenceDatabase::append() {
     return WriteResult::Failed;
   }
   const auto n = static_cast<std::uint16_t>(oldCount + 1);
-  auto end = referenceFile_->size();
+  // In a batch the records gathered so far end where the file will.
+  std::optional<std::uint64_t> end;
+  if (!unwrittenRecords_.empty()) {
+    end = unwrittenStart_ + unwrittenRecords_.size();
+  } else {
+    end = referenceFile_->size();
+  }
   if (!end) return writeFailed(referenceName_);
   std::string record = storedRecord();
   put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, n);
@@ -713,15 +729,24 @@ WriteResult ReferenceDatabase::append() {
   }
   const auto position = static_cast<std::uint32_t>(*end);
 
-  if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
-    referenceFile_->truncate(position);
-    return writeFailed(referenceName_);
-  }
   std::uint8_t entry[kKeyEntrySize];
   put32(entry, position);
-  if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry)) {
-    referenceFile_->truncate(position);
-    return writeFailed(keyName_);
+  if (batch_) {
+    if (unwrittenRecords_.empty()) {
+      unwrittenStart_ = position;
+      unwrittenFirst_ = n;
+    }
+    unwrittenRecords_ += record;
+    unwrittenKeys_.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  } else {
+    if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
+      referenceFile_->truncate(position);
+      return writeFailed(referenceName_);
+    }
+    if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry)) {
+      referenceFile_->truncate(position);
+      return writeFailed(keyName_);
+    }
   }
   if (pending_ == 0) {
     pendingFirst_ = n;
@@ -735,30 +760,57 @@ WriteResult ReferenceDatabase::append() {
   if (n >= windowFirst_ && n < windowFirst_ + kKeyWindowSize)
     keyWindow_[n - windowFirst_] = position;
   if (!batch_) return commitPending() ? WriteResult::Written : WriteResult::Failed;
+  // What is gathered goes to the file in pieces of a bounded size, however fast the appends come.
+  if (unwrittenRecords_.size() >= kUnwrittenMost && !writeUnwritten()) return WriteResult::Failed;
   return commitBatchIfDue() ? WriteResult::Written : WriteResult::Failed;
 }
 
 // Commits the references appended since the last commit: both files first, then the count in
 // each header. A failure undoes them all, or says that they may have been stored when even that
 // fails.
+// Takes back the references appended since the last commit: the reference file is cut where
+// the first of them began, and the counts in memory go back.
+bool ReferenceDatabase::undoPending(const std::string& file, unsigned first, unsigned last) {
+  const auto committed = static_cast<std::uint16_t>(first - 1);
+  pending_ = 0;
+  unwrittenRecords_.clear();
+  unwrittenKeys_.clear();
+  referenceFile_->truncate(pendingStart_);
+  put16(referenceHeader_.data() + kCount, committed);
+  put16(keyHeader_.data() + kCount, committed);
+  disk_.valid = false;
+  tell("Writing to this file failed.\n" +
+           std::string(first == last ? "The reference was not saved."
+                                     : "References " + std::to_string(first) + " to " +
+                                           std::to_string(last) + " were not saved."),
+       file, MessageIcon::Exclamation);
+  return false;
+}
+
+bool ReferenceDatabase::writeUnwritten() {
+  if (unwrittenRecords_.empty()) return true;
+  const unsigned first = pendingFirst_, last = pendingFirst_ + pending_ - 1;
+  if (!writeAt(*referenceFile_, unwrittenStart_, unwrittenRecords_.data(),
+               unwrittenRecords_.size())) {
+    return undoPending(referenceName_, first, last);
+  }
+  if (!writeAt(*keyFile_, keyEntryOffset(unwrittenFirst_), unwrittenKeys_.data(),
+               unwrittenKeys_.size())) {
+    return undoPending(keyName_, first, last);
+  }
+  unwrittenRecords_.clear();
+  unwrittenKeys_.clear();
+  return true;
+}
+
 bool ReferenceDatabase::commitPending() {
   if (pending_ == 0) return true;
+  if (!writeUnwritten()) return false;
   const unsigned first = pendingFirst_;
   const unsigned last = first + pending_ - 1;
   const auto committed = static_cast<std::uint16_t>(first - 1);
   pending_ = 0;
-  auto undo = [&](const std::string& file) {
-    referenceFile_->truncate(pendingStart_);
-    put16(referenceHeader_.data() + kCount, committed);
-    put16(keyHeader_.data() + kCount, committed);
-    disk_.valid = false;
-    tell("Writing to this file failed.\n" +
-             std::string(first == last ? "The reference was not saved."
-                                       : "References " + std::to_string(first) + " to " +
-                                             std::to_string(last) + " were not saved."),
-         file, MessageIcon::Exclamation);
-    return false;
-  };
+  auto undo = [&](const std::string& file) { return undoPending(file, first, last); };
   if (!referenceFile_->commit()) return undo(referenceName_);
   if (!keyFile_->commit()) return undo(keyName_);
   Raise raise = raiseInBothHeaders(kCount, committed, static_cast<std::uint16_t>(last));
@@ -790,8 +842,7 @@ WriteResult ReferenceDatabase::replace() {
     if (!referenceFile_->size()) return writeFailed(referenceName_);
     oldHead[kMarker] = 0;
   }
-  if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n ||
-      oldHead[kTable] != 1) {
+  if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n || oldHead[kTable] != 1) {
     tell("Reference #" + std::to_string(n) +
              " cannot be replaced: the key file does not point at its stored copy.\nThe "
              "database is damaged; nothing was written. \"qrvex check\" names the faults; "
@@ -833,9 +884,10 @@ WriteResult ReferenceDatabase::replace() {
   // The new copy is live; what follows only retires the old one and counts the replacement.
   auto savedAnyway = [&](const std::string& file) {
     disk_.valid = false;
-    tell("Writing to this file failed after the reference was saved.\n"
-         "The reference is stored; its old copy may not be retired.",
-         file, MessageIcon::Exclamation);
+    tell(
+        "Writing to this file failed after the reference was saved.\n"
+        "The reference is stored; its old copy may not be retired.",
+        file, MessageIcon::Exclamation);
     return WriteResult::Failed;
   };
   const std::uint8_t zeros[kSupersededSpan] = {};

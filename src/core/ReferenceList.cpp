@@ -188,10 +188,23 @@ void ReferenceList::markSelected() {
 
 void ReferenceList::addListEntry(unsigned n) {
   if (!dbNums) dbNums = std::make_unique<DbNums>();
-  dbNums->add(static_cast<std::int32_t>(n));
+  // A reference already listed keeps its one line: the lines follow dbNums one for one.
+  if (!dbNums->add(static_cast<std::int32_t>(n))) return;
   if (appendLine(formatListLine(state_.currentRef, n, order, false)) && view_) {
     view_->lineAppended(lines_.size() - 1);
   }
+}
+
+void ReferenceList::removeEntriesAbove(unsigned n) {
+  if (!dbNums) return;
+  std::size_t keep = dbNums->size();
+  while (keep > 0 && static_cast<unsigned>((*dbNums)[keep - 1].number) > n) --keep;
+  if (keep == dbNums->size()) return;
+  dbNums->truncate(keep);
+  if (lines_.size() > keep) lines_.resize(keep);
+  if (selected_ >= static_cast<int>(lines_.size())) selected_ = static_cast<int>(lines_.size()) - 1;
+  notifyReset();
+  showReferenceCount();
 }
 
 void ReferenceList::replaceLine(std::size_t i) {

@@ -1,6 +1,7 @@
 #include "ui/CommandHooks.h"
 
 #include "ui/BibliographyCommands.h"
+#include "ui/ExchangeCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
 #include "ui/WordProcessorLink.h"
@@ -20,6 +21,7 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
+  installExchangeCommands(hooks);
 }
 
 }  // namespace quorvex::ui

@@ -14,8 +14,7 @@
 //   bit 57     all three heads empty (the built-in template)
 //   byte 8     the first citation number, less one
 //   word 9     the reference's number
-// The program's edges refuse control characters in fields and titles; they are dropped here too,
-// and a quoteCharacter that is one stands for none.
+// The program's edges refuse control characters in fields and titles; they are dropped here too.
 //
 // Properties: every line switches off what it switched on; a wrapped line is no wider than the
 // width; no text is lost or made up on the way (what every destination shows is the citation's
@@ -284,11 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto indent = static_cast<std::int8_t>(options.byte(0));
   state.currentStyle.setHangingIndent(indent);
   state.currentStyle.setAddPeriods(options.byte(3));
-  // A control character as the quote's stand-in would reach the files as a code, as one in a
-  // field would.
-  const std::uint16_t quote = options.word(4);
-  const auto stand = static_cast<unsigned char>(quote & 0xFF);
-  state.options.setQuoteCharacter(stand != 0 && isControlCharacter(stand) ? 34 : quote);
+  // Any value, control characters too: the engine takes one of those for no replacement.
+  state.options.setQuoteCharacter(options.word(4));
   if (!options.bit(57)) {
     const std::string connector = printable(parts[1], 10);
     const std::string text = printable(parts[2], 400);
