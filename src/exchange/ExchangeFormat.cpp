@@ -54,6 +54,19 @@ std::string exchangeFormatFilter(ExchangeFormat format) {
          "|All Files(*.*)|*.*|";
 }
 
+std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (ExchangeFormat format : kExchangeFormats) {
+    if (exchangeFormatExtension(format) == extension) return format;
+  }
+  return std::nullopt;
+}
+
 ReferenceReader exchangeFormatReader(ExchangeFormat format) {
   switch (format) {
     case ExchangeFormat::Ris: return readRis;

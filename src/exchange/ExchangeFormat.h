@@ -28,6 +28,10 @@ std::string exchangeFormatFilter(ExchangeFormat format);
 // The usual extension, without its period: "med", "ris", "bib", "json".
 std::string_view exchangeFormatExtension(ExchangeFormat format);
 
+// The format a file's name says by its extension (.med, .ris, .bib, .json, in any case);
+// nullopt for any other name.
+std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name);
+
 // The reader of a format; null for MEDLINE.
 ReferenceReader exchangeFormatReader(ExchangeFormat format);
 
