@@ -1,7 +1,8 @@
 // RIS, BibTeX and CSL JSON: 65,535 references (the full benchmark database) written to a file's
-// bytes, and those bytes read back into references, each way in each format. The target is at
-// least 100,000 references a second every way; bench/exchange_vs_peers.sh sets the figures beside
-// pybtex and bibutils on the same files.
+// bytes, and those bytes read back into references, each way in each format; and the same as
+// File > Import and File > Export run them, between a file and a database on disk. The target is
+// at least 100,000 references a second every way; bench/exchange_vs_peers.sh sets the figures
+// beside pybtex and bibutils on the same files.
 //
 // With QUORVEX_EXCHANGE_DIR set, the three files are also left there (library.ris, library.bib,
 // library.json) for the peers to read.
@@ -10,9 +11,14 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <filesystem>
+
 #include "BenchSupport.h"
 #include "core/ReferenceDatabase.h"
+#include "core/ReferenceList.h"
 #include "exchange/ExchangeFormat.h"
+#include "exchange/MedlineExport.h"
+#include "exchange/MedlineImport.h"
 
 namespace quorvex {
 namespace {
@@ -97,6 +103,82 @@ void BM_Import(benchmark::State& bench) {
       static_cast<double>(read), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Beside the full database, which goes when the benchmark ends.
+std::string besideDatabase(const std::string& name) {
+  return (std::filesystem::path(bench::fullDatabase()).parent_path() / name).string();
+}
+
+// The file imported into a new database on disk, the window listing every reference.
+void BM_ImportRun(benchmark::State& bench) {
+  const ExchangeFormat format = formatOf(bench);
+  if (library().empty()) {
+    bench.SkipWithError("cannot read the benchmark database");
+    return;
+  }
+  const std::string input =
+      besideDatabase("import." + std::string(exchangeFormatExtension(format)));
+  std::ofstream(input, std::ios::binary) << file(format);
+  bench::SilentPlatform platform;
+  FormatState state;
+  state.importFileName = input;
+  unsigned added = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    ReferenceDatabase db(state, platform);
+    if (db.makeForNew(besideDatabase("import.Qrv")) != 0) {
+      bench.SkipWithError("cannot make the database");
+      return;
+    }
+    ReferenceList window(state, platform, db);
+    window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+    bench.ResumeTiming();
+    MedlineImport import(state, platform, systemFileSystem(), db, window);
+    import.format = format;
+    if (import.run() != ImportResult::Finished) {
+      bench.SkipWithError("the import did not finish");
+      return;
+    }
+    added = import.referencesAdded();
+  }
+  if (added != library().size()) bench.SkipWithError("not every reference was added");
+  bench.SetLabel(std::string(exchangeFormatTitle(format)));
+  bench.counters["references/s"] = benchmark::Counter(
+      static_cast<double>(added), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Every reference of the full database exported to a file on disk, all of them marked.
+void BM_ExportRun(benchmark::State& bench) {
+  const ExchangeFormat format = formatOf(bench);
+  bench::SilentPlatform platform;
+  platform.answer = MessageAnswer::Ok;  // replace the last round's file
+  FormatState state;
+  ReferenceDatabase db(state, platform);
+  if (db.makeForExisting(bench::fullDatabase()) != OPEN_OK) {
+    bench.SkipWithError("cannot open the benchmark database");
+    return;
+  }
+  DbNums marks;
+  marks.reserve(db.count());
+  for (unsigned n = 1; n <= db.count(); ++n) {
+    marks.add(static_cast<std::int32_t>(n));
+    marks[n - 1].mark = 1;
+  }
+  state.exportFileName = besideDatabase("export." + std::string(exchangeFormatExtension(format)));
+  unsigned exported = 0;
+  for (auto _ : bench) {
+    MedlineExport exporter(state, platform, systemFileSystem(), db, &marks);
+    exporter.format = format;
+    if (exporter.run(ExportSource::MarkedReferences) != ExportResult::Finished) {
+      bench.SkipWithError("the export did not finish");
+      return;
+    }
+    exported = exporter.exportedCount();
+  }
+  bench.SetLabel(std::string(exchangeFormatTitle(format)));
+  bench.counters["references/s"] = benchmark::Counter(
+      static_cast<double>(exported), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void formats(benchmark::internal::Benchmark* b) {
   for (ExchangeFormat format :
        {ExchangeFormat::Ris, ExchangeFormat::BibTex, ExchangeFormat::CslJson}) {
@@ -106,6 +188,8 @@ void formats(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Export)->Apply(formats)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Apply(formats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRun)->Apply(formats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportRun)->Apply(formats)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Reads and writes 65,535 references in RIS, BibTeX and CSL JSON (bench_ExchangeFormats), and
-# reads the same RIS and BibTeX files with the peers: pybtex's BibTeX parser (Debian's
+# Reads and writes 65,535 references in RIS, BibTeX and CSL JSON (bench_ExchangeFormats: the
+# readers and writers alone, and the import and export runs between a file and a database on
+# disk), and reads the same RIS and BibTeX files with the peers: pybtex's BibTeX parser (Debian's
 # python3-pybtex), and bibutils' ris2xml and bib2xml (which also write MODS XML). Prints the
 # rates side by side. Quorvex is to manage at least 100,000 references a second every way; the
 # exit status is 1 when it does not.
@@ -52,8 +53,11 @@ ok = True
 print(f"{count:,} references a file, references a second:")
 for label in ("RIS", "BibTeX", "CSL JSON"):
     read, write = best[("BM_Import", label)], best[("BM_Export", label)]
-    ok = ok and read >= 100000 and write >= 100000
+    imported, exported = best[("BM_ImportRun", label)], best[("BM_ExportRun", label)]
+    ok = ok and min(read, write, imported, exported) >= 100000
     print(f"  {label:9} quorvex read  {read:12,.0f}   quorvex write {write:12,.0f}")
+    print(f"  {'':9} quorvex import into a database {imported:12,.0f}   "
+          f"export from it {exported:12,.0f}")
     for name, rate in peers[label]:
         print(f"  {'':9} {name:36} {rate:12,.0f}")
 print("target: at least 100,000 a second every way:", "met" if ok else "NOT MET")
