@@ -423,7 +423,12 @@ char32_t composeLetter(char32_t base, char32_t mark) {
   return found->letter;
 }
 
-void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& changes) {
+void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& changes,
+                           bool oneLine) {
+  if (cp < 0x80 && !oneLine) {
+    ansi.push_back(static_cast<char>(cp));
+    return;
+  }
   if (cp < 0x80) {
     if (isAsciiWhitespace(cp)) {
       appendBlank(ansi);
@@ -459,7 +464,11 @@ void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& cha
     return;
   }
   if (isUnicodeSpace(cp)) {
-    appendBlank(ansi);
+    if (oneLine) {
+      appendBlank(ansi);
+    } else {
+      ansi.push_back(' ');
+    }
     changes.note(cp, " ");
     return;
   }

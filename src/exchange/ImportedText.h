@@ -35,8 +35,11 @@ struct CharacterChanges {
 // trim. Bytes that are not well-formed UTF-8 count as "?".
 void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes);
 
-// Appends one character.
-void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& changes);
+// Appends one character. With `oneLine` false, white space and control characters go over as
+// they are (for a reader that looks at them itself), and only the characters Windows-1252
+// lacks are mapped.
+void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& changes,
+                           bool oneLine = true);
 
 // Appends a character as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
