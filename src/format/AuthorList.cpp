@@ -21,24 +21,6 @@ void addInitialPeriods(std::string& text) {
   }
 }
 
-std::vector<std::string> splitNames(std::string_view text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    std::size_t end = comma == std::string_view::npos ? text.size() : comma;
-    if (end > start) {
-      std::string_view piece = text.substr(start, end - start);
-      std::size_t first = piece.find_first_not_of(' ');
-      names.emplace_back(first == std::string_view::npos ? std::string_view{}
-                                                         : piece.substr(first));
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return names;
-}
-
 // "Smith JA" becomes "JA Smith"; false, with the name unchanged, when it has no space.
 bool initialsFirst(std::string& name) {
   std::size_t space = name.rfind(' ');
@@ -59,6 +41,24 @@ void lastNameFirst(std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> splitNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+    if (end > start) {
+      std::string_view piece = text.substr(start, end - start);
+      std::size_t first = piece.find_first_not_of(' ');
+      names.emplace_back(first == std::string_view::npos ? std::string_view{}
+                                                         : piece.substr(first));
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
 
 std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
                           std::uint8_t addPeriods) {

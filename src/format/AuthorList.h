@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -16,5 +17,10 @@ namespace quorvex {
 // the names as they stand.
 std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
                           std::uint8_t addPeriods);
+
+// The names of an authors field: the pieces between its commas with their leading spaces removed.
+// Empty pieces (two commas in a row, a leading or trailing comma) are skipped; a piece of spaces
+// gives an empty name.
+std::vector<std::string> splitNames(std::string_view authors);
 
 }  // namespace quorvex

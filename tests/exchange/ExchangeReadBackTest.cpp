@@ -11,7 +11,7 @@
 
 #include "ExchangeFixtures.h"
 #include "exchange/ExchangeFormat.h"
-#include "support/Commands.h"
+#include "support/ReadBack.h"
 #include "support/TempDir.h"
 
 namespace quorvex {

@@ -1,4 +1,5 @@
-// Running another program from a test: what it prints, and whether it is there at all.
+// Reading WordPerfect documents back with libwpd's converters (Debian's libwpd-tools), the way a
+// WordPerfect 5.x reader sees them.
 #pragma once
 
 #include <cstdio>
@@ -22,7 +23,21 @@ inline std::optional<std::string> capture(const std::string& command) {
   return out;
 }
 
-// True when a program of that name is on the path.
+// The class of the HTML's style sheet whose rule holds the property; empty when none does.
+inline std::string classWith(const std::string& html, const std::string& property) {
+  std::size_t at = html.find(property);
+  if (at == std::string::npos) return {};
+  std::size_t dot = html.rfind('.', html.rfind('{', at));
+  std::size_t end = html.find_first_of(" {", dot);
+  return html.substr(dot + 1, end - dot - 1);
+}
+
+inline std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 inline bool haveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
