@@ -3,14 +3,18 @@
 // export, with the same authors, titles, years, journals and pages; pandoc --citeproc formats
 // the CSL JSON and BibTeX exports with a style written for the tests, naming every reference;
 // and the RIS and BibTeX files bibutils makes from those exports (bib2xml | xml2ris, ris2xml |
-// xml2bib) come back with the fields the library has. Without the tools these tests fail
-// rather than pass unseen: scripts/setup.sh installs them.
+// xml2bib) come back with the fields the library has; so do the RIS and BibTeX files bibutils
+// makes from the MEDLINE export (med2xml | xml2ris, med2xml | xml2bib; med2xml reads PubMed's
+// XML, so the tagged records go into that first, as Biopython reads them). Without the tools
+// these tests fail rather than pass unseen: scripts/setup.sh installs them.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "ExchangeFixtures.h"
+#include "core/CodePage.h"
 #include "exchange/ExchangeFormat.h"
+#include "exchange/MedlineWriter.h"
 #include "support/ReadBack.h"
 #include "support/TempDir.h"
 
@@ -242,6 +246,64 @@ TEST(ExchangeReadBack, FilesBibutilsMakesFromTheExportsComeBackWithTheSameFields
                                                                     << *converted;
     }
     EXPECT_EQ(report.skipped, 0u) << command;
+  }
+}
+
+TEST(ExchangeReadBack, FilesBibutilsMakesFromTheMedlineExportComeBackWithTheSameFields) {
+  ASSERT_TRUE(haveTool("med2xml") && haveTool("xml2ris") && haveTool("xml2bib"))
+      << "bibutils is missing (scripts/setup.sh installs it)";
+  // MEDLINE holds journal articles: their title, authors, journal, volume(issue), pages, year and
+  // keywords, the last as MeSH headings.
+  const std::vector<ReferenceRecord> refs = {
+      reference({{'C', "J"},
+                 {'T', "Hypoxia-inducible factors in tumour growth & angiogenesis: 50% more"},
+                 {'A', "van der Berg JA, Okafor CN, Müller K"},
+                 {'J', "J Biol Chem"},
+                 {'V', "269(14)"},
+                 {'G', "10345-52"},
+                 {'Y', "1994"},
+                 {'K', "hypoxia; tumour; angiogenesis"}}),
+      reference({{'C', "J"},
+                 {'T', "Calcium oscillations in pancreatic acinar cells"},
+                 {'A', "Björklund A, Ødegård T, Smith Jr JA"},
+                 {'J', "J Physiol"},
+                 {'V', "452"},
+                 {'G', "233-251"},
+                 {'Y', "1992"}}),
+      reference({{'C', "J"},
+                 {'T', "Structure of a bacterial lipase at 2.1 Å resolution"},
+                 {'A', "Groß W, Conceição MA, García-López J"},
+                 {'J', "J Mol Biol"},
+                 {'V', "231(3)"},
+                 {'G', "713-725"},
+                 {'Y', "1993"},
+                 {'K', "Lipase/chemistry; Crystallography, X-Ray"}}),
+  };
+  std::string medline;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    writeMedlineReference(refs[i], static_cast<unsigned>(i + 1), {}, medline);
+  }
+  test::TempDir dir;
+  const std::string path = dir.file("l.med");
+  test::writeFile(path, ansiToUtf8(medline));
+  const std::string pubmed = "/usr/bin/python3 " + std::string(QUORVEX_TEST_DATA_DIR) +
+                             "/exchange/readback.py pubmed " + path + " | med2xml 2>/dev/null";
+  for (auto [tool, format] : {std::pair{"xml2ris", ExchangeFormat::Ris},
+                              std::pair{"xml2bib", ExchangeFormat::BibTex}}) {
+    const std::string command = pubmed + " | " + tool + " 2>/dev/null";
+    auto converted = capture(command);
+    ASSERT_TRUE(converted) << command;
+    ImportReport report;
+    const auto back = readAllReferences(exchangeFormatReader(format), *converted, &report);
+    ASSERT_EQ(back.size(), refs.size()) << *converted;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      Fields expected = expectedOf(refs[i], "TAJVGYK");
+      // The MEDLINE title ends with a period, and the files keep it.
+      expected['T'] += ".";
+      EXPECT_EQ(only(test::fields(back[i]), "TAJVGYK"), expected) << tool << "\n" << *converted;
+      EXPECT_EQ(test::field(back[i], 'C'), "J") << tool;
+    }
+    EXPECT_EQ(report.skipped, 0u) << tool;
   }
 }
 

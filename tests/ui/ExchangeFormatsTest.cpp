@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <filesystem>
+
 #include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
@@ -12,6 +14,7 @@
 #include "ui/ExchangeFormatBox.h"
 #include "ui/TExportDialog.h"
 #include "ui/TImportDialog.h"
+#include "core/CodePage.h"
 
 namespace quorvex::ui::test {
 namespace {
@@ -112,6 +115,61 @@ TEST_F(ExchangeFormats, ARisFileFromTheMenuAndTheChoiceKeptForTheNextImport) {
   });
   frame->command(CM_IMPORT);
   EXPECT_EQ(offered, "RIS");
+}
+
+// A RIS file another program made: bibutils' xml2ris from a MEDLINE file, with its byte order
+// mark, its "Surname, I. I." names, its pages split in two and its DA, UR and ID lines, picked in
+// the dialog by browsing.
+TEST_F(ExchangeFormats, ARisFileBibutilsMadeFromMedlineImportsWithItsFields) {
+  const std::string ris = dir.file("pubmed.ris");
+  std::filesystem::copy_file(std::string(QUORVEX_TEST_DATA_DIR) + "/exchange/medline-bibutils.ris",
+                             ris);
+  state.importFileName = "old.med";
+  whenModal([&](QWidget* dialog) {
+    platform.fileAnswers = {ris};
+    press(dialog, TImportDialog::kBrowse);
+    EXPECT_EQ(formatBox(dialog)->currentText(), "RIS");
+    press(dialog, ID_OK);
+  });
+  ASSERT_TRUE(frame->command(CM_IMPORT));
+  EXPECT_EQ(platform.messages().back().text,
+            "2 references were read from the Import File.\n"
+            "2 references were added to your database.\n\n"
+            "not kept (no field for them): DA (date) in 2 records, UR (URL) in 2 records");
+  ASSERT_EQ(file->list().lineCount(), 4u);
+  EXPECT_EQ(file->list().line(2).substr(0, 30), " 00003|Lind\xE9n E, Okafor C|1992");
+
+  CoreState scratch;
+  FakePlatform quiet;
+  ReferenceDatabase db(scratch, quiet);
+  ASSERT_GE(db.makeForExisting(path), 0);
+  auto stored = [&](unsigned n) {
+    scratch.currentRefNum = static_cast<std::uint16_t>(n);
+    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
+    std::map<char, std::string> out;
+    for (char letter : fieldLetters) {
+      if (!scratch.currentRef.text(letter).empty()) {
+        out[letter] = ansiToUtf8(scratch.currentRef.text(letter));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(stored(3), (std::map<char, std::string>{
+                           {'C', "J"},
+                           {'T', "Endothelin receptors in the failing heart."},
+                           {'A', "Lindén E, Okafor CN"},
+                           {'J', "Circulation"},
+                           {'V', "86(4)"},
+                           {'G', "1187-1195"},
+                           {'Y', "1992"},
+                           {'K', "Heart Failure/metabolism; Receptors, Endothelin"}}));
+  EXPECT_EQ(stored(4), (std::map<char, std::string>{{'C', "J"},
+                                                    {'T', "Growth of fibroblasts in culture."},
+                                                    {'A', "Nuñez RM"},
+                                                    {'J', "Exp Cell Res"},
+                                                    {'V', "197"},
+                                                    {'G', "1-9"},
+                                                    {'Y', "2006"}}));
 }
 
 TEST_F(ExchangeFormats, ExportFromTheMenuAsBibTex) {

@@ -5,7 +5,10 @@ value, separated by tabs, with names written as Quorvex writes them ("Smith JA")
 
   readback.py pybtex FILE.bib   through pybtex (Debian's python3-pybtex)
   readback.py mods FILE.xml     MODS XML as bibutils' bib2xml and ris2xml write it
+  readback.py pubmed FILE.med   prints the MEDLINE file, read by Biopython's Bio.Medline, as
+                                PubMed's XML, which bibutils' med2xml reads
 """
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -106,5 +109,46 @@ def mods_file(path):
         emit(index, 'P', publisher.text if publisher is not None else '')
 
 
+def pubmed_file(path):
+    """The records of a MEDLINE file (UTF-8) as a PubmedArticleSet: each tag in the element
+    PubMed keeps it in, so that what med2xml makes of it is what the tagged file says."""
+    from xml.sax.saxutils import escape
+    from Bio import Medline
+    with open(path, encoding='utf-8') as handle:
+        records = list(Medline.parse(handle))
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<PubmedArticleSet>']
+    for number, record in enumerate(records, start=1):
+        def element(name, value):
+            return f'<{name}>{escape(value)}</{name}>' if value else ''
+        # SO is "journal year; volume(issue):pages": the journal as written, not TA's capitals.
+        source = record.get('SO', '')
+        match = re.match(r'(.*?) (\d{4});', source)
+        journal = match.group(1) if match else record.get('TA', '')
+        authors = ''
+        for name in record.get('AU', []):
+            last, _, initials = name.rpartition(' ')
+            if not last:
+                last, initials = initials, ''
+            authors += ('<Author>' + element('LastName', last) + element('Initials', initials) +
+                        '</Author>')
+        mesh = ''.join('<MeshHeading>' + element('DescriptorName', heading) + '</MeshHeading>'
+                       for heading in record.get('MH', []))
+        out.append(
+            '<PubmedArticle><MedlineCitation>' + element('PMID', str(number)) +
+            '<Article><Journal><JournalIssue>' + element('Volume', record.get('VI', '')) +
+            element('Issue', record.get('IP', '')) + '<PubDate>' +
+            element('Year', record.get('DP', '')[:4]) + '</PubDate></JournalIssue>' +
+            element('Title', journal) + element('ISOAbbreviation', journal) + '</Journal>' +
+            element('ArticleTitle', record.get('TI', '')) + '<Pagination>' +
+            element('MedlinePgn', record.get('PG', '')) + '</Pagination>' +
+            ('<AuthorList>' + authors + '</AuthorList>' if authors else '') + '</Article>' +
+            '<MedlineJournalInfo>' + element('MedlineTA', journal) + '</MedlineJournalInfo>' +
+            ('<MeshHeadingList>' + mesh + '</MeshHeadingList>' if mesh else '') +
+            '</MedlineCitation></PubmedArticle>')
+    out.append('</PubmedArticleSet>')
+    print('\n'.join(out))
+
+
 if __name__ == '__main__':
-    {'pybtex': pybtex_file, 'mods': mods_file}[sys.argv[1]](sys.argv[2])
+    {'pybtex': pybtex_file, 'mods': mods_file,
+     'pubmed': pubmed_file}[sys.argv[1]](sys.argv[2])
