@@ -409,7 +409,7 @@ class ItemReader {
   std::string text(std::string_view name, std::string& out, bool codes) {
     const Json* value = use(name);
     if (!value || value->type == Json::Type::Null) return {};
-    if (!value->isText()) return "\"" + std::string(name) + "\" is not a text or a number";
+    if (!value->isText()) return std::string("\"").append(name) + "\" is not a text or a number";
     out.clear();
     if (value->type == Json::Type::String) {
       appendMarkup(value->text, out, codes);
@@ -423,11 +423,11 @@ class ItemReader {
     const Json* list = use(variable);
     if (!list || list->type == Json::Type::Null) return {};
     if (list->type != Json::Type::Array) {
-      return "\"" + std::string(variable) + "\" is not a list of names";
+      return std::string("\"").append(variable) + "\" is not a list of names";
     }
     for (const Json& name : list->items) {
       if (name.type != Json::Type::Object) {
-        return "\"" + std::string(variable) + "\" holds a name that is not an object";
+        return std::string("\"").append(variable) + "\" holds a name that is not an object";
       }
       auto part = [&](std::string_view key) -> std::string {
         const Json* value = name.member(key);

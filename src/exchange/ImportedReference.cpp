@@ -272,8 +272,8 @@ void storeVolume(ReferenceRecord& record, std::string_view volume, std::string_v
     if (!v.empty() && v.size() <= limit) {
       text = v;
       noteShortened(report, line, 'V',
-                    "\"" + ansiToUtf8(v + "(" + i + ")") + "\" has " + std::to_string(had) +
-                        " characters; the volume was kept without its issue");
+                    std::string("\"") + ansiToUtf8(v + "(" + i + ")") + "\" has " +
+                        std::to_string(had) + " characters; the volume was kept without its issue");
     } else {
       cutText(text, limit);
       noteShortened(report, line, 'V',
@@ -326,7 +326,7 @@ void storePages(ReferenceRecord& record, std::string_view pages, std::size_t lin
       cutText(text, limit);
     }
     noteShortened(report, line, 'G',
-                  "\"" + ansiToUtf8(had) + "\" has " + std::to_string(had.size()) +
+                  std::string("\"") + ansiToUtf8(had) + "\" has " + std::to_string(had.size()) +
                       " characters; \"" + ansiToUtf8(text) + "\" was kept");
   }
   putText(record, 'G', text);
@@ -358,7 +358,8 @@ void storeYear(ReferenceRecord& record, std::string_view year, std::size_t line,
     return;
   }
   noteShortened(report, line, 'Y',
-                "\"" + ansiToUtf8(text) + "\" holds no four-digit year and was left out");
+                std::string("\"") + ansiToUtf8(text) +
+                    "\" holds no four-digit year and was left out");
 }
 
 }  // namespace

@@ -193,16 +193,19 @@ std::string importResultText(unsigned read, unsigned added, const ImportReport& 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
   };
   if (report.skipped > 0) {
-    text += "\n" + count(report.skipped, "record could not be read and was skipped.",
-                          "records could not be read and were skipped.");
+    text += '\n';
+    text += count(report.skipped, "record could not be read and was skipped.",
+                  "records could not be read and were skipped.");
   }
   if (report.charactersChanged > 0) {
-    text += "\n" + count(report.charactersChanged, "character Windows-1252 lacks was changed.",
-                          "characters Windows-1252 lacks were changed.");
+    text += '\n';
+    text += count(report.charactersChanged, "character Windows-1252 lacks was changed.",
+                  "characters Windows-1252 lacks were changed.");
   }
   if (report.fieldsShortened > 0) {
-    text += "\n" + count(report.fieldsShortened, "field too long was shortened.",
-                          "fields too long were shortened.");
+    text += '\n';
+    text += count(report.fieldsShortened, "field too long was shortened.",
+                  "fields too long were shortened.");
   }
   // The first notes, so that the user can find them in the file.
   constexpr std::size_t kShown = 8;
