@@ -282,6 +282,14 @@ struct TextPart::Impl {
     std::vector<std::size_t> pieceAt;  // for each byte of decoded, its piece
     for (std::size_t k : stream) {
       const Piece& piece = pieces[k];
+      if (piece.node.type() == pugi::node_element) {
+        // A space element stands for as many blanks as it says, all of them at its place.
+        const unsigned blanks = std::clamp(piece.node.attribute(qualified(text, "c").c_str()).as_uint(1), 1u, 64u);
+        decoded.append(blanks, ' ');
+        rawAt.resize(decoded.size(), piece.rawBegin);
+        pieceAt.resize(decoded.size(), k);
+        continue;
+      }
       const bool cdata = piece.node.type() == pugi::node_cdata;
       for (std::size_t i = piece.rawBegin; i < piece.rawEnd;) {
         std::size_t before = decoded.size();
@@ -336,7 +344,16 @@ struct TextPart::Impl {
     pugi::xml_node node = document.first_child();
     while (node) {
       bool descend = false;
-      if (node.type() == pugi::node_element) {
+      if (node.type() == pugi::node_element && active && dialect == TextDialect::OpenDocument &&
+          is(node, text, "s") && !node.first_child() && node.offset_debug() > 0) {
+        // Blanks after the first of a row: text of the paragraph, so that {Q#  12} is a code.
+        std::size_t begin = static_cast<std::size_t>(node.offset_debug()) - 1;
+        std::size_t end = startTagEnd(bytes, begin + 1);
+        if (end != std::string::npos) {
+          pieces.push_back({node, begin, end + 1});
+          stream.push_back(pieces.size() - 1);
+        }
+      } else if (node.type() == pugi::node_element) {
         Role role = roleOf(node);
         if (role != Role::Skip && node.first_child()) {
           frames.push_back({role, active});

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<text:p>{Q<text:change-start text:change-id=\"c1\"/>#4<text:change-end "
                   "text:change-id=\"c1\"/>}</text:p>",
                   {4}},
+        CodesCase{"blanks written as space elements", odf,
+                  "<text:p>{Q#<text:s text:c=\"2\"/>12} {Q#<text:s/>x<text:s/>}</text:p>", {12, 0}},
         CodesCase{"an entity", odf, "<text:p>{Q&#35;5} &amp; {Q&#x23;6}</text:p>", {5, 6}},
         CodesCase{"a footnote and a comment", odf,
                   "<text:p>a<text:note><text:note-citation>{Q#99}</text:note-citation>"
@@ -187,11 +189,12 @@ std::string rewrite(TextDialect dialect, const std::string& xml,
 TEST(PackageRewrite, OpenDocumentCodeSplitByFormattingKeepsEverythingElse) {
   std::string in = odfContent(
       "<text:p text:style-name=\"P1\">A  {Q#<text:span text:style-name=\"T1\">1</text:span>} "
-      "&amp; {Q&#35;1}</text:p>",
+      "&amp; {Q&#35;1} {Q# <text:s/>1}</text:p>",
       "<style:style style:name=\"T1\" style:family=\"text\"/>");
   EXPECT_EQ(rewrite(odf, in),
             odfContent("<text:p text:style-name=\"P1\">A  Smith, 1990<text:span "
-                       "text:style-name=\"T1\"></text:span> &amp; Smith, 1990</text:p>",
+                       "text:style-name=\"T1\"></text:span> &amp; Smith, 1990 Smith, "
+                       "1990</text:p>",
                        "<style:style style:name=\"T1\" style:family=\"text\"/>"));
 }
 
