@@ -25,7 +25,14 @@ constexpr std::string_view kMarkupCompatibilityNs =
 
 constexpr std::string_view kOdfMimeType = "application/vnd.oasis.opendocument.text";
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  out.append(name);
+  out += '"';
+  return out;
+}
 
 // Text for an XML part: the markup characters escaped, and the control characters XML does not
 // allow left out.

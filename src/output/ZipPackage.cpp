@@ -89,7 +89,14 @@ struct ZipPackage::Source {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  out.append(name);
+  out += '"';
+  return out;
+}
 
 std::string sizeText(std::uint64_t bytes) {
   if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MB";

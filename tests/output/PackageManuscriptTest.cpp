@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the part \"word/document.xml\" is not well-formed XML"},
         Refusal{"another kind of package", makeZip({{"hello.txt", "hello"}}),
                 "neither an OpenDocument text nor a Word document"},
-        Refusal{"a broken ZIP", std::string("PK\x03\x04 not a zip at all", 23),
+        Refusal{"a broken ZIP", std::string("PK\x03\x04 not a zip at all"),
                 "no readable ZIP package"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::to_string(info.index); });
 
