@@ -381,6 +381,43 @@ TEST_F(PackageManuscriptTest, WithoutCodesTheNewVersionIsACopy) {
   EXPECT_EQ(lib.file("plain.new.odt"), package);
 }
 
+TEST_F(PackageManuscriptTest, AFailedWriteLeavesTheOldNewVersionOrTheWholeNewOne) {
+  std::string body;
+  for (int i = 0; i < 300; ++i) body += "<text:p>Cells grow {Q#" + std::to_string(i % 3 + 1) + "}.</text:p>";
+  const std::string package = odtPackage(odfContent(body));
+  lib.setFile("paper.odt", package);
+  lib.state.manuscriptFileName = "paper.odt";
+  BibliographyList list;
+  for (std::uint16_t n = 1; n <= 3; ++n) list.add(std::string(1, char('0' + n)), n);
+  ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+  bool completed = false;
+  for (long failAt = 1; !completed && failAt < 2000; ++failAt) {
+    SCOPED_TRACE(failAt);
+    lib.setFile("paper.new.odt", "older");
+    lib.platform.clear();
+    lib.platform.messageAnswers = {MessageAnswer::Ok};
+    lib.files.failOnce = true;
+    lib.files.failAt = lib.files.operations + failAt;
+    ReplaceResult result = manuscript.replaceCitationCodes(list, 300);
+    completed = lib.files.operations < lib.files.failAt;
+    lib.files.heal();
+    EXPECT_FALSE(lib.files.exists("paper.new.odt.tmp"));
+    EXPECT_EQ(lib.file("paper.odt"), package);
+    const std::string now = lib.file("paper.new.odt");
+    if (result == ReplaceResult::Written) {
+      std::vector<test::ReadEntry> entries = readZip(now);
+      ASSERT_EQ(entries.size(), 4u);
+      EXPECT_EQ(entries[1].data.find("{Q#"), std::string::npos);
+      EXPECT_NE(entries[1].data.find("<text:p>Cells grow Lee and Park, 1992.</text:p>"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(now, "older");
+      EXPECT_FALSE(lib.platform.messages().empty());
+    }
+  }
+  EXPECT_TRUE(completed);
+}
+
 // ---- refused packages ----
 
 // A package with the name of one entry changed in its headers, so that it comes twice.
