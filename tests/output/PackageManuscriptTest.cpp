@@ -373,6 +373,18 @@ TEST_F(PackageManuscriptTest, WordDocumentCountsHeadersNotesAndComments) {
   EXPECT_NE(bibliography, std::string::npos) << body;
 }
 
+TEST_F(PackageManuscriptTest, TheTextFileMayNotTakeThePackagesNewVersionName) {
+  // Whatever the word processor (Word's own manuscripts get no new version), the package has one.
+  lib.useWordProcessor(WP_WORD);
+  lib.state.textFileName = "paper.new.docx";
+  ASSERT_EQ(run("paper.docx", docxPackage(wordDocument("<w:p/>"))), BibliographyResult::NotStarted);
+  ASSERT_EQ(lib.platform.messages().size(), 1u);
+  EXPECT_EQ(lib.platform.messages()[0].text,
+            "The manuscript's new version and the text file are the same file.\nGive them "
+            "different names.");
+  EXPECT_FALSE(lib.files.exists("paper.new.docx"));
+}
+
 TEST_F(PackageManuscriptTest, WithoutCodesTheNewVersionIsACopy) {
   // No code: the new version is the package byte for byte.
   const std::string package = odtPackage(odfContent("<text:p>No codes.</text:p>"));
