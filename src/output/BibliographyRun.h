@@ -61,6 +61,14 @@ class BibliographyRun {
   // setOutcome().
   using SourceStep = std::function<void(BibliographyRun&)>;
   void setManuscriptSource(SourceStep step) { manuscriptSource_ = std::move(step); }
+  // A look at the manuscript before anything of the run happens (source 'W'): false, after it
+  // has told the user, when the manuscript is refused; the run then ends with NoManuscript and
+  // no file is opened. It may add a destination of its own with addDestination().
+  using SourceCheck = std::function<bool(BibliographyRun&)>;
+  void setManuscriptCheck(SourceCheck check) { manuscriptCheck_ = std::move(check); }
+  // One more destination for this run, after the chosen ones (the bibliography a manuscript's
+  // new version gets); it must outlive the run. A run with only such destinations still runs.
+  void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
   // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
@@ -107,6 +115,8 @@ class BibliographyRun {
   const DbNums& marks_;
   DdeDestination* ddeLink_ = nullptr;
   SourceStep manuscriptSource_;
+  SourceCheck manuscriptCheck_;
+  std::vector<OutputDestination*> extraDestinations_;
 
   FormattingEngine engine_;
   BibliographyList list_;
