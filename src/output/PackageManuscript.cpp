@@ -141,7 +141,9 @@ struct Edit {
 void appendOdfText(std::string& out, std::string_view utf8, const std::string& textPrefix) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if (utf8[i] == ' ' && (i == 0 || i + 1 == utf8.size() || utf8[i - 1] == ' ')) {
-      out += "<" + qualified(textPrefix, "s") + "/>";
+      out += '<';
+      out += qualified(textPrefix, "s");
+      out += "/>";
     } else {
       appendEscaped(out, utf8.substr(i, 1));
     }
