@@ -45,7 +45,7 @@ int runSearch(Invocation& invocation) {
   state.searchField = *field;
   state.caseSensitive = invocation.has("--case");
   ReferenceList window(state, invocation.platform, *database);
-  window.matchesSearch = [&](unsigned n) { return matchesSearch(state, state, *database, n); };
+  window.matchesTexts = SearchMatcher(state);
   window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
 
   std::ostream& out = invocation.io.out;

@@ -10,6 +10,7 @@
 // refused, never replaced.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +20,28 @@ namespace quorvex {
 unsigned char ansiToOem(unsigned char c);
 unsigned char oemToAnsi(unsigned char c);
 
+// The position of the first byte from 0x80 up, or length when the text is ASCII (which both
+// character sets and UTF-8 write alike, so most texts need no conversion at all).
+std::size_t asciiPrefix(const char* text, std::size_t length);
+inline bool isAscii(std::string_view text) {
+  return asciiPrefix(text.data(), text.size()) == text.size();
+}
+
 // Converts a whole text in place or as a copy.
 void ansiToOemInPlace(std::string& text);
+void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
+// Copies length bytes from from to to (which may be the same place), converting them.
+void oemToAnsiCopy(char* to, const char* from, std::size_t length);
+void ansiToOemCopy(char* to, const char* from, std::size_t length);
 
 // Windows-1252 to UTF-8. Every byte has a character (the five bytes the code page leaves
 // undefined become the C1 controls of the same value), so this never fails.
 std::string ansiToUtf8(std::string_view ansi);
+// The same, added to the end of out.
+void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
 // Windows-1252 cannot hold.

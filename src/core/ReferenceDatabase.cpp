@@ -47,10 +47,98 @@ std::uint32_t drawPairingNumber() {
   return std::uniform_int_distribution<std::uint32_t>(0, 32767)(generator);
 }
 
-// A valid stored record is at most 15 + 763 + 372 bytes; one read of this size takes it whole.
+// A valid stored record is at most 15 + 763 + 372 bytes; one read of this size takes it whole,
+// and a record whose lengths do not fit its fields is refused before anything past it counts.
 constexpr std::size_t kFirstRead = 1160;
-// Even a damaged record, its every length byte at 255, ends within this.
-constexpr std::size_t kLongestRead = kTexts + 255 * 10 + 372;
+
+// What the first bytes of a stored record say, read as readRecord reads it.
+struct ParsedRecord {
+  int head = READ_OK;       // READ_DEGENERATE or READ_WRONG_NUMBER before any field is looked at
+  bool unreadable = false;  // nothing could be read at the key position
+  std::array<std::uint16_t, 10> start{};
+  std::array<std::uint16_t, 10> length{};  // of the text that is kept
+  unsigned broken = 0;  // bit i: field i does not end where its length says, or has no NUL
+};
+
+ParsedRecord parseRecord(const std::uint8_t* record, std::size_t have, unsigned n) {
+  ParsedRecord parsed;
+  if (!record || have == 0) {
+    parsed.unreadable = true;
+    parsed.head = READ_DEGENERATE;
+    return parsed;
+  }
+  if (record[kMarker] != kMarkerValue || have < kTexts) {
+    parsed.head = READ_DEGENERATE;
+    return parsed;
+  }
+  if (get16(record + kNumber) != n) {
+    parsed.head = READ_WRONG_NUMBER;
+    return parsed;
+  }
+  // Field i starts at 14 + the sum of table entries 0 to i.
+  std::size_t start = kTexts - 1;
+  for (int i = 0; i < 10; ++i) {
+    start += record[kTable + i];
+    parsed.start[i] = static_cast<std::uint16_t>(start);
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (record[kLengths + i] > kFields[i].capacity) {
+      parsed.head = READ_DEGENERATE;
+      return parsed;
+    }
+  }
+  for (int i = 0; i < 9; ++i) {
+    const std::size_t stored = record[kLengths + i];
+    if (stored == 0) continue;
+    if (parsed.start[i] + stored > have || record[parsed.start[i] + stored - 1] != 0) {
+      parsed.broken |= 1u << i;
+    } else {
+      parsed.length[i] = static_cast<std::uint16_t>(stored - 1);
+    }
+  }
+  // The keywords go up to their NUL; at most capacity - 1 characters are kept.
+  const std::size_t capacity = kFields[9].capacity;
+  const std::size_t available = have > parsed.start[9] ? have - parsed.start[9] : 0;
+  const std::uint8_t* text = record + parsed.start[9];
+  if (const void* nul = std::memchr(text, 0, std::min(available, capacity))) {
+    parsed.length[9] = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(nul) - text);
+  } else if (available >= capacity) {
+    parsed.length[9] = static_cast<std::uint16_t>(capacity - 1);
+  } else {
+    parsed.broken |= 1u << 9;
+  }
+  return parsed;
+}
+
+// Puts the wanted fields of a parsed record into ref, in the ANSI character set; the others are
+// left empty.
+void fillFields(ReferenceRecord& ref, const std::uint8_t* record, const ParsedRecord& parsed,
+                unsigned wanted) {
+  ref.clearReference();
+  for (int i = 0; i < 10; ++i) {
+    if (!(wanted & (1u << i))) continue;
+    FieldSlot slot = ref.referenceField(kFields[i].letter);
+    const std::size_t length = parsed.length[i];
+    oemToAnsiCopy(slot.data, reinterpret_cast<const char*>(record) + parsed.start[i], length);
+    slot.data[length] = 0;
+  }
+}
+
+void setNumberText(ReferenceRecord& ref, unsigned n) {
+  char digits[8];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// The fields a selection of letters names, as bits by index.
+unsigned selectedFields(std::string_view selection) {
+  unsigned wanted = 0;
+  for (char c : selection) {
+    auto i = fieldLetters.find(static_cast<char>(ansiToUpper(static_cast<unsigned char>(c))));
+    if (i != std::string_view::npos) wanted |= 1u << i;
+  }
+  return wanted;
+}
 
 // A batch commits at least this often.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
@@ -227,8 +315,8 @@ bool ReferenceDatabase::readHeaders() {
 // the files prove that such a write was cut off between the two, finish it: on the disk when
 // allowed, in memory otherwise.
 bool ReferenceDatabase::settleInterruptedWrite(bool onDisk) {
-  auto write = proveInterruptedWrite(*referenceFile_, *keyFile_, referenceHeader_.data(),
-                                     keyHeader_.data());
+  auto write =
+      proveInterruptedWrite(*referenceFile_, *keyFile_, referenceHeader_.data(), keyHeader_.data());
   if (!write) return false;
   Header& header = write->referenceStale ? referenceHeader_ : keyHeader_;
   if (onDisk) {
@@ -290,7 +378,9 @@ void ReferenceDatabase::close() {
 
 bool ReferenceDatabase::takeLock(LockKind kind) {
   switch (referenceFile_->lock(kind)) {
-    case LockResult::Locked: hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive; break;
+    case LockResult::Locked:
+      hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive;
+      break;
     case LockResult::HeldByThisThread:
       // Another database of this thread holds the pair and is between two of its operations, so
       // the files are as its last one left them: reading is safe, writing is not.
@@ -350,7 +440,8 @@ ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
 
   if (keyReplaced) {
     // Repaired by another program: the name leads to a new key file.
-    if (auto again = fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
+    if (auto again =
+            fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
       keyFile_ = std::move(again);
     }
     now.keyLinked = keyFile_->linked();
@@ -432,39 +523,40 @@ bool ReferenceDatabase::loadKeyWindow(unsigned first) {
 }
 
 // Reads of stored records go through a read-ahead block: filling a list reads the records one
-// after another, mostly in file order, so most reads cost no system call. Every write drops it.
-std::ptrdiff_t ReferenceDatabase::readReferenceFile(std::uint64_t position, std::uint8_t* out,
-                                                    std::size_t n) {
+// after another, mostly in file order, so most reads cost no system call, and a record is read
+// where it lies in the block. Every write drops it.
+const std::uint8_t* ReferenceDatabase::readAhead(std::uint64_t position, std::size_t want,
+                                                 std::size_t& have) {
   constexpr std::size_t kReadAhead = 64 * 1024;
   auto inCache = [&] {
     return position >= cacheStart_ && position - cacheStart_ <= cache_.size() &&
-           (position - cacheStart_ + n <= cache_.size() || cacheReachesEnd_);
+           (position - cacheStart_ + want <= cache_.size() || cacheReachesEnd_);
   };
   if (!inCache()) {
     // Read ahead only when the reads walk forward; a jump elsewhere (a sorted bibliography, the
     // editor) takes just what it needs.
     bool walking = position >= cacheStart_ && position - cacheStart_ <= cache_.size() + kReadAhead;
-    cache_.resize(walking ? std::max(kReadAhead, n) : n);
+    cache_.resize(walking ? std::max(kReadAhead, want) : want);
     cacheStart_ = position;
     std::ptrdiff_t got = -1;
     if (referenceFile_->seek(position)) got = referenceFile_->read(cache_.data(), cache_.size());
     if (got < 0) {
       cache_.clear();
-      return -1;
+      return nullptr;
     }
     cacheReachesEnd_ = static_cast<std::size_t>(got) < cache_.size();
     cache_.resize(static_cast<std::size_t>(got));
   }
   std::size_t offset = static_cast<std::size_t>(position - cacheStart_);
-  std::size_t count = std::min(n, cache_.size() - offset);
-  std::memcpy(out, cache_.data() + offset, count);
-  return static_cast<std::ptrdiff_t>(count);
+  have = std::min(want, cache_.size() - offset);
+  return cache_.data() + offset;
 }
 
 void ReferenceDatabase::dropReadAhead() {
   cache_.clear();
   cacheStart_ = 0;
   cacheReachesEnd_ = false;
+  snapshot_ = Snapshot{};
 }
 
 std::uint32_t ReferenceDatabase::keyPosition(unsigned n) {
@@ -474,13 +566,93 @@ std::uint32_t ReferenceDatabase::keyPosition(unsigned n) {
   return keyWindow_[n - windowFirst_];
 }
 
+// ---- passes ----
+
+void ReferenceDatabase::beginPass() { ++passDepth_; }
+
+void ReferenceDatabase::endPass() {
+  if (passDepth_ == 0) return;
+  if (--passDepth_ == 0) snapshot_ = Snapshot{};
+}
+
+// Under the lock: the whole key table and the whole reference file, as they are now. Only a pair
+// whose key file holds every entry is copied: with entries missing, what a read finds depends on
+// the reads before it (the key window keeps what the missing entries do not overwrite).
+bool ReferenceDatabase::takeSnapshot() {
+  snapshot_ = Snapshot{};
+  // Until the pair changes, a copy refused now would be refused again.
+  snapshot_.refused = true;
+  auto size = referenceFile_->size();
+  if (!size || *size > passMemoryLimit_) return false;
+  auto keys = readKeyEntries(*keyFile_, count());
+  if (!keys || keys->size() < count()) return false;
+  Snapshot taken;
+  taken.keys = std::move(*keys);
+  taken.bytes.resize(static_cast<std::size_t>(*size));
+  if (*size > 0) {
+    if (!referenceFile_->seek(0) || referenceFile_->read(taken.bytes.data(), taken.bytes.size()) !=
+                                        static_cast<std::ptrdiff_t>(taken.bytes.size())) {
+      return false;
+    }
+  }
+  taken.valid = true;
+  snapshot_ = std::move(taken);
+  return true;
+}
+
+// Whether a read may take the copy of a pass without the lock: when the reference file is still
+// the size it was when the copy was taken. Every write of this program grows the reference file
+// before it changes anything a read can see (one that fails cuts the file back to where it was,
+// having changed nothing a read can see), and this object's own writes drop the copy.
+bool ReferenceDatabase::readsUnlocked() {
+  if (hold_ != Hold::None || passDepth_ == 0 || !snapshot_.valid || batch_) return false;
+  auto size = referenceFile_->size();
+  return size && *size == snapshot_.bytes.size();
+}
+
+const std::uint8_t* ReferenceDatabase::storedBytes(unsigned n, std::size_t want,
+                                                   std::size_t& have) {
+  if (snapshot_.valid) {
+    const std::uint64_t position = snapshot_.keys[n - 1];
+    const std::size_t size = snapshot_.bytes.size();
+    have = position < size ? std::min<std::size_t>(want, size - static_cast<std::size_t>(position))
+                           : 0;
+    return have > 0 ? snapshot_.bytes.data() + position : nullptr;
+  }
+  have = 0;
+  return readAhead(keyPosition(n), want, have);
+}
+
+// ---- reading ----
+
+// Takes the lock a read needs; in a pass, the first read under it copies the pair.
+void ReferenceDatabase::lockForRead() {
+  // Under the lock the copy, once taken, stays current: whatever changes the pair makes the
+  // look at it under the next lock drop the copy.
+  lockFor(LockKind::Shared, Look::Quick);
+  if (passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused) takeSnapshot();
+}
+
 int ReferenceDatabase::readRecord(std::string_view selection) {
   const unsigned n = state_.currentRefNum;
   if (!isOpen()) {
     state_.currentRef.clearReference();
     return READ_DEGENERATE;
   }
-  lockFor(LockKind::Shared, Look::Quick);
+  if (readsUnlocked() && n >= 1 && n <= count()) {
+    // Read from the copy without the lock. Only a read that will succeed is done this way; any
+    // other is done again under the lock, where a closer look may find the pair changed.
+    std::size_t have = 0;
+    const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+    ParsedRecord parsed = parseRecord(record, have, n);
+    const unsigned wanted = selectedFields(selection);
+    if (parsed.head == READ_OK && (parsed.broken & wanted) == 0) {
+      fillFields(state_.currentRef, record, parsed, wanted);
+      setNumberText(state_.currentRef, n);
+      return READ_OK;
+    }
+  }
+  lockForRead();
   const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
   if (result != READ_OK) {
@@ -489,6 +661,7 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
       // The quick look missed a change (a key file replaced by a repair): read again.
       notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
                      notices_.begin() + static_cast<std::ptrdiff_t>(told));
+      if (passDepth_ > 0 && !batch_) takeSnapshot();
       result = readLocked(selection, n);
     }
   }
@@ -506,77 +679,51 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
     state_.currentRef.clearReference();
     return degenerate();
   }
+  std::size_t have = 0;
+  const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+  const ParsedRecord parsed = parseRecord(record, have, n);
+  if (parsed.unreadable) tell("whichRefFile", "fread() Error");
+  if (parsed.head == READ_WRONG_NUMBER) return READ_WRONG_NUMBER;
+  if (parsed.head != READ_OK) return degenerate();
 
-  const std::uint32_t position = keyPosition(n);
-  std::vector<std::uint8_t>& record = readBuffer_;
-  record.resize(kLongestRead);
-  std::ptrdiff_t got = readReferenceFile(position, record.data(), kFirstRead);
-  if (got <= 0) {
-    tell("whichRefFile", "fread() Error");
-    got = 0;
-    record[kMarker] = 0;
+  const unsigned wanted = selectedFields(selection);
+  const unsigned broken = parsed.broken & wanted;
+  if (broken == 0) {
+    fillFields(state_.currentRef, record, parsed, wanted);
+    setNumberText(state_.currentRef, n);
+    return READ_OK;
   }
-  std::size_t have = static_cast<std::size_t>(got);
-  if (record[kMarker] != kMarkerValue) return degenerate();
-  if (have < kTexts) return degenerate();
-  if (get16(record.data() + kNumber) != n) return READ_WRONG_NUMBER;
+  // The fields before the first broken one are read; then the read fails.
+  const unsigned firstBroken = broken & (~broken + 1u);
+  fillFields(state_.currentRef, record, parsed, wanted & (firstBroken - 1u));
+  return degenerate();
+}
 
-  // Field i starts at 14 + the sum of table entries 0 to i.
-  std::size_t starts[10];
-  std::size_t start = kTexts - 1;
+bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
+  if (!isOpen() || n < 1) return false;
+  const bool unlocked = readsUnlocked();
+  if (!unlocked) lockForRead();
+  const bool viewed = viewLocked(n, texts);
+  if (!unlocked) {
+    unlockAfter();
+    speak();
+  }
+  return viewed;
+}
+
+bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
+  if (n > count()) return false;
+  std::size_t have = 0;
+  const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+  const ParsedRecord parsed = parseRecord(record, have, n);
+  if (parsed.head != READ_OK || parsed.broken != 0) return false;
   for (int i = 0; i < 10; ++i) {
-    start += record[kTable + i];
-    starts[i] = start;
+    const char* text = reinterpret_cast<const char*>(record) + parsed.start[i];
+    // A text with a NUL inside reads, as in memory, up to that NUL.
+    texts.field[i] = std::string_view(text, ::strnlen(text, parsed.length[i]));
   }
-  for (int i = 0; i < 9; ++i) {
-    if (record[kLengths + i] > kFields[i].capacity) return degenerate();
-  }
-  // The keywords have no length byte: make sure their longest form is in hand.
-  if (have == kFirstRead && starts[9] + kFields[9].capacity > have) {
-    std::ptrdiff_t more =
-        readReferenceFile(position + have, record.data() + have, kLongestRead - have);
-    if (more > 0) have += static_cast<std::size_t>(more);
-  }
-
-  unsigned wanted = 0;  // bit i: field i is selected
-  for (char c : selection) {
-    auto i = fieldLetters.find(static_cast<char>(ansiToUpper(static_cast<unsigned char>(c))));
-    if (i != std::string_view::npos) wanted |= 1u << i;
-  }
-  ReferenceRecord& ref = state_.currentRef;
-  ref.clearReference();
-
-  for (int i = 0; i < 10; ++i) {
-    const FieldInfo& info = kFields[i];
-    if (!(wanted & (1u << i))) continue;
-    FieldSlot slot = ref.referenceField(info.letter);
-    std::size_t length;
-    if (i < 9) {
-      std::size_t stored = record[kLengths + i];
-      if (stored == 0) continue;
-      if (starts[i] + stored > have || record[starts[i] + stored - 1] != 0) return degenerate();
-      length = stored - 1;
-    } else {
-      // Up to the NUL; at most capacity - 1 characters are kept.
-      std::size_t available = have > starts[i] ? have - starts[i] : 0;
-      const std::uint8_t* text = record.data() + starts[i];
-      const void* nul = std::memchr(text, 0, std::min(available, info.capacity));
-      if (nul) {
-        length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - text);
-      } else if (available >= info.capacity) {
-        length = info.capacity - 1;
-      } else {
-        return degenerate();
-      }
-    }
-    std::memcpy(slot.data, record.data() + starts[i], length);
-    slot.data[length] = 0;
-    oemToAnsiInPlace(slot.data, length);
-  }
-  char digits[8];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  return READ_OK;
+  texts.oem = true;
+  return true;
 }
 
 // ---- writing ----
@@ -644,8 +791,7 @@ WriteResult ReferenceDatabase::mayHaveBeenStored(const std::string& file, unsign
   std::string which = numbers(first, last);
   tell("Writing to this file failed, and so did undoing the write.\n" +
            std::string(first == last ? "The reference" : "The references") +
-           " may have been stored as " + which + ": look at " + which +
-           " before you save again.",
+           " may have been stored as " + which + ": look at " + which + " before you save again.",
        file, MessageIcon::Exclamation);
   return WriteResult::Failed;
 }
@@ -666,9 +812,10 @@ WriteResult ReferenceDatabase::writeRecord(WriteMode mode) {
   WriteResult result;
   switch (lockFor(LockKind::Exclusive)) {
     case Locking::Busy:
-      tell("Another window of this program is working on this database.\nThe reference was not "
-           "saved; save it again when that work is done.",
-           referenceName_, MessageIcon::Exclamation);
+      tell(
+          "Another window of this program is working on this database.\nThe reference was not "
+          "saved; save it again when that work is done.",
+          referenceName_, MessageIcon::Exclamation);
       result = WriteResult::Failed;
       break;
     case Locking::Unreadable: result = writeFailed(referenceName_); break;
@@ -790,8 +937,7 @@ WriteResult ReferenceDatabase::replace() {
     if (!referenceFile_->size()) return writeFailed(referenceName_);
     oldHead[kMarker] = 0;
   }
-  if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n ||
-      oldHead[kTable] != 1) {
+  if (oldHead[kMarker] != kMarkerValue || get16(oldHead + kNumber) != n || oldHead[kTable] != 1) {
     tell("Reference #" + std::to_string(n) +
              " cannot be replaced: the key file does not point at its stored copy.\nThe "
              "database is damaged; nothing was written. \"qrvex check\" names the faults; "
@@ -833,9 +979,10 @@ WriteResult ReferenceDatabase::replace() {
   // The new copy is live; what follows only retires the old one and counts the replacement.
   auto savedAnyway = [&](const std::string& file) {
     disk_.valid = false;
-    tell("Writing to this file failed after the reference was saved.\n"
-         "The reference is stored; its old copy may not be retired.",
-         file, MessageIcon::Exclamation);
+    tell(
+        "Writing to this file failed after the reference was saved.\n"
+        "The reference is stored; its old copy may not be retired.",
+        file, MessageIcon::Exclamation);
     return WriteResult::Failed;
   };
   const std::uint8_t zeros[kSupersededSpan] = {};

@@ -2,10 +2,12 @@
 // key file, a table of the positions of the live copies by reference number.
 //
 // Reading a reference costs one read of its key entry block (1000 entries at a time, kept in
-// keyWindow) and one read of the stored record. Every write is ordered so that a crash at any
-// point leaves a pair that opens with every committed reference intact: new data is written and
-// committed before anything points to it. open() finishes a write that a crash cut off between
-// the two headers, but only where the files prove it; any other disagreement is refused.
+// keyWindow) and, for a run of reads in file order, a share of one read-ahead block of the
+// reference file; a pass over many references in any order reads the two files once. Every write is
+// ordered so that a crash at any point leaves a pair that opens with every committed reference
+// intact: new data is written and committed before anything points to it. open() finishes a write
+// that a crash cut off between the two headers, but only where the files prove it; any other
+// disagreement is refused.
 //
 // Several databases may be open on one pair at once, in this program and in others: each write
 // holds an exclusive lock on the pair, each read a shared one, and under the lock the object
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +25,6 @@
 
 #include "core/CoreState.h"
 #include "core/Database.h"
-#include <chrono>
-
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -117,6 +118,20 @@ class ReferenceDatabase final : public Database {
   WriteResult writeRecord(WriteMode mode) override;
   void beginReading() override;
   void endReading() override;
+  // As Database::storedTexts, under the lock as readRecord takes it.
+  bool storedTexts(unsigned n, RecordTexts& texts) override;
+  // As Database::beginPass: the first read of a pass takes a copy of the key table and the
+  // reference file under one shared lock (when the file is no larger than passMemoryLimit());
+  // every later read of the pass looks at the reference file's size and, while it is the same,
+  // reads from the copy without a lock, since every write of this program grows the reference
+  // file before it changes a byte that a reader could see. A pair that has changed is read
+  // again, under the lock, into a new copy.
+  void beginPass() override;
+  void endPass() override;
+  // The largest reference file a pass copies; a larger one is read record by record under the
+  // lock, as outside a pass.
+  std::size_t passMemoryLimit() const { return passMemoryLimit_; }
+  void setPassMemoryLimit(std::size_t bytes) { passMemoryLimit_ = bytes; }
 
   // Batched appends, for an import. Between beginBatch() and endBatch(), appends keep the
   // exclusive lock and are not committed one by one: the batch commits when it ends, and
@@ -210,9 +225,23 @@ class ReferenceDatabase final : public Database {
 
   bool loadKeyWindow(unsigned first);
   std::uint32_t keyPosition(unsigned n);
-  std::ptrdiff_t readReferenceFile(std::uint64_t position, std::uint8_t* out, std::size_t n);
+  const std::uint8_t* readAhead(std::uint64_t position, std::size_t want, std::size_t& have);
   void dropReadAhead();
+  // A copy of the pair for the reads of a pass; only under the lock.
+  struct Snapshot {
+    std::vector<std::uint32_t> keys;  // the key entries of 1..count
+    std::vector<std::uint8_t> bytes;  // the whole reference file
+    bool valid = false;
+    bool refused = false;  // too large, or the key file is short: read record by record
+  };
+  bool takeSnapshot();
+  bool readsUnlocked();
+  // The stored record of reference n (at most `want` bytes of it): where its bytes are and how
+  // many there are; null when the reference file cannot be read there.
+  const std::uint8_t* storedBytes(unsigned n, std::size_t want, std::size_t& have);
   int readLocked(std::string_view selection, unsigned n);
+  bool viewLocked(unsigned n, RecordTexts& texts);
+  void lockForRead();
   std::string storedRecord() const;
   WriteResult append();
   WriteResult replace();
@@ -242,20 +271,22 @@ class ReferenceDatabase final : public Database {
   Header keyHeader_{};
   std::array<std::uint32_t, db_layout::kKeyWindowSize> keyWindow_{};
   unsigned windowFirst_ = 1;
-  std::vector<std::uint8_t> readBuffer_;  // kept between reads: one allocation for a whole list
-  std::vector<std::uint8_t> cache_;       // read-ahead of the reference file from cacheStart_
+  std::vector<std::uint8_t> cache_;  // read-ahead of the reference file from cacheStart_
   std::uint64_t cacheStart_ = 0;
   bool cacheReachesEnd_ = false;
 
   Hold hold_ = Hold::None;
   int readingDepth_ = 0;
+  int passDepth_ = 0;
+  Snapshot snapshot_;
+  std::size_t passMemoryLimit_ = std::size_t{48} << 20;
   DiskState disk_;
   bool foreignChange_ = false;
   std::vector<Notice> notices_;
 
   bool batch_ = false;
-  unsigned pending_ = 0;           // appended references not yet committed
-  unsigned pendingFirst_ = 0;      // the number of the first of them
+  unsigned pending_ = 0;            // appended references not yet committed
+  unsigned pendingFirst_ = 0;       // the number of the first of them
   std::uint64_t pendingStart_ = 0;  // where the first of them begins in the reference file
   std::chrono::steady_clock::time_point lastCommit_{};
 };
