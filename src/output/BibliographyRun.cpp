@@ -29,6 +29,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   unreadable_ = 0;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
+  ddeInUse_ = dde != nullptr;
   if (dde && !ddeNamesOf(state_.options.wordProcessor())) {
     // No word processor answers for PC-Write: say so before anything of the run happens.
     platform_.message(kNoDdeText, kNoDdeCaption, MessageIcon::Exclamation);
@@ -241,6 +242,12 @@ void BibliographyRun::collectReference(std::uint16_t number, unsigned position) 
 }
 
 void BibliographyRun::formatList() {
+  // When nothing in the loop waits on anybody -- the progress shown handles no messages, and no
+  // word processor is on the other end -- the pair is held steady for the whole loop, as for
+  // collecting. Otherwise each read holds it on its own (in the run's pass, a look at the
+  // reference file's size).
+  std::optional<ReadingScope> steady;
+  if (!ddeInUse_ && (!progress_ || !progress_->handlesMessages())) steady.emplace(database_);
   if (collector_) collector_->finish();
   const std::vector<referenceSortClass>& entries = list_.entries();
   for (std::size_t i = 0; i < entries.size() && !stop_; ++i) {

@@ -113,6 +113,7 @@ class BibliographyRun {
   std::unique_ptr<OutputFile> wordProcessorFile_;
   std::optional<TextFileDestination> textDestination_;
   std::optional<WordProcessorFile> wordProcessorDestination_;
+  bool ddeInUse_ = false;
   bool stop_ = false;
   bool cancelled_ = false;
   bool writeFailed_ = false;
