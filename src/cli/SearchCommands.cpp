@@ -52,7 +52,7 @@ int runSearch(Invocation& invocation) {
   if (invocation.has("--numbers")) {
     for (const dbNumsClass& entry : *window.dbNums) out << entry.number << '\n';
   } else {
-    for (std::size_t i = 0; i < window.lineCount(); ++i) out << ansiToUtf8(window.line(i)) << '\n';
+    printLines(window, out);
   }
   if (window.dbNums->empty()) {
     invocation.platform.message("No matching references were found.", "Search Results",

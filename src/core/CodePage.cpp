@@ -100,6 +100,17 @@ std::size_t asciiPrefix(const char* text, std::size_t length) {
   return i;
 }
 
+constexpr std::array<unsigned char, 256> wholeTable(const std::array<unsigned char, 128>& high) {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c < 0x80 ? c : high[c - 0x80]);
+  }
+  return table;
+}
+
+const std::array<unsigned char, 256> kAnsiToOemBytes = wholeTable(kAnsiToOem);
+const std::array<unsigned char, 256> kOemToAnsiBytes = wholeTable(kOemToAnsi);
+
 unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 0x80]; }
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 

@@ -10,6 +10,7 @@
 // refused, never replaced.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace quorvex {
 
 unsigned char ansiToOem(unsigned char c);
 unsigned char oemToAnsi(unsigned char c);
+// The same as tables of all 256 bytes, for loops that convert a few characters at a time.
+extern const std::array<unsigned char, 256> kAnsiToOemBytes;
+extern const std::array<unsigned char, 256> kOemToAnsiBytes;
 
 // The position of the first byte from 0x80 up, or length when the text is ASCII (which both
 // character sets and UTF-8 write alike, so most texts need no conversion at all).

@@ -130,6 +130,22 @@ void setNumberText(ReferenceRecord& ref, unsigned n) {
   ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+// How many of the n bytes at data are 0, eight at a time.
+std::size_t countZeroBytes(const std::uint8_t* data, std::size_t n) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t zeros = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, sizeof w);
+    // The high bit of each byte of t is set when the byte is not 0; the multiplication adds up
+    // the bits of the others in the top byte.
+    const std::uint64_t t = ((w & kLow7) + kLow7) | w;
+    zeros += static_cast<std::size_t>(((~(t | kLow7) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < n; ++i) zeros += data[i] == 0;
+  return zeros;
+}
+
 // The fields a selection of letters names, as bits by index.
 unsigned selectedFields(std::string_view selection) {
   unsigned wanted = 0;
@@ -525,35 +541,38 @@ bool ReferenceDatabase::loadKeyWindow(unsigned first) {
 // Reads of stored records go through a read-ahead block: filling a list reads the records one
 // after another, mostly in file order, so most reads cost no system call, and a record is read
 // where it lies in the block. Every write drops it.
+constexpr std::size_t kReadAhead = 32 * 1024;
 const std::uint8_t* ReferenceDatabase::readAhead(std::uint64_t position, std::size_t want,
                                                  std::size_t& have) {
-  constexpr std::size_t kReadAhead = 64 * 1024;
   auto inCache = [&] {
-    return position >= cacheStart_ && position - cacheStart_ <= cache_.size() &&
-           (position - cacheStart_ + want <= cache_.size() || cacheReachesEnd_);
+    return position >= cacheStart_ && position - cacheStart_ <= cacheLength_ &&
+           (position - cacheStart_ + want <= cacheLength_ || cacheReachesEnd_);
   };
   if (!inCache()) {
     // Read ahead only when the reads walk forward; a jump elsewhere (a sorted bibliography, the
     // editor) takes just what it needs.
-    bool walking = position >= cacheStart_ && position - cacheStart_ <= cache_.size() + kReadAhead;
-    cache_.resize(walking ? std::max(kReadAhead, want) : want);
-    cacheStart_ = position;
-    std::ptrdiff_t got = -1;
-    if (referenceFile_->seek(position)) got = referenceFile_->read(cache_.data(), cache_.size());
-    if (got < 0) {
-      cache_.clear();
-      return nullptr;
+    const bool walking =
+        position >= cacheStart_ && position - cacheStart_ <= cacheLength_ + kReadAhead;
+    const std::size_t size = walking ? std::max(kReadAhead, want) : want;
+    if (size > cacheCapacity_) {
+      cache_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      cacheCapacity_ = size;
     }
-    cacheReachesEnd_ = static_cast<std::size_t>(got) < cache_.size();
-    cache_.resize(static_cast<std::size_t>(got));
+    cacheStart_ = position;
+    cacheLength_ = 0;
+    std::ptrdiff_t got = -1;
+    if (referenceFile_->seek(position)) got = referenceFile_->read(cache_.get(), size);
+    if (got < 0) return nullptr;
+    cacheLength_ = static_cast<std::size_t>(got);
+    cacheReachesEnd_ = cacheLength_ < size;
   }
   std::size_t offset = static_cast<std::size_t>(position - cacheStart_);
-  have = std::min(want, cache_.size() - offset);
-  return cache_.data() + offset;
+  have = std::min(want, cacheLength_ - offset);
+  return cache_.get() + offset;
 }
 
 void ReferenceDatabase::dropReadAhead() {
-  cache_.clear();
+  cacheLength_ = 0;
   cacheStart_ = 0;
   cacheReachesEnd_ = false;
   snapshot_ = Snapshot{};
@@ -717,10 +736,15 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
   const std::uint8_t* record = storedBytes(n, kFirstRead, have);
   const ParsedRecord parsed = parseRecord(record, have, n);
   if (parsed.head != READ_OK || parsed.broken != 0) return false;
+  // A text with a NUL inside reads, as in memory, up to that NUL. A record as this program
+  // writes it has no NUL but the one after each text, so they are counted first.
+  const std::size_t nuls = countZeroBytes(record + parsed.start[0], parsed.start[9] - parsed.start[0]);
+  std::size_t ended = 0;
+  for (int i = 0; i < 9; ++i) ended += record[kLengths + i] > 0;
   for (int i = 0; i < 10; ++i) {
     const char* text = reinterpret_cast<const char*>(record) + parsed.start[i];
-    // A text with a NUL inside reads, as in memory, up to that NUL.
-    texts.field[i] = std::string_view(text, ::strnlen(text, parsed.length[i]));
+    const std::size_t length = parsed.length[i];
+    texts.field[i] = std::string_view(text, nuls == ended ? length : ::strnlen(text, length));
   }
   texts.oem = true;
   return true;

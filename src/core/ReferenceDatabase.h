@@ -271,7 +271,9 @@ class ReferenceDatabase final : public Database {
   Header keyHeader_{};
   std::array<std::uint32_t, db_layout::kKeyWindowSize> keyWindow_{};
   unsigned windowFirst_ = 1;
-  std::vector<std::uint8_t> cache_;  // read-ahead of the reference file from cacheStart_
+  std::unique_ptr<std::uint8_t[]> cache_;  // read-ahead of the reference file from cacheStart_
+  std::size_t cacheCapacity_ = 0;
+  std::size_t cacheLength_ = 0;
   std::uint64_t cacheStart_ = 0;
   bool cacheReachesEnd_ = false;
 

@@ -104,6 +104,8 @@ class ReferenceList {
 
   std::size_t lineCount() const { return lines_.size(); }
   std::string_view line(std::size_t i) const;
+  // Lines first to end - 1 (at most lineCount() - 1) added to out in UTF-8, each ended by '\n'.
+  void appendLinesAsUtf8(std::string& out, std::size_t first, std::size_t end) const;
 
   // The selected line, -1 for none; select() with an index outside the lines selects none.
   int selectedLine() const { return selected_; }
@@ -115,7 +117,14 @@ class ReferenceList {
   std::size_t lineCapacity = std::numeric_limits<std::size_t>::max();
 
  private:
-  using Line = std::array<char, kListLineLength + 1>;
+  // A line and its NUL; made without filling it, since it is written whole at once.
+  struct Line {
+    Line() {}  // NOLINT: left unfilled on purpose
+    char text[kListLineLength + 1];
+    char* data() { return text; }
+    const char* data() const { return text; }
+    char& operator[](std::size_t i) { return text[i]; }
+  };
   bool appendLine(std::string_view text);
   bool appendLine(const RecordTexts& texts, const dbNumsClass& entry);
   void rebuildMarks(std::string_view caption, int flavour);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <new>
 
-#include "format/AuthorList.h"
 
 namespace quorvex {
 namespace {
@@ -51,11 +51,6 @@ char quoteReplacement(const OptionsBlock& options) {
   return c == kQuote ? '\0' : c;
 }
 
-void replaceQuotes(std::string& text, char replacement) {
-  if (replacement == '\0') return;
-  std::replace(text.begin(), text.end(), kQuote, replacement);
-}
-
 }  // namespace
 
 FormattingEngine::FormattingEngine(FormatState& state, Platform& platform)
@@ -68,35 +63,61 @@ void FormattingEngine::doActualFormatting(Database& database) {
 
 void FormattingEngine::formatCurrentReference() {
   try {
-    layoutLines(buildCitation());
+    buildCitation(citation_);
+    layoutLines(citation_);
   } catch (const std::bad_alloc&) {
     platform_.message("Out of Memory in doActualFormatting", "Memory Error", MessageIcon::Stop);
   }
 }
 
+const StyleTemplate& FormattingEngine::templateFor(CitationType type) const {
+  // A style's templates are joined from their stored parts once, not for every citation.
+  const FormatStyle& style = state_.currentStyle;
+  if (!templatesKnown_ || !(templatesOf_ == style)) {
+    for (CitationType each : {CitationType::Abstract, CitationType::Book, CitationType::Journal}) {
+      templates_[static_cast<std::size_t>(each)] = effectiveTemplate(style, each);
+    }
+    templatesOf_ = style;
+    templatesKnown_ = true;
+  }
+  return templates_[static_cast<std::size_t>(type)];
+}
+
 std::string FormattingEngine::buildCitation() const {
+  std::string citation;
+  buildCitation(citation);
+  return citation;
+}
+
+void FormattingEngine::buildCitation(std::string& citation) const {
   const ReferenceRecord& ref = state_.currentRef;
   const FormatStyle& style = state_.currentStyle;
-  const StyleTemplate chosen = effectiveTemplate(style, citationTypeOf(ref.text('C')));
+  const StyleTemplate& chosen = templateFor(citationTypeOf(ref.text('C')));
   const std::string_view t = chosen.text;
-  const std::string connector = " " + chosen.connector;
+  char connectorBuffer[32];
+  connectorBuffer[0] = ' ';
+  const std::size_t connectorLength =
+      std::min(chosen.connector.size(), sizeof connectorBuffer - 1);
+  chosen.connector.copy(connectorBuffer + 1, connectorLength);
+  const std::string_view connector(connectorBuffer, connectorLength + 1);
   const char quote = quoteReplacement(state_.options);
 
-  std::string citation;
-  citation.reserve(256);
-  std::string leadIn;
+  citation.clear();
+  std::string_view leadIn;  // part of the template
   bool inSection = false;
   bool suppress = false;
 
-  auto fieldText = [&](std::string_view stored) {
-    std::string text(stored);
-    replaceQuotes(text, quote);
-    return text;
+  // A field's text, its double quotes replaced when the options say so.
+  auto fieldText = [&](std::string_view stored) -> std::string_view {
+    if (quote == '\0' || stored.find(kQuote) == std::string_view::npos) return stored;
+    quoted_.assign(stored);
+    std::replace(quoted_.begin(), quoted_.end(), kQuote, quote);
+    return quoted_;
   };
   // Every non-empty field of a section brings the lead-in with it, even while the section is
   // suppressed; an empty one suppresses the literal text that follows it in the section.
   auto appendField = [&](std::string_view stored) {
-    std::string text = fieldText(stored);
+    std::string_view text = fieldText(stored);
     if (text.empty()) {
       if (inSection) suppress = true;
       return;
@@ -125,8 +146,8 @@ std::string FormattingEngine::buildCitation() const {
       case 'F':
       case 'L':
       case '1': {
-        std::string authors = fieldText(ref.text('A'));
-        citation += formatAuthors(code, authors, connector, style.addPeriods());
+        std::string_view authors = fieldText(ref.text('A'));
+        appendAuthors(citation, code, authors, connector, style.addPeriods(), authorScratch_);
         if (authors.empty() && !leadIn.empty()) suppress = true;
         break;
       }
@@ -134,14 +155,14 @@ std::string FormattingEngine::buildCitation() const {
         std::size_t end = t.find('\\', i + 1);
         if (end == std::string_view::npos) end = t.size();
         std::size_t length = std::min(end - (i + 1), kLeadInMost);
-        leadIn.assign(t.substr(i + 1, length));
+        leadIn = t.substr(i + 1, length);
         inSection = true;
         i += length;
         break;
       }
       case '>':
         suppress = false;
-        leadIn.clear();
+        leadIn = {};
         inSection = false;
         break;
       case 'B':
@@ -173,7 +194,6 @@ std::string FormattingEngine::buildCitation() const {
         break;
     }
   }
-  return citation;
 }
 
 int FormattingEngine::lineWidth() const {
@@ -190,8 +210,9 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   // cannot join the closing codes a line gets and leave an attribute on for the rest of a
   // document.
   if (endsInLoneBackslash(citation)) citation.remove_suffix(1);
-  std::string rest(citation);  // what is still to cut, with reopened attributes in front
-  std::string line;
+  // What is still to cut: the citation itself until a line leaves attributes open, then a copy
+  // with the reopened attributes in front.
+  std::string_view rest = citation;
   std::size_t pos = 0;
   std::size_t reopened = 0;  // how many characters at pos are codes the previous line reopened
   bool firstLine = true;
@@ -211,8 +232,9 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t lastBreak = std::string::npos;
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
-        if (rest[q + 1] == '/') break;
-        if (rest[q + 1] == '\\') {
+        const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
+        if (coded == '/') break;
+        if (coded == '\\') {
           count += 2;
           if (firstText == std::string::npos) firstText = q + 2;
         }
@@ -229,13 +251,14 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     if (count >= width) q = afterCodes(rest, q);
 
     bool hasBreak = false;
-    char breakCharacter = ' ';
+    constexpr char breakCharacter = ' ';
+    std::size_t lineEnd;
     std::size_t next;
     if (q >= rest.size()) {
-      line.assign(rest, pos, std::string::npos);
+      lineEnd = rest.size();
       next = rest.size();
     } else if (isLineBreakAt(rest, q)) {
-      line.assign(rest, pos, q - pos);
+      lineEnd = q;
       hasBreak = true;
       next = q + 2;
     } else {
@@ -245,12 +268,12 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       std::size_t k = isBreakCharacter(rest[q]) && count >= 2 ? q : lastBreak;
       if (k == q && rest[q] != ' ' && lastBreak != std::string::npos) k = lastBreak;
       if (k != std::string::npos && rest[k] == ' ') {
-        line.assign(rest, pos, k - pos);
+        lineEnd = k;
         hasBreak = true;
         next = k + 1;
       } else if (k != std::string::npos) {
         bool fits = k < q;
-        line.assign(rest, pos, k - pos + (fits ? 1 : 0));
+        lineEnd = k + (fits ? 1 : 0);
         next = fits ? k + 1 : k;
       } else {
         // No place to break: cut after width characters of the text (the codes reopened in
@@ -262,37 +285,54 @@ void FormattingEngine::layoutLines(std::string_view citation) {
         while (i < cut) i += rest[i] == '\\' ? 2 : 1;
         cut = std::clamp(i, firstText, q);
         if (afterCodes(rest, cut) == q) cut = q;
-        line.assign(rest, pos, cut - pos);
+        lineEnd = cut;
         next = cut;
       }
     }
+    std::string_view line = rest.substr(pos, lineEnd - pos);
 
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
+    bool anyOpen = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != '\\' || i + 1 >= line.size()) continue;
+      const void* at = std::memchr(line.data() + i, '\\', line.size() - i);
+      if (!at) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+      if (i + 1 >= line.size()) break;
       int kind = attributeOfCode(line[++i]);
-      if (kind >= 0) open[kind] = !open[kind];
+      if (kind >= 0) {
+        open[kind] = !open[kind];
+        anyOpen = true;
+      }
     }
-    std::string reopen;
-    bool closing = false;
-    for (int kind = 0; kind < kAttributeKinds; ++kind) {
-      if (!open[kind]) continue;
-      if (!closing && hasBreak) line += breakCharacter;
-      closing = true;
-      line += '\\';
-      line += kAttributeCodes[kind];
-      reopen.insert(reopen.begin(), kAttributeCodes[kind]);
-      reopen.insert(reopen.begin(), '\\');
+    char reopen[2 * kAttributeKinds];
+    std::size_t reopenLength = 0;
+    if (anyOpen && std::find(open.begin(), open.end(), true) != open.end()) {
+      line_.assign(line);
+      if (hasBreak) line_ += breakCharacter;
+      for (int kind = kAttributeKinds - 1; kind >= 0; --kind) {
+        if (!open[kind]) continue;
+        reopen[reopenLength++] = '\\';
+        reopen[reopenLength++] = kAttributeCodes[kind];
+      }
+      for (int kind = 0; kind < kAttributeKinds; ++kind) {
+        if (!open[kind]) continue;
+        line_ += '\\';
+        line_ += kAttributeCodes[kind];
+      }
+      line = line_;
     }
 
     outputLine(line);
     countLine();
 
-    if (!reopen.empty() && next < rest.size()) {
-      rest.replace(0, next, reopen);
+    if (reopenLength > 0 && next < rest.size()) {
+      nextRest_.assign(reopen, reopenLength);
+      nextRest_.append(rest.substr(next));
+      rest_.swap(nextRest_);
+      rest = rest_;
       pos = 0;
-      reopened = reopen.size();
+      reopened = reopenLength;
     } else {
       pos = next;
       reopened = 0;
@@ -310,10 +350,9 @@ void FormattingEngine::outputLine(std::string_view line) {
   };
   std::size_t i = 0;
   while (i < line.size()) {
-    if (line[i] != '\\') {
-      ++i;
-      continue;
-    }
+    const void* at = std::memchr(line.data() + i, '\\', line.size() - i);
+    if (!at) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
     flushRun(i);
     if (i + 1 < line.size()) {
       int kind = attributeOfCode(line[i + 1]);
