@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/LittleEndian.h"
@@ -48,7 +49,6 @@ class UnsyncedFileSystem final : public FileSystem {
     return systemFileSystem().rename(from, to);
   }
 };
-
 
 }  // namespace
 
@@ -143,7 +143,10 @@ class FloorReporter final : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // With --benchmark_repetitions, the median of the repetitions stands for them.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
+      if (!median && medians_.count(run.run_name.str())) continue;
       double ms = run.GetAdjustedRealTime();
       switch (run.time_unit) {
         case benchmark::kNanosecond: ms /= 1e6; break;
@@ -151,9 +154,13 @@ class FloorReporter final : public benchmark::ConsoleReporter {
         case benchmark::kMillisecond: break;
         case benchmark::kSecond: ms *= 1e3; break;
       }
-      milliseconds[run.benchmark_name()] = ms;
+      if (median) medians_.insert(run.run_name.str());
+      milliseconds[run.run_name.str()] = ms;
     }
   }
+
+ private:
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/DbNums.h"
-
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "BenchSupport.h"
 #include "core/CodePage.h"
@@ -61,7 +62,8 @@ std::string listFloor(const std::string& path) {
   static const auto utf8 = [] {
     std::array<Utf8, 256> table{};
     for (int c = 0; c < 256; ++c) {
-      std::string u = ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
+      std::string u =
+          ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
       table[c].length = static_cast<unsigned char>(u.size());
       u.copy(table[c].bytes, u.size());
     }
@@ -103,17 +105,19 @@ void BM_ListCommand(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
   CoreState state;
-  ReferenceDatabase db(state, platform);
-  if (db.makeForExisting(path, Access::Read) != OPEN_OK) {
-    bench.SkipWithError("cannot open the benchmark database");
-    return;
-  }
-  if (listCommand(state, platform, db) != listFloor(path)) {
+  // As qrvex list does it: the database opened for reading, listed and closed.
+  auto list = [&]() -> std::optional<std::string> {
+    ReferenceDatabase db(state, platform);
+    if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
+    return listCommand(state, platform, db);
+  };
+  std::optional<std::string> first = list();
+  if (!first || *first != listFloor(path)) {
     bench.SkipWithError("the floor does not write what qrvex list writes");
     return;
   }
   std::size_t bytes = 0;
-  for (auto _ : bench) bytes = listCommand(state, platform, db).size();
+  for (auto _ : bench) bytes = list()->size();
   bench.counters["output bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond);
@@ -130,6 +134,6 @@ BENCHMARK(BM_ListFloor)->Unit(benchmark::kMillisecond);
 }  // namespace quorvex
 
 int main(int argc, char** argv) {
-  return quorvex::bench::runAgainstFloors(
-      argc, argv, {{"qrvex list", "BM_ListCommand", "BM_ListFloor", 2.0}});
+  return quorvex::bench::runAgainstFloors(argc, argv,
+                                          {{"qrvex list", "BM_ListCommand", "BM_ListFloor", 2.0}});
 }

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,21 @@ void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
+// The same for a few bytes at a time (a field, a column), inline: eight at a time while they
+// are ASCII, then through the table. to and from must not overlap.
+inline void copyOemAsAnsi(char* to, const char* from, std::size_t length) {
+  std::size_t k = 0;
+  for (; k + 8 <= length; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, from + k, sizeof w);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(to + k, &w, sizeof w);
+  }
+  for (; k < length; ++k) {
+    to[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(from[k])]);
+  }
+}
+
 // Copies length bytes from from to to (which may be the same place), converting them.
 void oemToAnsiCopy(char* to, const char* from, std::size_t length);
 void ansiToOemCopy(char* to, const char* from, std::size_t length);

@@ -40,17 +40,7 @@ struct RecordTexts {
   std::size_t ansi(int i, char* out, std::size_t most) const {
     std::string_view text = field[static_cast<std::size_t>(i)].substr(0, most);
     if (oem) {
-      // Eight characters at a time while they are ASCII, then through the table.
-      std::size_t k = 0;
-      for (; k + 8 <= text.size(); k += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + k, sizeof w);
-        if (w & 0x8080808080808080ull) break;
-        std::memcpy(out + k, &w, sizeof w);
-      }
-      for (; k < text.size(); ++k) {
-        out[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(text[k])]);
-      }
+      copyOemAsAnsi(out, text.data(), text.size());
     } else if (!text.empty()) {
       std::char_traits<char>::copy(out, text.data(), text.size());
     }

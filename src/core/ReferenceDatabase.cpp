@@ -119,7 +119,7 @@ void fillFields(ReferenceRecord& ref, const std::uint8_t* record, const ParsedRe
     if (!(wanted & (1u << i))) continue;
     FieldSlot slot = ref.referenceField(kFields[i].letter);
     const std::size_t length = parsed.length[i];
-    oemToAnsiCopy(slot.data, reinterpret_cast<const char*>(record) + parsed.start[i], length);
+    copyOemAsAnsi(slot.data, reinterpret_cast<const char*>(record) + parsed.start[i], length);
     slot.data[length] = 0;
   }
 }
@@ -455,6 +455,7 @@ ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
   if (looked && !keyReplaced && disk_.valid && now == disk_) return Refresh::Same;
 
   if (keyReplaced) {
+    dropReadAhead();  // nothing may look at the old file's map once it goes
     // Repaired by another program: the name leads to a new key file.
     if (auto again =
             fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
@@ -528,6 +529,7 @@ bool ReferenceDatabase::changedOnDisk() {
 
 bool ReferenceDatabase::loadKeyWindow(unsigned first) {
   windowFirst_ = first;
+  windowStale_ = false;
   std::uint8_t block[kKeyWindowSize * kKeyEntrySize];
   if (!keyFile_->seek(keyEntryOffset(first))) return false;
   std::ptrdiff_t got = keyFile_->read(block, sizeof block);
@@ -576,11 +578,46 @@ void ReferenceDatabase::dropReadAhead() {
   cacheStart_ = 0;
   cacheReachesEnd_ = false;
   snapshot_ = Snapshot{};
+  mapped_ = false;
+  referenceMap_ = {};
+  keyMap_ = {};
+  keyMapComplete_ = false;
+}
+
+// Under a lock: both files mapped at their sizes now. No writer of this program shortens either
+// file below a size a reader has seen under the lock (a failed append cuts the reference file
+// back only to where the append began), and a repair replaces the key file instead of changing
+// it, so the maps stay whole for as long as they are used: only under the lock, and until the
+// next look at the files finds them changed.
+void ReferenceDatabase::mapFiles() {
+  mapped_ = true;
+  referenceMap_ =
+      disk_.valid ? referenceFile_->map(disk_.referenceSize) : std::span<const std::uint8_t>{};
+  auto keySize = keyFile_->size();
+  keyMap_ = keySize ? keyFile_->map(*keySize) : std::span<const std::uint8_t>{};
+  keyMapComplete_ = keyMap_.size() >= keyEntryOffset(count() + 1);
+}
+
+bool ReferenceDatabase::mapsUsable() const {
+  return mapped_ && !batch_ &&
+         (hold_ == Hold::Shared || hold_ == Hold::Exclusive || hold_ == Hold::Borrowed);
 }
 
 std::uint32_t ReferenceDatabase::keyPosition(unsigned n) {
-  if (n < windowFirst_ || n >= windowFirst_ + kKeyWindowSize) {
-    loadKeyWindow(kKeyWindowSize * ((n - 1) / kKeyWindowSize) + 1);
+  const unsigned first = kKeyWindowSize * ((n - 1) / kKeyWindowSize) + 1;
+  if (mapsUsable() && keyMapComplete_) {
+    // The window moves as it would, but its entries come from the map.
+    if (first != windowFirst_) {
+      windowFirst_ = first;
+      windowStale_ = true;
+    }
+    return get32(keyMap_.data() + keyEntryOffset(n));
+  }
+  if (windowStale_) {
+    keyWindow_.fill(0);
+    loadKeyWindow(first);
+  } else if (n < windowFirst_ || n >= windowFirst_ + kKeyWindowSize) {
+    loadKeyWindow(first);
   }
   return keyWindow_[n - windowFirst_];
 }
@@ -591,7 +628,10 @@ void ReferenceDatabase::beginPass() { ++passDepth_; }
 
 void ReferenceDatabase::endPass() {
   if (passDepth_ == 0) return;
-  if (--passDepth_ == 0) snapshot_ = Snapshot{};
+  if (--passDepth_ == 0) {
+    snapshot_ = Snapshot{};
+    passLockedReads_ = 0;
+  }
 }
 
 // Under the lock: the whole key table and the whole reference file, as they are now. Only a pair
@@ -603,53 +643,84 @@ bool ReferenceDatabase::takeSnapshot() {
   snapshot_.refused = true;
   auto size = referenceFile_->size();
   if (!size || *size > passMemoryLimit_) return false;
-  auto keys = readKeyEntries(*keyFile_, count());
-  if (!keys || keys->size() < count()) return false;
   Snapshot taken;
-  taken.keys = std::move(*keys);
-  taken.bytes.resize(static_cast<std::size_t>(*size));
-  if (*size > 0) {
-    if (!referenceFile_->seek(0) || referenceFile_->read(taken.bytes.data(), taken.bytes.size()) !=
-                                        static_cast<std::ptrdiff_t>(taken.bytes.size())) {
-      return false;
+  if (mapsUsable() && keyMapComplete_) {
+    taken.keys.resize(count());
+    for (unsigned n = 1; n <= count(); ++n) {
+      taken.keys[n - 1] = get32(keyMap_.data() + keyEntryOffset(n));
     }
+  } else {
+    auto keys = readKeyEntries(*keyFile_, count());
+    if (!keys || keys->size() < count()) return false;
+    taken.keys = std::move(*keys);
+  }
+  taken.bytes.resize(static_cast<std::size_t>(*size));
+  if (mapsUsable() && referenceMap_.size() == *size) {
+    std::memcpy(taken.bytes.data(), referenceMap_.data(), referenceMap_.size());
+  } else if (*size > 0 && (!referenceFile_->seek(0) ||
+                           referenceFile_->read(taken.bytes.data(), taken.bytes.size()) !=
+                               static_cast<std::ptrdiff_t>(taken.bytes.size()))) {
+    return false;
+  }
+  if (mapsUsable() && referenceMap_.size() >= kHeaderSize) {
+    // As the file holds them now, which a write finished only in memory may have left behind.
+    taken.header = referenceMap_;
+    std::memcpy(taken.counts.data(), referenceMap_.data() + kCount, taken.counts.size());
   }
   taken.valid = true;
   snapshot_ = std::move(taken);
   return true;
 }
 
-// Whether a read may take the copy of a pass without the lock: when the reference file is still
-// the size it was when the copy was taken. Every write of this program grows the reference file
-// before it changes anything a read can see (one that fails cuts the file back to where it was,
-// having changed nothing a read can see), and this object's own writes drop the copy.
+// Whether a read may take the copy of a pass without the lock: when no write has finished since
+// the copy was taken. Every write of this program counts itself in the reference file's header
+// (an append in its count, a replacement in its replacement count) once what it wrote can be
+// found; until then a read from the copy comes before the write. The header is looked at
+// through the map of the reference file, which no writer shortens, so the look costs no call to
+// the system; where there is no map, the file's size tells instead, since every write grows the
+// file before it changes anything a read can see. This object's own writes drop the copy.
 bool ReferenceDatabase::readsUnlocked() {
   if (hold_ != Hold::None || passDepth_ == 0 || !snapshot_.valid || batch_) return false;
+  if (snapshot_.header.size() >= kSharedEnd) {
+    return std::memcmp(snapshot_.header.data() + kCount, snapshot_.counts.data(),
+                       snapshot_.counts.size()) == 0;
+  }
   auto size = referenceFile_->size();
   return size && *size == snapshot_.bytes.size();
 }
 
 const std::uint8_t* ReferenceDatabase::storedBytes(unsigned n, std::size_t want,
                                                    std::size_t& have) {
-  if (snapshot_.valid) {
+  have = 0;
+  if (fromSnapshot_) {
     const std::uint64_t position = snapshot_.keys[n - 1];
     const std::size_t size = snapshot_.bytes.size();
-    have = position < size ? std::min<std::size_t>(want, size - static_cast<std::size_t>(position))
-                           : 0;
+    if (position < size) have = std::min(want, size - static_cast<std::size_t>(position));
     return have > 0 ? snapshot_.bytes.data() + position : nullptr;
   }
-  have = 0;
-  return readAhead(keyPosition(n), want, have);
+  const std::uint64_t position = keyPosition(n);
+  if (mapsUsable() && !referenceMap_.empty()) {
+    const std::size_t size = referenceMap_.size();
+    if (position < size) have = std::min(want, size - static_cast<std::size_t>(position));
+    return have > 0 ? referenceMap_.data() + position : nullptr;
+  }
+  return readAhead(position, want, have);
 }
 
-// ---- reading ----
+// ---- reading, record by record ----
 
-// Takes the lock a read needs; in a pass, the first read under it copies the pair.
+// Takes the lock a read needs and maps the files under it. In a pass whose reads take a lock of
+// their own, one of them copies the pair for the others, once enough of them have come to make
+// the copy worth its cost.
 void ReferenceDatabase::lockForRead() {
-  // Under the lock the copy, once taken, stays current: whatever changes the pair makes the
-  // look at it under the next lock drop the copy.
+  const bool ownLock = hold_ == Hold::None;
   lockFor(LockKind::Shared, Look::Quick);
-  if (passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused) takeSnapshot();
+  if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
+  constexpr unsigned kReadsBeforeCopy = 64;
+  if (ownLock && passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused &&
+      ++passLockedReads_ >= kReadsBeforeCopy) {
+    takeSnapshot();
+  }
 }
 
 int ReferenceDatabase::readRecord(std::string_view selection) {
@@ -662,7 +733,9 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     // Read from the copy without the lock. Only a read that will succeed is done this way; any
     // other is done again under the lock, where a closer look may find the pair changed.
     std::size_t have = 0;
+    fromSnapshot_ = true;
     const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+    fromSnapshot_ = false;
     ParsedRecord parsed = parseRecord(record, have, n);
     const unsigned wanted = selectedFields(selection);
     if (parsed.head == READ_OK && (parsed.broken & wanted) == 0) {
@@ -680,7 +753,7 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
       // The quick look missed a change (a key file replaced by a repair): read again.
       notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
                      notices_.begin() + static_cast<std::ptrdiff_t>(told));
-      if (passDepth_ > 0 && !batch_) takeSnapshot();
+      if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
       result = readLocked(selection, n);
     }
   }
@@ -720,13 +793,16 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
 
 bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
   if (!isOpen() || n < 1) return false;
-  const bool unlocked = readsUnlocked();
-  if (!unlocked) lockForRead();
-  const bool viewed = viewLocked(n, texts);
-  if (!unlocked) {
-    unlockAfter();
-    speak();
+  if (readsUnlocked()) {
+    fromSnapshot_ = true;
+    const bool viewed = viewLocked(n, texts);
+    fromSnapshot_ = false;
+    return viewed;
   }
+  lockForRead();
+  const bool viewed = viewLocked(n, texts);
+  unlockAfter();
+  speak();
   return viewed;
 }
 
@@ -738,7 +814,8 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
   if (parsed.head != READ_OK || parsed.broken != 0) return false;
   // A text with a NUL inside reads, as in memory, up to that NUL. A record as this program
   // writes it has no NUL but the one after each text, so they are counted first.
-  const std::size_t nuls = countZeroBytes(record + parsed.start[0], parsed.start[9] - parsed.start[0]);
+  const std::size_t nuls =
+      countZeroBytes(record + parsed.start[0], parsed.start[9] - parsed.start[0]);
   std::size_t ended = 0;
   for (int i = 0; i < 9; ++i) ended += record[kLengths + i] > 0;
   for (int i = 0; i < 10; ++i) {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,13 +230,17 @@ class ReferenceDatabase final : public Database {
   void dropReadAhead();
   // A copy of the pair for the reads of a pass; only under the lock.
   struct Snapshot {
-    std::vector<std::uint32_t> keys;  // the key entries of 1..count
-    std::vector<std::uint8_t> bytes;  // the whole reference file
+    std::vector<std::uint32_t> keys;       // the key entries of 1..count
+    std::vector<std::uint8_t> bytes;       // the whole reference file
+    std::array<std::uint8_t, 4> counts{};  // its two counts, as the copy shows them
+    std::span<const std::uint8_t> header;  // the reference file as mapped, for a look at them
     bool valid = false;
     bool refused = false;  // too large, or the key file is short: read record by record
   };
   bool takeSnapshot();
   bool readsUnlocked();
+  void mapFiles();
+  bool mapsUsable() const;
   // The stored record of reference n (at most `want` bytes of it): where its bytes are and how
   // many there are; null when the reference file cannot be read there.
   const std::uint8_t* storedBytes(unsigned n, std::size_t want, std::size_t& have);
@@ -281,6 +286,14 @@ class ReferenceDatabase final : public Database {
   int readingDepth_ = 0;
   int passDepth_ = 0;
   Snapshot snapshot_;
+  bool fromSnapshot_ = false;  // the read in hand takes the copy, without the lock
+  unsigned passLockedReads_ = 0;
+  // The two files mapped, for reads under the lock: current while mapped_.
+  bool mapped_ = false;
+  std::span<const std::uint8_t> referenceMap_;
+  std::span<const std::uint8_t> keyMap_;
+  bool keyMapComplete_ = false;  // the key map holds the entries of 1..count
+  bool windowStale_ = false;     // keyWindow moved while its entries came from the map
   std::size_t passMemoryLimit_ = std::size_t{48} << 20;
   DiskState disk_;
   bool foreignChange_ = false;

@@ -88,8 +88,7 @@ std::string_view ReferenceList::line(std::size_t i) const {
   return {lines_[i].data(), ::strnlen(lines_[i].data(), kListLineLength)};
 }
 
-void ReferenceList::appendLinesAsUtf8(std::string& out, std::size_t first,
-                                      std::size_t end) const {
+void ReferenceList::appendLinesAsUtf8(std::string& out, std::size_t first, std::size_t end) const {
   end = std::min(end, lines_.size());
   if (first < end) out.reserve(out.size() + (end - first) * (kListLineLength + 1));
   for (std::size_t i = first; i < end; ++i) {

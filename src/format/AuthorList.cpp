@@ -1,6 +1,5 @@
 #include "format/AuthorList.h"
 
-
 namespace quorvex {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/TextHelpers.h"
 
 namespace quorvex {
 namespace {
@@ -31,15 +32,8 @@ std::size_t afterCodes(std::string_view text, std::size_t i) {
 // Whether the text's last backslash is one that no character follows: backslashes pair with the
 // character after them from the start.
 bool endsInLoneBackslash(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\\') {
-      ++i;
-    } else if (i + 1 == text.size()) {
-      return true;
-    } else {
-      i += 2;
-    }
+  for (std::size_t i = findChar(text, 0, '\\'); i < text.size(); i = findChar(text, i + 2, '\\')) {
+    if (i + 1 == text.size()) return true;
   }
   return false;
 }
@@ -96,8 +90,7 @@ void FormattingEngine::buildCitation(std::string& citation) const {
   const std::string_view t = chosen.text;
   char connectorBuffer[32];
   connectorBuffer[0] = ' ';
-  const std::size_t connectorLength =
-      std::min(chosen.connector.size(), sizeof connectorBuffer - 1);
+  const std::size_t connectorLength = std::min(chosen.connector.size(), sizeof connectorBuffer - 1);
   chosen.connector.copy(connectorBuffer + 1, connectorLength);
   const std::string_view connector(connectorBuffer, connectorLength + 1);
   const char quote = quoteReplacement(state_.options);
@@ -127,9 +120,11 @@ void FormattingEngine::buildCitation(std::string& citation) const {
   };
 
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c != '\\') {
-      if (!suppress) citation += c;
+    if (t[i] != '\\') {
+      // Literal text up to the next code, at once.
+      const std::size_t end = findChar(t, i, '\\');
+      if (!suppress) citation.append(t.substr(i, end - i));
+      i = end - 1;
       continue;
     }
     if (i + 1 >= t.size()) break;  // a backslash that ends the template
@@ -229,7 +224,23 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t q = pos;
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
-    std::size_t lastBreak = std::string::npos;
+    // The line's last break character is wanted only when it is cut at the width: the stretches
+    // of text it may lie in are noted and searched then, from the last one back.
+    struct Stretch {
+      std::size_t begin, end;  // the break may lie in [begin, end)
+    };
+    std::array<Stretch, 16> stretches;
+    std::size_t stretchCount = 0;
+    std::size_t foldedBreak = std::string::npos;  // the last break of stretches no longer noted
+    auto lastNotedBreak = [&]() {
+      for (std::size_t i = stretchCount; i > 0; --i) {
+        const Stretch& stretch = stretches[i - 1];
+        for (std::size_t j = stretch.end; j > stretch.begin;) {
+          if (isBreakCharacter(rest[--j])) return j;
+        }
+      }
+      return std::string::npos;
+    };
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
         const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
@@ -241,10 +252,21 @@ void FormattingEngine::layoutLines(std::string_view citation) {
         q += 2;
         continue;
       }
-      if (isBreakCharacter(rest[q]) && count >= 2) lastBreak = q;
-      ++count;
-      ++q;
-      if (firstText == std::string::npos) firstText = q;
+      // A stretch of text up to the next backslash, as much of it as fits: its last break
+      // character that has two counted characters before it is the line's last so far.
+      const std::size_t take =
+          std::min(findChar(rest, q, '\\') - q, static_cast<std::size_t>(width - count));
+      const std::size_t lowest = q + static_cast<std::size_t>(count >= 2 ? 0 : 2 - count);
+      if (stretchCount == stretches.size()) {
+        if (std::size_t found = lastNotedBreak(); found != std::string::npos) {
+          foldedBreak = found;
+        }
+        stretchCount = 0;
+      }
+      stretches[stretchCount++] = {lowest, q + take};
+      if (firstText == std::string::npos) firstText = q + 1;
+      count += static_cast<long>(take);
+      q += take;
     }
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
@@ -265,6 +287,8 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       // A hyphen or semicolon is part of the text (Hypoxia-inducible, 1994;269): it ends its
       // line instead of vanishing at the cut as a space does. One just past the width would make
       // the line too long, so an earlier break is taken then, if there is one.
+      std::size_t lastBreak = lastNotedBreak();
+      if (lastBreak == std::string::npos) lastBreak = foldedBreak;
       std::size_t k = isBreakCharacter(rest[q]) && count >= 2 ? q : lastBreak;
       if (k == q && rest[q] != ' ' && lastBreak != std::string::npos) k = lastBreak;
       if (k != std::string::npos && rest[k] == ' ') {
@@ -294,11 +318,8 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
     bool anyOpen = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const void* at = std::memchr(line.data() + i, '\\', line.size() - i);
-      if (!at) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
-      if (i + 1 >= line.size()) break;
+    for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+         i = findChar(line, i + 1, '\\')) {
       int kind = attributeOfCode(line[++i]);
       if (kind >= 0) {
         open[kind] = !open[kind];
@@ -349,10 +370,7 @@ void FormattingEngine::outputLine(std::string_view line) {
     for (OutputDestination* d : destinations_) d->writeRun(run);
   };
   std::size_t i = 0;
-  while (i < line.size()) {
-    const void* at = std::memchr(line.data() + i, '\\', line.size() - i);
-    if (!at) break;
-    i = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+  while ((i = findChar(line, i, '\\')) < line.size()) {
     flushRun(i);
     if (i + 1 < line.size()) {
       int kind = attributeOfCode(line[i + 1]);

@@ -19,8 +19,8 @@
 
 #include "core/Database.h"
 #include "format/AuthorList.h"
-#include "format/FormatStyle.h"
 #include "format/FormatState.h"
+#include "format/FormatStyle.h"
 #include "format/OutputDestination.h"
 #include "platform/Platform.h"
 

@@ -21,9 +21,12 @@ std::string sortKey(std::uint8_t sortOrder, const RecordTexts& texts, unsigned p
     case 3: return first('J', kSortKeyMost);
     default: break;
   }
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%06u", position % 1000000u);
-  return std::string(digits, static_cast<std::size_t>(n));
+  // "%06u" of the position, which has at most six digits here.
+  std::string digits(6, '0');
+  for (unsigned value = position % 1000000u, i = 6; value > 0; value /= 10) {
+    digits[--i] = static_cast<char>('0' + value % 10);
+  }
+  return digits;
 }
 
 bool keyLess(std::string_view a, std::string_view b) {
