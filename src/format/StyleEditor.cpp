@@ -60,8 +60,8 @@ void StyleEditor::chooseCitationType(int index) {
       index == form.citationType) {
     return;
   }
-  typed_[static_cast<std::size_t>(form.citationType)] =
-      StyleTemplate{form.connector, form.templateText};
+  typed_[static_cast<std::size_t>(form.citationType)] = StyleTemplate{form.connector,
+                                                                      form.templateText};
   storeTemplate(state_.currentStyle, static_cast<CitationType>(form.citationType), form.connector,
                 form.templateText);
   showType(index);
@@ -87,8 +87,8 @@ void StyleEditor::changeStyleName() {
 FormatStyle StyleEditor::formStyle(std::string& lost) const {
   FormatStyle style = state_.currentStyle;
   auto typed = typed_;
-  typed[static_cast<std::size_t>(form.citationType)] =
-      StyleTemplate{form.connector, form.templateText};
+  typed[static_cast<std::size_t>(form.citationType)] = StyleTemplate{form.connector,
+                                                                     form.templateText};
   for (int index = 0; index < static_cast<int>(typed.size()); ++index) {
     const std::optional<StyleTemplate>& wanted = typed[static_cast<std::size_t>(index)];
     if (!wanted) continue;

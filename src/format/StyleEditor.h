@@ -46,14 +46,14 @@ class StyleEditor {
   // Everything the dialog shows, in Windows-1252.
   struct Form {
     std::string comments;
-    int sortOrder = 0;  // as stored: 0 unsorted, 1 author, 2 year, 3 journal; another value
-                        // selects no button, and Save stores 0 for it
+    int sortOrder = 0;     // as stored: 0 unsorted, 1 author, 2 year, 3 journal; another value
+                           // selects no button, and Save stores 0 for it
     bool addPeriods = false;
     bool hangingIndent = false;
     int citationMode = 0;  // 1 sequential numbers, 0 author and year; another value as above
     int citationType = static_cast<int>(CitationType::Journal);  // the type shown
-    std::string templateText;                                    // of the type shown
-    std::string connector;                                       // of the type shown
+    std::string templateText;  // of the type shown
+    std::string connector;     // of the type shown
   };
 
   // An editor over currentStyle; the form shows the journal template.

@@ -24,8 +24,9 @@ namespace quorvex {
 struct BibliographyLinks {
   // Gives a run over database its manuscript source ('W', through setManuscriptSource); what it
   // returns is kept until the run has ended. Empty while that source is not available.
-  std::function<std::shared_ptr<void>(BibliographyRun& run, OutputState& state, Platform& platform,
-                                      FileSystem& fileSystem, Database& database)>
+  std::function<std::shared_ptr<void>(BibliographyRun& run, OutputState& state,
+                                      Platform& platform, FileSystem& fileSystem,
+                                      Database& database)>
       manuscriptSource;
   // Makes the link to the chosen word processor for one run, not yet connected; null when it
   // cannot be made. Empty while DDE is not available.

@@ -20,14 +20,15 @@ struct Dialect {
   bool indentEveryLine;
 };
 
-const Dialect kAmiPro{"[StatusBarMsg (\"Please wait. Getting bibliography from Quorvex.\")]",
-                      "[Type(\"[Enter][Enter][Enter]\")]",
-                      {"[Underline()]", "[Bold()]", "[Italic()]", "[SpecialEffects(Subscript)]",
-                       "[SpecialEffects(Superscript)]"},
-                      "[IndentRest()]",
-                      "[Type(\"[Enter]\")]",
-                      "[StatusBarMsg (\"\")]",
-                      false};
+const Dialect kAmiPro{
+    "[StatusBarMsg (\"Please wait. Getting bibliography from Quorvex.\")]",
+    "[Type(\"[Enter][Enter][Enter]\")]",
+    {"[Underline()]", "[Bold()]", "[Italic()]", "[SpecialEffects(Subscript)]",
+     "[SpecialEffects(Superscript)]"},
+    "[IndentRest()]",
+    "[Type(\"[Enter]\")]",
+    "[StatusBarMsg (\"\")]",
+    false};
 
 const Dialect kWord{
     "[Print \"Please wait. Getting bibliography from Quorvex.\"]",
@@ -188,7 +189,8 @@ bool TDMLClWnd::SetupWindow() {
     setupFailed_ = true;
     return false;
   }
-  callbackMade_ = client_.makeCallback([this](const DdeNotification& n) { return CallBack(n); });
+  callbackMade_ =
+      client_.makeCallback([this](const DdeNotification& n) { return CallBack(n); });
   if (!callbackMade_) {
     setupFailure("Setup of DDE callback failed.");
     return false;

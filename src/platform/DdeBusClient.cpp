@@ -42,7 +42,8 @@ std::uint32_t DdeBusClient::nextTransaction() {
   return transaction;
 }
 
-void DdeBusClient::completed(DdeHandle conversation, const std::vector<std::uint32_t>& transactions,
+void DdeBusClient::completed(DdeHandle conversation,
+                             const std::vector<std::uint32_t>& transactions,
                              const std::vector<unsigned>& results) {
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     DdeNotification done;
