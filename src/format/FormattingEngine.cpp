@@ -224,6 +224,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t q = pos;
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
+    bool codes = false;  // whether a backslash lies in what the line may take
     // The line's last break character is wanted only when it is cut at the width: the stretches
     // of text it may lie in are noted and searched then, from the last one back.
     struct Stretch {
@@ -243,6 +244,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     };
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
+        codes = true;
         const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
         if (coded == '/') break;
         if (coded == '\\') {
@@ -254,8 +256,10 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       }
       // A stretch of text up to the next backslash, as much of it as fits: its last break
       // character that has two counted characters before it is the line's last so far.
-      const std::size_t take =
-          std::min(findChar(rest, q, '\\') - q, static_cast<std::size_t>(width - count));
+      // Only as far as the line can reach is looked at, not the whole of the rest.
+      const std::size_t room = static_cast<std::size_t>(width - count);
+      const std::string_view reach = rest.substr(0, std::min(rest.size(), q + room));
+      const std::size_t take = findChar(reach, q, '\\') - q;
       const std::size_t lowest = q + static_cast<std::size_t>(count >= 2 ? 0 : 2 - count);
       if (stretchCount == stretches.size()) {
         if (std::size_t found = lastNotedBreak(); found != std::string::npos) {
@@ -270,7 +274,11 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     }
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
-    if (count >= width) q = afterCodes(rest, q);
+    if (count >= width) {
+      const std::size_t after = afterCodes(rest, q);
+      codes |= after != q;
+      q = after;
+    }
 
     bool hasBreak = false;
     constexpr char breakCharacter = ' ';
@@ -318,7 +326,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
     bool anyOpen = false;
-    for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+    for (std::size_t i = codes ? findChar(line, 0, '\\') : line.size(); i + 1 < line.size();
          i = findChar(line, i + 1, '\\')) {
       int kind = attributeOfCode(line[++i]);
       if (kind >= 0) {
@@ -344,7 +352,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       line = line_;
     }
 
-    outputLine(line);
+    outputLine(line, codes);
     countLine();
 
     if (reopenLength > 0 && next < rest.size()) {
@@ -361,8 +369,15 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   }
 }
 
-void FormattingEngine::outputLine(std::string_view line) {
+void FormattingEngine::outputLine(std::string_view line, bool codes) {
   for (OutputDestination* d : destinations_) d->beginLine();
+  if (!codes) {
+    if (!line.empty()) {
+      for (OutputDestination* d : destinations_) d->writeRun(line);
+    }
+    for (OutputDestination* d : destinations_) d->endLine();
+    return;
+  }
   std::size_t runStart = 0;
   auto flushRun = [&](std::size_t end) {
     if (end <= runStart) return;
