@@ -46,12 +46,22 @@ inline std::size_t findChar(std::string_view text, std::size_t from, char c) {
   const std::size_t n = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
-  // Sixteen at a time where the processor compares them at once, then eight, then one.
-  const __m128i wanted = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-    if (hits) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  // Sixteen at a time where the processor compares them at once; in a text of sixteen or more,
+  // the last few are looked at in the sixteen that end the text.
+  if (n >= 16) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    auto hitsAt = [&](std::size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    };
+    for (; i + 16 <= n; i += 16) {
+      if (const unsigned hits = hitsAt(i)) {
+        return i + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+    }
+    if (i >= n) return n;
+    const unsigned hits = hitsAt(n - 16) >> (i - (n - 16));
+    return hits ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
   }
 #endif
   for (; i + 8 <= n; i += 8) {

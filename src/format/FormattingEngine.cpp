@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/TextHelpers.h"
 
@@ -15,6 +19,34 @@ constexpr char kQuote = '"';
 constexpr std::array<char, kAttributeKinds> kAttributeCodes = {'_', 'B', '~', 'S', '^'};
 
 bool isBreakCharacter(char c) { return c == ' ' || c == '-' || c == ';'; }
+
+// The position of the last break character in [begin, end) of text; npos when there is none.
+std::size_t lastBreakIn(std::string_view text, std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    // Sixteen at a time from the end back.
+    const __m128i space = _mm_set1_epi8(' '), hyphen = _mm_set1_epi8('-'),
+                  semicolon = _mm_set1_epi8(';');
+    while (end > begin) {
+      const std::size_t base = end >= 16 ? end - 16 : 0;
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base));
+      const __m128i breaks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, hyphen)),
+                       _mm_cmpeq_epi8(chunk, semicolon));
+      auto found = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+      if (end - base < 16) found &= (1u << (end - base)) - 1;
+      if (base < begin) found &= ~((1u << (begin - base)) - 1);
+      if (found) return base + 31 - static_cast<std::size_t>(std::countl_zero(found));
+      end = base;
+    }
+    return std::string_view::npos;
+  }
+#endif
+  for (std::size_t j = end; j > begin;) {
+    if (isBreakCharacter(text[--j])) return j;
+  }
+  return std::string_view::npos;
+}
 
 bool isLineBreakAt(std::string_view text, std::size_t i) {
   return i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '/';
@@ -236,8 +268,9 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     auto lastNotedBreak = [&]() {
       for (std::size_t i = stretchCount; i > 0; --i) {
         const Stretch& stretch = stretches[i - 1];
-        for (std::size_t j = stretch.end; j > stretch.begin;) {
-          if (isBreakCharacter(rest[--j])) return j;
+        if (std::size_t j = lastBreakIn(rest, stretch.begin, stretch.end);
+            j != std::string_view::npos) {
+          return j;
         }
       }
       return std::string::npos;
