@@ -39,14 +39,30 @@ void OutputFile::writeConverted(std::string_view text,
   const std::size_t n = text.size();
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    if (_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, lineFeed))) != 0) {
-      for (std::size_t k = i; k < i + 16; ++k) convert(text[k]);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-      out += 16;
+  if (n >= 16) {
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    auto plain = [&](__m128i chunk) {
+      return _mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, lineFeed))) == 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (plain(chunk)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        out += 16;
+      } else {
+        for (std::size_t k = i; k < i + 16; ++k) convert(text[k]);
+      }
+    }
+    // The last few: the sixteen that end the text again, when they need nothing done (those
+    // of them already written went one byte for one, so they are written again in place).
+    if (i < n) {
+      const __m128i last =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+      if (plain(last)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), last);
+        out += n - i;
+        i = n;
+      }
     }
   }
 #endif

@@ -93,6 +93,9 @@ TEST(CodePage, WholeTextsConvertAsEveryByteDoesWhereverTheirFirstHighByteFalls) 
       std::string copy(length, '\0');
       oemToAnsiCopy(copy.data(), text.data(), length);
       EXPECT_EQ(copy, ansi) << where;
+      std::string inline_(length, '\0');
+      copyOemAsAnsi(inline_.data(), text.data(), length);
+      EXPECT_EQ(inline_, ansi) << where;
       ansiToOemCopy(copy.data(), text.data(), length);
       EXPECT_EQ(copy, oem) << where;
       std::string appended = "x";
