@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quorvex needs to build, run and test, unless they are already
-# there. Safe to run again; it only calls apt-get when something is missing.
+# there. Safe to run again; it only calls apt-get when something is missing. Packages named on the
+# command line are wanted as well (scripts/fuzz.sh asks for clang that way).
 set -euo pipefail
 
 packages=(
@@ -8,10 +9,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libdbus-1-dev dbus
+  libzip-dev libpugixml-dev
   libwpd-tools
+  python3-biopython python3-pybtex bibutils pandoc
   xvfb xauth
+  openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi
 )
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

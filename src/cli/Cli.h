@@ -75,6 +75,7 @@ void addListCommands(std::vector<CommandSpec>& commands);
 void addConfigCommands(std::vector<CommandSpec>& commands);
 void addSearchCommands(std::vector<CommandSpec>& commands);
 void addBibliographyCommands(std::vector<CommandSpec>& commands);
+void addExchangeCommands(std::vector<CommandSpec>& commands);
 
 int runQrvex(const std::vector<std::string>& args, CliContext& io);
 

@@ -10,6 +10,7 @@
 #include "cli/CliDatabase.h"
 #include "cli/Json.h"
 #include "core/CodePage.h"
+#include "core/FieldText.h"
 #include "format/BundledDefaults.h"
 #include "format/Configuration.h"
 #include "format/DemoLibrary.h"
@@ -256,18 +257,21 @@ int assignSetting(Invocation& invocation, std::string_view name, std::string_vie
     return invocation.usage("wordProcessor is 0 WordPerfect, 1 PC-Write, 2 Word or 3 Ami Pro");
   }
   if (name == "quoteCharacter") {
-    if (auto number = parseNumber(value, 1, 255)) {
+    // A control character would go into every citation that holds a double quote.
+    if (auto number = parseNumber(value, 1, 255);
+        number && !isControlCharacter(static_cast<unsigned char>(*number))) {
       state.options.setQuoteCharacter(static_cast<std::uint16_t>(*number));
       return kExitOk;
     }
     auto ansi = utf8ToAnsi(value);
-    if (ansi && ansi->size() == 1 && !(ansi->front() >= '0' && ansi->front() <= '9')) {
+    if (ansi && ansi->size() == 1 && !(ansi->front() >= '0' && ansi->front() <= '9') &&
+        !isControlCharacter(static_cast<unsigned char>(ansi->front()))) {
       state.options.setQuoteCharacter(static_cast<unsigned char>(ansi->front()));
       return kExitOk;
     }
     return invocation.usage(
-        "quoteCharacter is one character of Windows-1252 or its code 1-255 (34, the double "
-        "quote, for none)");
+        "quoteCharacter is one printable character of Windows-1252 or its code 32-255 (34, the "
+        "double quote, for none)");
   }
   for (const OptionSetting& option : kOptionSettings) {
     if (option.name != name) continue;
@@ -498,7 +502,8 @@ constexpr std::string_view kSettingsHelp =
     "  numberFileName wordProcessorFileName importFileName exportFileName\n"
     "Options:\n"
     "  beepOption 0|1            pageLayoutNumber 1-5      currentStyleNumber 1-30\n"
-    "  quoteCharacter C or 1-255 (34, the double quote, means no replacement)\n"
+    "  quoteCharacter C or 32-255, a printable character (34, the double quote, means no\n"
+    "                 replacement)\n"
     "  wordProcessor 0 WordPerfect, 1 PC-Write, 2 Word, 3 Ami Pro (number or name)\n"
     "  removeSubheadings 0|1     editBeforeImport 0|1      medlineVariant 1-4\n"
     "  exportRemoveCodes 0|1     exportKeywordsAllCaps 0|1\n";

@@ -37,14 +37,6 @@ constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-std::optional<unsigned char> codePointToAnsi(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kAnsiHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
 // The UTF-8 form of every Windows-1252 byte from 0x80 up: its length, then its bytes.
 struct Utf8Form {
   unsigned char length;
@@ -82,6 +74,14 @@ void convertCopy(char* to, const char* from, std::size_t length,
 }
 
 }  // namespace
+
+std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kAnsiHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
+  }
+  return std::nullopt;
+}
 
 std::size_t asciiPrefix(const char* text, std::size_t length) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -221,7 +221,7 @@ std::optional<std::string> utf8ToAnsi(std::string_view utf8) {
     // Overlong forms are not UTF-8.
     static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
     if (cp < kLeast[extra]) return std::nullopt;
-    auto ansi = codePointToAnsi(cp);
+    auto ansi = unicodeToAnsi(cp);
     if (!ansi) return std::nullopt;
     out.push_back(static_cast<char>(*ansi));
     i += extra + 1;

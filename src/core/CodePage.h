@@ -32,7 +32,7 @@ extern const std::array<unsigned char, 256> kOemToAnsiBytes;
 // The position of the first byte from 0x80 up, or length when the text is ASCII (which both
 // character sets and UTF-8 write alike, so most texts need no conversion at all).
 std::size_t asciiPrefix(const char* text, std::size_t length);
-inline bool isAscii(std::string_view text) {
+inline bool allAscii(std::string_view text) {
   return asciiPrefix(text.data(), text.size()) == text.size();
 }
 
@@ -97,6 +97,9 @@ void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
 // Windows-1252 cannot hold.
 std::optional<std::string> utf8ToAnsi(std::string_view utf8);
+
+// The Windows-1252 byte of one Unicode character; nullopt when the code page lacks it.
+std::optional<unsigned char> unicodeToAnsi(char32_t cp);
 
 // The Windows ANSI case mapping: ASCII letters and the accented letters of Windows-1252.
 unsigned char ansiToLower(unsigned char c);

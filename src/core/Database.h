@@ -71,6 +71,15 @@ class Database {
   virtual void beginReading() {}
   virtual void endReading() {}
 
+  // Appends in a batch (an import): between beginBatch() and endBatch() appends are committed
+  // together, at most a second apart, instead of one by one. commitBatchIfDue() commits when
+  // the last commit is a second old; endBatch() commits the rest. Both give false when a commit
+  // failed: the user has been told, and count() is what the pair holds. A database without
+  // batches commits every append on its own.
+  virtual void beginBatch() {}
+  virtual bool commitBatchIfDue() { return true; }
+  virtual bool endBatch() { return true; }
+
   // The texts of reference n as the file stores them, without touching currentRef, for a caller
   // that looks at only a few of them; valid until the next operation on the database. False,
   // with nothing said and nothing changed, when the reference does not read back whole that way:

@@ -36,7 +36,8 @@ std::optional<std::vector<std::uint8_t>> readWhole(FileSystem& files, const std:
   return bytes;
 }
 
-bool writeWhole(FileSystem& files, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+bool writeWhole(FileSystem& files, const std::string& name,
+                const std::vector<std::uint8_t>& bytes) {
   auto file = files.open(name, OpenMode::CreateTruncate);
   return file && (bytes.empty() || file->write(bytes.data(), bytes.size())) && file->commit();
 }
@@ -126,8 +127,9 @@ CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
     const std::uint8_t* ref = referenceHeader.data();
     const std::uint8_t* key = keyHeader.data();
     if (std::memcmp(ref + kMagic, key + kMagic, kCount - kMagic) != 0) {
-      report.faults.push_back("the key file belongs to another reference file: their pairing "
-                              "numbers or fixed values differ");
+      report.faults.push_back(
+          "the key file belongs to another reference file: their pairing "
+          "numbers or fixed values differ");
     } else if (std::memcmp(ref + kCount, key + kCount, kSharedEnd - kCount) != 0) {
       std::string counts = "the reference file counts " + std::to_string(report.count) +
                            " references and " + std::to_string(report.superseded) +
@@ -164,7 +166,8 @@ CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
       std::string fault = keyEntryFault(n, (*entries)[n - 1], found, size);
       if (fault.empty()) continue;
       auto copy = found.newest.find(n);
-      if (copy != found.newest.end()) fault += "; qrvex repair restores its copy at " + at(copy->second);
+      if (copy != found.newest.end())
+        fault += "; qrvex repair restores its copy at " + at(copy->second);
       report.faults.push_back("reference " + std::to_string(n) + ": " + fault);
     }
   }

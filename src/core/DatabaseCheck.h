@@ -32,8 +32,8 @@ struct RepairReport {
   std::string failure;     // why nothing was done, when !done
   std::string backupName;  // where the old key file was kept; empty when there was none
   unsigned count = 0;
-  unsigned restored = 0;         // references whose key entry the rebuild changed
-  std::vector<unsigned> missing; // references with no readable copy in the reference file
+  unsigned restored = 0;          // references whose key entry the rebuild changed
+  std::vector<unsigned> missing;  // references with no readable copy in the reference file
   std::vector<std::string> notes;
 };
 

@@ -43,6 +43,10 @@ class DbNums {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
   void reserve(std::size_t n) { entries_.reserve(n); }
+  // Keeps the first n entries.
+  void truncate(std::size_t n) {
+    if (n < entries_.size()) entries_.resize(n);
+  }
 
   // The index of a number, -1 when it is not in the list.
   std::ptrdiff_t indexOf(std::int32_t number) const {

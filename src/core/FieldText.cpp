@@ -1,5 +1,6 @@
 #include "core/FieldText.h"
 
+#include <array>
 #include <cstdio>
 
 #include "core/ReferenceRecord.h"
@@ -36,6 +37,32 @@ bool isControlCharacter(unsigned char ansi) {
     case 0x9D: return true;
     default: return ansi < 0x20;
   }
+}
+
+bool hasControlCharacter(std::string_view text) {
+  // Looked up, not worked out: an import asks this of every field of every citation.
+  static const auto kControl = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = isControlCharacter(static_cast<unsigned char>(c));
+    return table;
+  }();
+  for (char c : text) {
+    if (kControl[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+std::string withoutControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t') {
+      out.push_back(' ');
+    } else if (!isControlCharacter(static_cast<unsigned char>(c))) {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 std::optional<FieldTextProblem> fieldTextProblem(char letter, std::string_view ansi) {

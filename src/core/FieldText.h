@@ -32,6 +32,13 @@ struct FieldTextProblem {
 // nullopt when it can. A control character is reported before the length, at its first place.
 std::optional<FieldTextProblem> fieldTextProblem(char letter, std::string_view ansi);
 
+// True when any byte of the text is a control character.
+bool hasControlCharacter(std::string_view text);
+
+// The text with every tab made a blank and every other control character left out: for text
+// from a file, which is to be stored as far as it can be.
+std::string withoutControlCharacters(std::string_view text);
+
 // The problem in words, naming the field: "the title (T) holds a tab; ...". The text is the one
 // the problem was found in.
 std::string describeFieldTextProblem(char letter, std::string_view ansi,

@@ -160,6 +160,8 @@ unsigned selectedFields(std::string_view selection) {
 
 // A batch commits at least this often.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
+// A batch writes the records it gathers when they reach this size.
+constexpr std::size_t kUnwrittenMost = 1024 * 1024;
 
 std::string numbers(unsigned first, unsigned last) {
   return first == last ? "reference " + std::to_string(first)
@@ -747,6 +749,8 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     }
   }
   lockForRead();
+  // Reads see a batch's references before they are committed, so they are written first.
+  writeUnwritten();
   const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
   if (result != READ_OK) {
@@ -794,7 +798,8 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
 }
 
 bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
-  if (!isOpen() || n < 1) return false;
+  // References a batch has gathered but not written are read by readRecord, which writes them.
+  if (!isOpen() || n < 1 || !unwrittenRecords_.empty()) return false;
   if (readsUnlocked()) {
     fromSnapshot_ = true;
     const bool viewed = viewLocked(n, texts);
@@ -834,12 +839,15 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
 std::string ReferenceDatabase::storedRecord() const {
   const ReferenceRecord& ref = state_.currentRef;
   std::string record(kTexts, '\0');
+  record.reserve(kFirstRead);
   record[kMarker] = static_cast<char>(kMarkerValue);
   record[kTable] = 1;
   for (int i = 0; i < 10; ++i) {
     std::string_view text = ref.text(kFields[i].letter);
     if (i < 9) record[kLengths + i] = static_cast<char>(text.size() + 1);
-    record += ansiToOem(text);
+    const std::size_t start = record.size();
+    record += text;
+    ansiToOemInPlace(record.data() + start, text.size());
     record.push_back('\0');
   }
   return record;
@@ -950,7 +958,13 @@ WriteResult ReferenceDatabase::append() {
     return WriteResult::Failed;
   }
   const auto n = static_cast<std::uint16_t>(oldCount + 1);
-  auto end = referenceFile_->size();
+  // In a batch the records gathered so far end where the file will.
+  std::optional<std::uint64_t> end;
+  if (!unwrittenRecords_.empty()) {
+    end = unwrittenStart_ + unwrittenRecords_.size();
+  } else {
+    end = referenceFile_->size();
+  }
   if (!end) return writeFailed(referenceName_);
   std::string record = storedRecord();
   put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, n);
@@ -963,15 +977,24 @@ WriteResult ReferenceDatabase::append() {
   }
   const auto position = static_cast<std::uint32_t>(*end);
 
-  if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
-    referenceFile_->truncate(position);
-    return writeFailed(referenceName_);
-  }
   std::uint8_t entry[kKeyEntrySize];
   put32(entry, position);
-  if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry)) {
-    referenceFile_->truncate(position);
-    return writeFailed(keyName_);
+  if (batch_) {
+    if (unwrittenRecords_.empty()) {
+      unwrittenStart_ = position;
+      unwrittenFirst_ = n;
+    }
+    unwrittenRecords_ += record;
+    unwrittenKeys_.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  } else {
+    if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
+      referenceFile_->truncate(position);
+      return writeFailed(referenceName_);
+    }
+    if (!writeAt(*keyFile_, keyEntryOffset(n), entry, sizeof entry)) {
+      referenceFile_->truncate(position);
+      return writeFailed(keyName_);
+    }
   }
   if (pending_ == 0) {
     pendingFirst_ = n;
@@ -985,30 +1008,57 @@ WriteResult ReferenceDatabase::append() {
   if (n >= windowFirst_ && n < windowFirst_ + kKeyWindowSize)
     keyWindow_[n - windowFirst_] = position;
   if (!batch_) return commitPending() ? WriteResult::Written : WriteResult::Failed;
+  // What is gathered goes to the file in pieces of a bounded size, however fast the appends come.
+  if (unwrittenRecords_.size() >= kUnwrittenMost && !writeUnwritten()) return WriteResult::Failed;
   return commitBatchIfDue() ? WriteResult::Written : WriteResult::Failed;
 }
 
 // Commits the references appended since the last commit: both files first, then the count in
 // each header. A failure undoes them all, or says that they may have been stored when even that
 // fails.
+// Takes back the references appended since the last commit: the reference file is cut where
+// the first of them began, and the counts in memory go back.
+bool ReferenceDatabase::undoPending(const std::string& file, unsigned first, unsigned last) {
+  const auto committed = static_cast<std::uint16_t>(first - 1);
+  pending_ = 0;
+  unwrittenRecords_.clear();
+  unwrittenKeys_.clear();
+  referenceFile_->truncate(pendingStart_);
+  put16(referenceHeader_.data() + kCount, committed);
+  put16(keyHeader_.data() + kCount, committed);
+  disk_.valid = false;
+  tell("Writing to this file failed.\n" +
+           std::string(first == last ? "The reference was not saved."
+                                     : "References " + std::to_string(first) + " to " +
+                                           std::to_string(last) + " were not saved."),
+       file, MessageIcon::Exclamation);
+  return false;
+}
+
+bool ReferenceDatabase::writeUnwritten() {
+  if (unwrittenRecords_.empty()) return true;
+  const unsigned first = pendingFirst_, last = pendingFirst_ + pending_ - 1;
+  if (!writeAt(*referenceFile_, unwrittenStart_, unwrittenRecords_.data(),
+               unwrittenRecords_.size())) {
+    return undoPending(referenceName_, first, last);
+  }
+  if (!writeAt(*keyFile_, keyEntryOffset(unwrittenFirst_), unwrittenKeys_.data(),
+               unwrittenKeys_.size())) {
+    return undoPending(keyName_, first, last);
+  }
+  unwrittenRecords_.clear();
+  unwrittenKeys_.clear();
+  return true;
+}
+
 bool ReferenceDatabase::commitPending() {
   if (pending_ == 0) return true;
+  if (!writeUnwritten()) return false;
   const unsigned first = pendingFirst_;
   const unsigned last = first + pending_ - 1;
   const auto committed = static_cast<std::uint16_t>(first - 1);
   pending_ = 0;
-  auto undo = [&](const std::string& file) {
-    referenceFile_->truncate(pendingStart_);
-    put16(referenceHeader_.data() + kCount, committed);
-    put16(keyHeader_.data() + kCount, committed);
-    disk_.valid = false;
-    tell("Writing to this file failed.\n" +
-             std::string(first == last ? "The reference was not saved."
-                                       : "References " + std::to_string(first) + " to " +
-                                             std::to_string(last) + " were not saved."),
-         file, MessageIcon::Exclamation);
-    return false;
-  };
+  auto undo = [&](const std::string& file) { return undoPending(file, first, last); };
   if (!referenceFile_->commit()) return undo(referenceName_);
   if (!keyFile_->commit()) return undo(keyName_);
   Raise raise = raiseInBothHeaders(kCount, committed, static_cast<std::uint16_t>(last));

@@ -143,13 +143,13 @@ class ReferenceDatabase final : public Database {
   // opens with every reference committed before the batch and a prefix of those appended in it.
   // Reads see the uncommitted references too; a replacement commits them first. Batches do not
   // nest; close() ends one.
-  void beginBatch();
+  void beginBatch() override;
   // Commits if the last commit is a second old or more. False when that commit failed: the user
   // has been told, and count() is what the pair holds.
-  bool commitBatchIfDue();
+  bool commitBatchIfDue() override;
   // Commits what is left and ends the batch. False when a commit failed (the user has been told
   // which references were not stored, or may have been); count() is what the pair holds.
-  bool endBatch();
+  bool endBatch() override;
 
   // True when another writer -- another database object, in this program or another -- has
   // changed the pair (its count, its replacement count, the size of the reference file, or its
@@ -251,6 +251,9 @@ class ReferenceDatabase final : public Database {
   WriteResult append();
   WriteResult replace();
   bool commitPending();
+  // Writes what a batch has gathered; false after undoing the references not yet committed.
+  bool writeUnwritten();
+  bool undoPending(const std::string& file, unsigned first, unsigned last);
   WriteResult writeFailed(const std::string& file);
   WriteResult mayHaveBeenStored(const std::string& file, unsigned first, unsigned last);
   struct Raise {
@@ -304,6 +307,14 @@ class ReferenceDatabase final : public Database {
   unsigned pendingFirst_ = 0;       // the number of the first of them
   std::uint64_t pendingStart_ = 0;  // where the first of them begins in the reference file
   std::chrono::steady_clock::time_point lastCommit_{};
+  // In a batch, the records appended since the last commit (or read) and their key entries are
+  // gathered here and written in one piece each, just before the commit: an append is then no
+  // system call at all. They go to the reference file from unwrittenStart_, and to the key file
+  // from the entry of unwrittenFirst_.
+  std::string unwrittenRecords_;
+  std::string unwrittenKeys_;
+  std::uint64_t unwrittenStart_ = 0;
+  unsigned unwrittenFirst_ = 0;
 };
 
 }  // namespace quorvex

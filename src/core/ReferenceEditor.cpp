@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/ReferenceDatabase.h"
+
 namespace quorvex {
 namespace {
 
@@ -31,6 +33,13 @@ int citationTypeEntryOf(std::string_view citationType) {
   if (first == 'A' || first == 'a') return 0;
   if (first == 'B' || first == 'b') return 1;
   return 2;
+}
+
+bool tellIfDatabaseFull(const Database& database, Platform& platform) {
+  if (database.count() < db_layout::kMaxReferences) return false;
+  platform.message("The database is full (65,535 references).", database.fileName(),
+                   MessageIcon::Exclamation);
+  return true;
 }
 
 std::string& ReferenceEditor::Form::field(char letter) { return fields[fieldLetters.find(letter)]; }
@@ -63,10 +72,15 @@ int ReferenceEditor::helpContext() const {
   return variant_ == ADD ? 2201 : variant_ == IMPORTED ? 2202 : 2200;
 }
 
+bool ReferenceEditor::saveOffered() const {
+  return variant_ == VIEW_AND_EDIT || database_.count() < db_layout::kMaxReferences;
+}
+
 void ReferenceEditor::fillForm() {
   for (char letter : kTextFields) form.field(letter) = std::string(state_.currentRef.text(letter));
   form.citationType = citationTypeEntryOf(state_.currentRef.text('C'));
-  form.number = std::to_string(state_.currentRefNum);
+  // A new reference in a full database has no number to show.
+  form.number = state_.currentRefNum == 0 ? std::string() : std::to_string(state_.currentRefNum);
 }
 
 bool ReferenceEditor::edited() const {
@@ -92,6 +106,10 @@ MessageAnswer ReferenceEditor::askToSave() {
 }
 
 bool ReferenceEditor::storeForm() {
+  if (!saveOffered()) {
+    tellIfDatabaseFull(database_, platform_);
+    return false;
+  }
   for (char letter : kTextFields) {
     const FieldInfo* info = fieldInfo(letter);
     if (form.field(letter).size() >= info->capacity ||
@@ -130,7 +148,13 @@ bool ReferenceEditor::saveVariant() {
       break;
     case ADD:
       state_.currentRef.clearReference();
-      state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
+      // The next number, unless that was the last one the database takes.
+      if (saveOffered()) {
+        state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
+      } else {
+        state_.currentRefNum = 0;
+        tellIfDatabaseFull(database_, platform_);
+      }
       fillForm();
       break;
     case IMPORTED: break;

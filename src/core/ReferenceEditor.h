@@ -22,6 +22,11 @@ inline constexpr std::array<std::string_view, 3> kCitationTypeEntries = {"Abstra
 // does not matter).
 int citationTypeEntryOf(std::string_view citationType);
 
+// True when the database holds as many references as it can, so that nothing more can be added
+// to it; then the user has been told "The database is full (65,535 references)." (caption: the
+// database's file name).
+bool tellIfDatabaseFull(const Database& database, Platform& platform);
+
 class ReferenceEditor {
  public:
   enum Variant { VIEW_AND_EDIT = 1, ADD = 2, IMPORTED = 3 };
@@ -57,6 +62,9 @@ class ReferenceEditor {
   }
   bool importButtonsVisible() const { return variant_ == IMPORTED; }
   int helpContext() const;
+  // Whether Save can store anything: not in the add and imported variants once the database is
+  // full (the form then shows no number).
+  bool saveOffered() const;
 
   // Fills the form from currentRef and currentRefNum.
   void fillForm();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/ReferenceReader.h"
+#include "core/StoredTextsReader.h"
 
 namespace quorvex {
 namespace {
@@ -147,7 +147,7 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
   {
     // One hold on the pair for the whole fill; the message about a failed read waits until after.
     ReadingScope reading(database_);
-    ReferenceReader reader(state_, database_);
+    StoredTextsReader reader(state_, database_);
     RecordTexts texts;
     if (build) {
       if (!dbNums) dbNums = std::make_unique<DbNums>();
@@ -206,7 +206,7 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
   lines_.clear();
   if (dbNums) {
     ReadingScope reading(database_);
-    ReferenceReader reader(state_, database_);
+    StoredTextsReader reader(state_, database_);
     RecordTexts texts;
     for (std::size_t i = 0; i < dbNums->size(); ++i) {
       dbNumsClass& entry = (*dbNums)[i];
@@ -242,10 +242,23 @@ void ReferenceList::markSelected() {
 
 void ReferenceList::addListEntry(unsigned n) {
   if (!dbNums) dbNums = std::make_unique<DbNums>();
-  dbNums->add(static_cast<std::int32_t>(n));
+  // A reference already listed keeps its one line: the lines follow dbNums one for one.
+  if (!dbNums->add(static_cast<std::int32_t>(n))) return;
   if (appendLine(formatListLine(state_.currentRef, n, order, false)) && view_) {
     view_->lineAppended(lines_.size() - 1);
   }
+}
+
+void ReferenceList::removeEntriesAbove(unsigned n) {
+  if (!dbNums) return;
+  std::size_t keep = dbNums->size();
+  while (keep > 0 && static_cast<unsigned>((*dbNums)[keep - 1].number) > n) --keep;
+  if (keep == dbNums->size()) return;
+  dbNums->truncate(keep);
+  if (lines_.size() > keep) lines_.resize(keep);
+  if (selected_ >= static_cast<int>(lines_.size())) selected_ = static_cast<int>(lines_.size()) - 1;
+  notifyReset();
+  showReferenceCount();
 }
 
 void ReferenceList::replaceLine(std::size_t i) {

@@ -97,8 +97,12 @@ class ReferenceList {
   void unmarkAll();
   void invertMarks();
 
-  // Appends reference n, just read or written into currentRef, as an unmarked entry and line.
+  // Appends reference n, just read or written into currentRef, as an unmarked entry and line;
+  // nothing when n is listed already.
   void addListEntry(unsigned n);
+  // Takes out the entries of references numbered above n, and their lines: the references a
+  // failed write took back. The selection moves to the last line left, if it was beyond.
+  void removeEntriesAbove(unsigned n);
   // Builds line i anew from currentRef with its entry's mark and puts it in place.
   void replaceLine(std::size_t i);
   // The count label: "%i References" with the number of entries.

@@ -33,8 +33,8 @@ RecordParse parseStoredRecord(const std::uint8_t* data, std::size_t available, S
     return RecordParse::Incomplete;
   }
   const std::uint16_t number = le::get16(data + kNumber);
-  const bool retired = std::all_of(data + 1, data + 1 + kSupersededSpan,
-                                   [](std::uint8_t b) { return b == 0; });
+  const bool retired =
+      std::all_of(data + 1, data + 1 + kSupersededSpan, [](std::uint8_t b) { return b == 0; });
   if (!retired && (number == 0 || data[kTable] != 1)) return RecordParse::NotARecord;
 
   bool readable = true;
@@ -61,7 +61,7 @@ RecordParse parseStoredRecord(const std::uint8_t* data, std::size_t available, S
   }
   out.length = at;
   out.number = retired ? 0 : number;
-  out.kind = retired     ? StoredRecord::Kind::Retired
+  out.kind = retired    ? StoredRecord::Kind::Retired
              : readable ? StoredRecord::Kind::Live
                         : StoredRecord::Kind::Unreadable;
   return RecordParse::Whole;

@@ -53,9 +53,9 @@ bool walkReferenceFile(
 
 // A write of this program that was cut off between the two headers, as the files prove it.
 struct InterruptedWrite {
-  std::size_t offset = 0;      // where the headers differ: db_layout::kCount or kSuperseded
-  std::uint16_t value = 0;     // what both should hold there
-  bool referenceStale = false; // the reference file's header is the one left behind
+  std::size_t offset = 0;       // where the headers differ: db_layout::kCount or kSuperseded
+  std::uint16_t value = 0;      // what both should hold there
+  bool referenceStale = false;  // the reference file's header is the one left behind
   std::optional<std::uint64_t> unretired;  // a replaced copy the write had not retired yet
 };
 

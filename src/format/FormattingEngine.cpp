@@ -10,7 +10,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/FieldText.h"
 #include "core/TextHelpers.h"
+#include "format/AuthorList.h"
 
 namespace quorvex {
 namespace {
@@ -72,11 +74,12 @@ bool endsInLoneBackslash(std::string_view text) {
   return false;
 }
 
-// The character that stands in for double quotes in field texts, or 0 for none. A low byte of 0
-// would put a NUL into the text, so it means no replacement, as 34 does.
+// The character that stands in for double quotes in field texts, or 0 for none. A control
+// character (a low byte of 0 among them) means no replacement, as 34 does: it would put a NUL,
+// a page break or a word processor's function code into every citation with a quote.
 char quoteReplacement(const OptionsBlock& options) {
   auto c = static_cast<char>(options.quoteCharacter() & 0xFF);
-  return c == kQuote ? '\0' : c;
+  return c == kQuote || isControlCharacter(static_cast<unsigned char>(c)) ? '\0' : c;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// One bibliography run: collects the references of the chosen source (the marked references of a
-// window, or a number file), sorts them by the current style's sort order, formats each one with
-// the formatting engine and sends it to every chosen destination (the text file, the
-// word-processor file, a word processor over DDE), showing its progress and letting the user stop
-// it. The choices come from the process-wide settings bibliographySource, toTextFile,
-// toWordProcessorFile and toDde, and the file names textFileName, wordProcessorFileName and
-// numberFileName.
+// One bibliography run: collects the references of the chosen source (the marked references of
+// a window, a number file, or the citation codes of a manuscript), sorts them by the current
+// style's sort order, formats each one with the formatting engine and sends it to every chosen
+// destination (the text file, the word-processor file, a word processor over DDE), showing its
+// progress and letting the user stop it. The choices come from the process-wide settings
+// bibliographySource, toTextFile, toWordProcessorFile and toDde, and the file names
+// textFileName, wordProcessorFileName and numberFileName (manuscriptFileName for the manuscript
+// step).
 //
 // Typical use, after the Create Bibliography dialog has set the choices:
 //
@@ -20,7 +21,7 @@
 
 #include "core/Database.h"
 #include "core/DbNums.h"
-#include "core/ReferenceReader.h"
+#include "core/StoredTextsReader.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
@@ -38,7 +39,7 @@ enum class BibliographyResult {
   Cancelled,      // the user stopped the run; the files hold what was formatted until then
   NothingMarked,  // no reference of the window was marked
   NoNumberFile,   // the number file could not be opened
-  NoReferences,   // the manuscript source found nothing to format
+  NoManuscript,   // the manuscript was not found, not of the chosen kind, or unreadable
   NotStarted,     // two of the run's files are one file, or DDE, the progress dialog or an
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
@@ -56,17 +57,31 @@ class BibliographyRun {
   // is off whatever toDde says.
   void setDdeLink(DdeDestination* link) { ddeLink_ = link; }
 
-  // The source step for a manuscript ('W'): it collects with collectReference() and then calls
-  // formatList(), or reports NoReferences through setOutcome().
+  // The source step for a manuscript ('W', see ManuscriptSource): it collects with
+  // collectReference() and then calls formatList(), or reports NoManuscript through
+  // setOutcome().
   using SourceStep = std::function<void(BibliographyRun&)>;
   void setManuscriptSource(SourceStep step) { manuscriptSource_ = std::move(step); }
+  // A look at the manuscript before anything of the run happens (source 'W'): false, after it
+  // has told the user, when the manuscript is refused; the run then ends with NoManuscript and
+  // no file is opened. It may add a destination of its own with addDestination().
+  using SourceCheck = std::function<bool(BibliographyRun&)>;
+  void setManuscriptCheck(SourceCheck check) { manuscriptCheck_ = std::move(check); }
+  // One more destination for this run, after the chosen ones (the bibliography a manuscript's
+  // new version gets); it must outlive the run. A run with only such destinations still runs.
+  void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
-  // gives NotStarted before anything is shown. So does a run whose number file, text file and
-  // word-processor file are not distinct files (FileSystem::sameFile), after saying which two
-  // are one: no file is opened, so none is emptied.
+  // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
+  // and its new version), text file and word-processor file are not distinct files
+  // (FileSystem::sameFile), after saying which two are one: no file is opened, so none is
+  // emptied.
   BibliographyResult runBibliography();
 
+  // For the source steps: empties the list and runs collect, which fills it. When memory runs
+  // out, the user is told "Sort Abandoned: Insufficient Memory" (caption "Notice"), the list is
+  // emptied again, and the result is false.
+  bool collecting(const std::function<void()>& collect);
   // For the source steps: reads reference `number` (currentRefNum is set to it) and adds it to
   // the list with the key for its position in the input, unless it is already there.
   void collectReference(std::uint16_t number, unsigned position);
@@ -91,7 +106,6 @@ class BibliographyRun {
   bool openFiles();
   void markedReferences();
   void numberFileReferences();
-  bool collecting(const std::function<void()>& collect);
   bool checkWrites();
   void closeFiles();
 
@@ -102,12 +116,14 @@ class BibliographyRun {
   const DbNums& marks_;
   DdeDestination* ddeLink_ = nullptr;
   SourceStep manuscriptSource_;
+  SourceCheck manuscriptCheck_;
+  std::vector<OutputDestination*> extraDestinations_;
 
   FormattingEngine engine_;
   BibliographyList list_;
   // Collects without converting what the keys do not need; finished before the list is
   // formatted, so that currentRef is then what reading each reference would have left.
-  std::optional<ReferenceReader> collector_;
+  std::optional<StoredTextsReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
   std::unique_ptr<OutputFile> textFile_;
   std::unique_ptr<OutputFile> wordProcessorFile_;

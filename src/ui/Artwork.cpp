@@ -1,5 +1,6 @@
 #include "ui/Artwork.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -145,6 +146,14 @@ void drawIcon(QPainter& p, IconId id) {
     case IconId::ICON_AND: drawVenn(p, VennPart::Both); break;
     case IconId::ICON_OR: drawVenn(p, VennPart::Either); break;
     case IconId::ICON_NOT: drawVenn(p, VennPart::FirstOnly); break;
+    case IconId::ICON_ARROW: {
+      // From the references down to the file they go to.
+      const QPointF arrow[] = {{12, 4}, {20, 4}, {20, 17}, {26, 17}, {16, 28}, {6, 17}, {12, 17}};
+      p.setPen(ink(1.2));
+      p.setBrush(kNavy);
+      p.drawPolygon(arrow, 7);
+      break;
+    }
   }
 }
 
@@ -319,11 +328,9 @@ QPixmap buttonFace(int resource, QSize size, const QString& text, qreal devicePi
   QRect content = r.adjusted(3, 3, -3, -2);
   if (pressed) content.translate(1, 1);
 
-  // The picture takes what the text leaves. Narrow faces use a smaller type and break their text
-  // into lines at its spaces.
-  const bool narrow = size.width() < 45;
-  QFont font;
-  font.setPixelSize(narrow ? 7 : 10);
+  // The picture takes what the text leaves. A text too wide for the face is broken into lines
+  // at its spaces.
+  const QFont font = faceFont();
   p.setFont(font);
   QFontMetrics metrics(font);
   QStringList lines;
@@ -332,7 +339,7 @@ QPixmap buttonFace(int resource, QSize size, const QString& text, qreal devicePi
                 ? caption.split(' ', Qt::SkipEmptyParts)
                 : QStringList{caption};
   }
-  const int lineHeight = narrow ? font.pixelSize() + 1 : metrics.height();
+  const int lineHeight = metrics.height();
   const int textHeight = static_cast<int>(lines.size()) * lineHeight;
   QRect pictureArea(content.left(), content.top(), content.width(), content.height() - textHeight);
   int side = std::min(pictureArea.width(), pictureArea.height());
@@ -363,6 +370,15 @@ QPixmap buttonFace(int resource, QSize size, const QString& text, qreal devicePi
     p.drawRect(focus);
   }
   return pixmap;
+}
+
+QFont faceFont() { return QApplication::font(); }
+
+QSize faceSizeFor(int id, const QString& text, QSize least) {
+  const QFontMetrics metrics(faceFont());
+  const QString caption = readableText(faceCaption(text, buttonPicture(id) != nullptr));
+  // The bevel and a little air on either side.
+  return least.expandedTo(QSize(metrics.horizontalAdvance(caption) + 12, 0));
 }
 
 }  // namespace quorvex::ui

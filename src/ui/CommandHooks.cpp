@@ -1,6 +1,8 @@
 #include "ui/CommandHooks.h"
 
+#include "output/ManuscriptSource.h"
 #include "ui/BibliographyCommands.h"
+#include "ui/ExchangeCommands.h"
 #include "ui/SearchCommands.h"
 #include "ui/TEditRefDialog.h"
 #include "ui/WordProcessorLink.h"
@@ -14,12 +16,12 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
-  // The link to a running word processor, over the session bus. The manuscript source plugs in
-  // as hooks.bibliographyLinks.manuscriptSource; while it is empty, the bibliography dialog says
-  // that choice is not available.
+  hooks.bibliographyLinks.manuscriptSource = attachManuscriptSource;
+  // The link to a running word processor, over the session bus.
   hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;
+  installExchangeCommands(hooks);
 }
 
 }  // namespace quorvex::ui

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace quorvex::ui {
 
@@ -19,6 +20,9 @@ QBoxLayout* okCancelHelpRow(QDialog& dialog, Platform& platform, int helpContext
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   QObject::connect(help, &QPushButton::clicked, &dialog,
                    [&platform, helpContext] { platform.help(HelpCommand::Context, helpContext); });
+  // F1 is the Help button, as it is the frame's help and the editor's.
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+  QObject::connect(f1, &QShortcut::activated, help, &QPushButton::click);
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(ok);

@@ -138,4 +138,14 @@ const std::vector<AcceleratorEntry>& acceleratorTable() {
   return table;
 }
 
+const std::vector<MdiSystemKey>& mdiSystemKeys() {
+  static const std::vector<MdiSystemKey> keys = {
+      {Qt::CTRL | Qt::Key_F4, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_W, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_F6, MdiSystemKey::NextChild},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_F6, MdiSystemKey::PreviousChild},
+  };
+  return keys;
+}
+
 }  // namespace quorvex::ui

@@ -39,4 +39,15 @@ struct AcceleratorEntry {
 // MDI system keys, not entries of this table.
 const std::vector<AcceleratorEntry>& acceleratorTable();
 
+// The MDI system keys the frame answers itself: closing the active child window under its rules
+// (Ctrl+F4, as File > Close shows, and Ctrl+W), and moving to the next or previous child window
+// (Ctrl+F6 and Ctrl+Shift+F6; Ctrl+Tab and Ctrl+Shift+Tab are the MDI area's own). Alt+F4 is the
+// window manager's.
+struct MdiSystemKey {
+  enum Action { CloseChild, NextChild, PreviousChild };
+  QKeyCombination key;
+  Action action;
+};
+const std::vector<MdiSystemKey>& mdiSystemKeys();
+
 }  // namespace quorvex::ui

@@ -4,13 +4,19 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "core/ReferenceRecord.h"
@@ -56,11 +62,49 @@ std::vector<ButtonAnswer> buttonsOf(MessageButtons buttons) {
   return {{QMessageBox::Ok, MessageAnswer::Ok}};
 }
 
+int screenWidthOf(const QWidget* widget) {
+  const QScreen* screen =
+      widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().width() : 1024;
+}
+
+// What Qt's own file dialog keeps between runs of every Qt program (its last folder, history,
+// column widths) in the user's shared settings. Quorvex remembers nothing from one run to the
+// next and its dialogs start where the program says, so each dialog puts back what was there
+// before it.
+class FileDialogMemory {
+ public:
+  FileDialogMemory() : settings_(QSettings::UserScope, "QtProject") {
+    existed_ = QFileInfo::exists(settings_.fileName());
+    settings_.beginGroup(kGroup);
+    for (const QString& key : settings_.allKeys()) kept_.insert(key, settings_.value(key));
+    settings_.endGroup();
+  }
+  // Called once the dialog is gone (its destructor writes).
+  void restore() {
+    settings_.sync();
+    settings_.beginGroup(kGroup);
+    settings_.remove("");
+    for (auto it = kept_.cbegin(); it != kept_.cend(); ++it)
+      settings_.setValue(it.key(), it.value());
+    settings_.endGroup();
+    settings_.sync();
+    if (!existed_ && settings_.allKeys().isEmpty()) QFile::remove(settings_.fileName());
+  }
+
+ private:
+  static constexpr const char* kGroup = "FileDialog";
+  QSettings settings_;
+  QVariantMap kept_;
+  bool existed_ = false;
+};
+
 // The one-line input dialog: a prompt over an edit that takes at most maxChars characters.
 class InputDialog final : public QDialog {
  public:
   InputDialog(QWidget* parent, const InputDialogRequest& request) : QDialog(parent) {
     setWindowTitle(qs(request.title));
+    setMinimumWidth(widthForCaption(windowTitle(), screenWidthOf(parent)));
     auto* layout = new QVBoxLayout(this);
     auto* prompt = new QLabel(qs(request.prompt), this);
     edit_ = new QLineEdit(this);
@@ -83,6 +127,15 @@ class InputDialog final : public QDialog {
 };
 
 }  // namespace
+
+int widthForCaption(const QString& caption, int screenWidth) {
+  // Title bars write in a bold face about the size of the desktop's font; the icon, the buttons
+  // and the bar's own margins take about as much again as a short caption.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(caption) * 11 / 10 + 160;
+  return std::min(std::max(width, 300), screenWidth * 9 / 10);
+}
 
 QStringList qtNameFilters(std::string_view pipeFilter) {
   QStringList filters;
@@ -136,6 +189,12 @@ QWidget* QtPlatform::dialogParent() const {
 MessageAnswer QtPlatform::messageBox(const MessageBoxRequest& request) {
   QMessageBox box(qtIcon(request.icon), qs(request.caption), qs(request.text),
                   QMessageBox::NoButton, dialogParent());
+  // Wide enough for its caption, which is often a file's whole name.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = widthForCaption(box.windowTitle(), screenWidthOf(dialogParent()));
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   std::vector<ButtonAnswer> buttons = buttonsOf(request.buttons);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     QPushButton* button = box.addButton(buttons[i].button);
@@ -151,8 +210,27 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest& request) {
 }
 
 std::optional<std::string> QtPlatform::fileDialog(const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(dialogParent(), qs(request.title));
+  FileDialogMemory memory;
+  std::optional<std::string> chosen = runFileDialog(request, save);
+  memory.restore();
+  return chosen;
+}
+
+std::optional<std::string> QtPlatform::runFileDialog(const FileDialogRequest& request, bool save) {
+  // Without a folder in the initial name, the dialog starts in the current directory.
+  QFileDialog dialog(dialogParent(), qs(request.title), QDir::currentPath());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Room for every column: the names stretch, size, kind and date show whole.
+  const int screenWidth = screenWidthOf(dialogParent());
+  dialog.resize(std::min(820, screenWidth * 9 / 10), 500);
+  if (auto* view = dialog.findChild<QTreeView*>("treeView")) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  }
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode((request.flags & kFileMustExist) ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
@@ -211,10 +289,12 @@ void QtPlatform::help(HelpCommand command, int context) {
     return;
   }
   if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
+  // Beside the dialog that asked, else beside the frame.
+  QWidget* requester = dialogParent();
   if (command == HelpCommand::Contents) {
-    helpViewer_->showContents();
+    helpViewer_->showContents(requester);
   } else {
-    helpViewer_->showTopic(context);
+    helpViewer_->showTopic(context, requester);
   }
 }
 
@@ -258,9 +338,8 @@ bool QtPlatform::clipboardHasReference() {
 std::optional<std::vector<std::uint8_t>> QtPlatform::clipboardReference() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasFormat(kReferenceMimeType)) return {};
+  // Handed on as it is, whatever its size: the paste checks it and says what is wrong with it.
   QByteArray bytes = data->data(kReferenceMimeType);
-  // Anything but a whole record image is not a reference, whoever put it there.
-  if (bytes.size() != static_cast<qsizetype>(ReferenceRecord::kBlockSize)) return {};
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -31,6 +31,10 @@ QStringList qtNameFilters(std::string_view pipeFilter);
 // a name ending in a dot keeps its empty extension, as the user asked for.
 std::string withDefaultExtension(std::string_view name, std::string_view defaultExtension);
 
+// How wide a dialog must be for the window manager to show its whole caption in the title bar,
+// beside its icon and buttons; never more than most of `screenWidth`.
+int widthForCaption(const QString& caption, int screenWidth);
+
 class QtPlatform final : public Platform {
  public:
   QtPlatform();
@@ -62,6 +66,7 @@ class QtPlatform final : public Platform {
 
  private:
   std::optional<std::string> fileDialog(const FileDialogRequest& request, bool save);
+  std::optional<std::string> runFileDialog(const FileDialogRequest& request, bool save);
   QWidget* dialogParent() const;
 
   QPointer<QWidget> mainWindow_;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -113,8 +114,8 @@ QtProgressDialog::QtProgressDialog(QWidget* mainWindow, const ProgressRequest& r
   // places in the middle.
   QFont titleFont = font();
   titleFont.setBold(true);  // as most window managers draw their titles
-  const int width = std::max(
-      kWidth, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleButtons);
+  const int width =
+      std::max(kWidth, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleButtons);
   const int left = (width - kWidth) / 2;
   setFixedSize(width, 176);
   auto label = [this, left](int id, const QString& text, QRect where) {
@@ -174,11 +175,19 @@ QtProgressDialog::~QtProgressDialog() { close(); }
 void QtProgressDialog::update(int value1, int value2, std::int32_t position) {
   if (pieMode()) {
     fraction_ = progressFraction(position, total_);
-    pie_->repaint();
+    pie_->update();
   } else {
     value1_->setText(QString::number(value1));
     value2_->setText(QString::number(value2));
   }
+  // An import or export updates thousands of times a second, and every round of the event loop
+  // repaints what changed (the dialog, the window's list and count) across the display
+  // connection: that cost many times the work itself. The screen changes no faster than this,
+  // and Cancel is seen as soon.
+  constexpr auto kEventInterval = std::chrono::milliseconds(25);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastEvents_ < kEventInterval) return;
+  lastEvents_ = now;
   QCoreApplication::processEvents();
 }
 

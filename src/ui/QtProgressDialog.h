@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,7 @@ class QtProgressDialog final : public QDialog, public ProgressDialog {
   std::int32_t total_;
   float fraction_ = 0;
   bool running_ = false;
+  std::chrono::steady_clock::time_point lastEvents_;  // when update() last handled messages
   bool closed_ = false;
   QLabel* prompt_;
   QLabel* label1_;

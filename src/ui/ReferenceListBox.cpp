@@ -61,4 +61,13 @@ void ReferenceListBox::setListFont(const QFont& font) {
   doItemsLayout();
 }
 
+// A list view lays its rows out after each insertion, when the event loop comes round to it,
+// and paints only rows that are laid out. While an import appends a line for every citation,
+// each round paints before it lays out, and the window stayed blank until the import ended: so
+// a pending layout is done before painting.
+void ReferenceListBox::paintEvent(QPaintEvent* event) {
+  executeDelayedItemsLayout();
+  QListView::paintEvent(event);
+}
+
 }  // namespace quorvex::ui

@@ -24,6 +24,9 @@ class ReferenceListBox final : public QListView {
   explicit ReferenceListBox(QWidget* parent);
   // Takes a new font and lays the rows out again for it.
   void setListFont(const QFont& font);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace quorvex::ui

@@ -57,6 +57,7 @@ TEditRefDialog::TEditRefDialog(TMyMDIChild& window, Database& database,
   buildControls();
   applyVariant();
   showForm();
+  offerSave();
   controls_.at(editref::TITLE)->setFocus();
 }
 
@@ -211,6 +212,17 @@ void TEditRefDialog::applyVariant() {
   }
 }
 
+void TEditRefDialog::offerSave() {
+  const bool offered = editor_.saveOffered();
+  controls_.at(editref::SAVE)->setEnabled(offered);
+  citationType_->setEnabled(offered);
+  for (Field& field : fields_) {
+    if (auto* line = qobject_cast<QLineEdit*>(field.edit->widget())) line->setReadOnly(!offered);
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field.edit->widget()))
+      text->setReadOnly(!offered);
+  }
+}
+
 QWidget* TEditRefDialog::control(int id) const {
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
@@ -260,6 +272,7 @@ void TEditRefDialog::runCommand(Outcome (ReferenceEditor::*command)()) {
   if (ending_ || !takeControls()) return;
   const Outcome outcome = (editor_.*command)();
   showForm();
+  offerSave();
   if (outcome == Outcome::Stay) {
     // The add variant's Save empties the form for the next reference: start it at the title.
     if (command == &Editor::save && editor_.variant() == Editor::ADD) {

@@ -67,6 +67,8 @@ class TEditRefDialog : public QDialog {
   void buildControls();
   FaceButton* addButton(int id, const char* text, QSize size);
   void applyVariant();
+  // Save and the fields only where something can be saved (not in a full database).
+  void offerSave();
   // Copies the controls into the form; false (with a message naming the field) when a field
   // holds text Windows-1252 cannot hold.
   bool takeControls();

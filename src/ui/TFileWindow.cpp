@@ -12,26 +12,28 @@ namespace quorvex::ui {
 TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& platform,
                          FileSystem& fileSystem, const std::string& name, Mode mode)
     : TFileWindow(frame, state, platform,
-                  std::make_unique<ReferenceDatabase>(state, platform, fileSystem), name, mode) {}
+                  std::make_unique<WatchedDatabase>(
+                      state, std::make_unique<ReferenceDatabase>(state, platform, fileSystem)),
+                  name, mode) {}
 
 // The database is made before the base, which keeps a reference to it; the window owns it.
 TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& platform,
-                         std::unique_ptr<ReferenceDatabase> database, const std::string& name,
+                         std::unique_ptr<WatchedDatabase> database, const std::string& name,
                          Mode mode)
     : TMyMDIChild(frame, state, platform, *database), database_(std::move(database)) {
   setWindowIcon(icon(IconId::IDI_FILE));
-  if (mode == Mode::New) {
-    database_->makeForNew(name);
-  } else {
-    database_->makeForExisting(name);
-  }
+  ReferenceDatabase& pair = database_->referenceDatabase();
+  openResult_ = mode == Mode::New ? pair.makeForNew(name) : pair.makeForExisting(name);
+  database_->setWritten([&frame](WatchedDatabase& written, WriteMode how, unsigned number) {
+    frame.databaseWritten(written, how, number);
+  });
   setWindowTitle(QString::fromStdString(database_->fileName()));
   if (!database_->fileName().empty() && database_->isReadOnly()) {
     platform_.message("This database is Read-Only.\nYou cannot save changes", database_->fileName(),
                       MessageIcon::Exclamation);
   }
-  addButton(ID_SEARCH, "Search", {70, 5, 60, 39});
-  addButton(ID_ADD, "Add", {135, 5, 60, 39});
+  addButton(ID_SEARCH);
+  addButton(ID_ADD);
 }
 
 TFileWindow::~TFileWindow() {

@@ -1,5 +1,7 @@
 // The window of an open database: every reference of it, with Search and Add buttons. It owns
-// the database; the search windows started from it borrow it and are closed before it.
+// the database; the search windows started from it borrow it and are closed before it. Every
+// write through the database is told to the frame, which brings each window on those files up to
+// date.
 #pragma once
 
 #include <memory>
@@ -7,6 +9,7 @@
 
 #include "core/ReferenceDatabase.h"
 #include "ui/TMyMDIChild.h"
+#include "ui/WatchedDatabase.h"
 
 namespace quorvex::ui {
 
@@ -21,17 +24,21 @@ class TFileWindow final : public TMyMDIChild {
   ~TFileWindow() override;
 
   const char* windowClassName() const override;
+  // What opening (or creating) the database gave: an OpenResult, or the result of create().
+  int openResult() const { return openResult_; }
   // Fills the list with every reference under the splash box, in the system's fixed font.
   void setupWindow() override;
-  ReferenceDatabase& referenceDatabase() { return *database_; }
+  ReferenceDatabase& referenceDatabase() { return database_->referenceDatabase(); }
+  WatchedDatabase& watchedDatabase() { return *database_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& platform,
-              std::unique_ptr<ReferenceDatabase> database, const std::string& name, Mode mode);
-  std::unique_ptr<ReferenceDatabase> database_;
+              std::unique_ptr<WatchedDatabase> database, const std::string& name, Mode mode);
+  std::unique_ptr<WatchedDatabase> database_;
+  int openResult_ = 0;
 };
 
 }  // namespace quorvex::ui

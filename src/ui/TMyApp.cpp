@@ -25,7 +25,7 @@ void TMyApp::initMainWindow() {
   frame_ = std::make_unique<TMyMDIFrame>(state_, platform_, fileSystem_, hooks_);
   if (auto* qt = dynamic_cast<QtPlatform*>(&platform_)) qt->setMainWindow(frame_.get());
   frame_->setCommandLine(commandLine_);
-  frame_->show();
+  frame_->showAtStartUp();
   frame_->loadOptionsFile(true);
 }
 

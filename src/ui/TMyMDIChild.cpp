@@ -4,8 +4,11 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
+#include "ui/Artwork.h"
 #include "ui/Commands.h"
 #include "ui/FaceButton.h"
 #include "ui/ReferenceListBox.h"
@@ -17,10 +20,41 @@ namespace quorvex::ui {
 namespace strip {
 // The button strip across the top of the window.
 inline constexpr int kHeight = 52;
-inline constexpr int kRight = 610;  // the painted strip ends here
+inline constexpr int kLeastRight = 610;  // the painted strip ends here, or further if need be
 inline constexpr int kBottom = 51;
-const QColor kFace(192, 192, 192);  // light grey
+inline constexpr int kButtonTop = 5;
+inline constexpr int kButtonHeight = 39;
+inline constexpr int kMarksLeft = 210;  // where the mark buttons start, at the least
+inline constexpr int kCountLeft = 395;  // and the count box
+const QColor kFace(192, 192, 192);      // light grey
 const QColor kShadow(100, 100, 100);
+
+// The strip's buttons, left to right, with their texts and what each says when the pointer
+// rests on it: its command and its key.
+struct StripButton {
+  int id;
+  const char* text;
+  const char* toolTip;
+};
+constexpr StripButton kButtons[] = {
+    {ID_FONT, "Font", "Switch the list to the other fixed-pitch font"},
+    {ID_SEARCH, "Search", "Search the database (Reference > Search..., Ctrl+S)"},
+    {ID_ADD, "Add", "Add references (Reference > Add Ref..., R or Ctrl+R)"},
+    {ID_COMBINE, "Combine", "Combine two searches (Reference > Combine searches..., Ctrl+M)"},
+    {ID_MARK, "Mark", "Mark or unmark the selected reference (Edit > Mark)"},
+    {ID_MARKALL, "Mark All", "Mark every reference listed (Edit > Mark All)"},
+    {ID_UNMARKALL, "Unmark All", "Unmark every reference listed (Edit > Unmark All)"},
+    {ID_INVMARKS, "Inv Mks", "Invert the marks (Edit > Invert Marks)"},
+};
+const StripButton* buttonOf(int id) {
+  for (const StripButton& button : kButtons) {
+    if (button.id == id) return &button;
+  }
+  return nullptr;
+}
+bool isMarkButton(int id) {
+  return id == ID_MARK || id == ID_MARKALL || id == ID_UNMARKALL || id == ID_INVMARKS;
+}
 }  // namespace strip
 
 // The window's client area: the strip, painted with its bevel, the controls on it, and the list
@@ -32,14 +66,16 @@ class TMyMDIChild::Client final : public QWidget {
     setAutoFillBackground(true);
   }
   QWidget* list = nullptr;
-  QSize sizeHint() const override { return {626, 247}; }
+  int stripRight = strip::kLeastRight;
+  QSize sizeHint() const override { return {std::max(626, stripRight + 16), 247}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRect(QPoint(0, 0), QPoint(strip::kRight, strip::kBottom)), strip::kFace);
-    const QPoint light[] = {{0, 0}, {610, 0}, {609, 1}, {1, 1}, {1, 50}, {0, 51}, {0, 0}};
-    const QPoint dark[] = {{610, 1}, {610, 51}, {1, 51}, {2, 50}, {609, 50}, {609, 2}, {610, 1}};
+    const int r = stripRight;
+    p.fillRect(QRect(QPoint(0, 0), QPoint(r, strip::kBottom)), strip::kFace);
+    const QPoint light[] = {{0, 0}, {r, 0}, {r - 1, 1}, {1, 1}, {1, 50}, {0, 51}, {0, 0}};
+    const QPoint dark[] = {{r, 1}, {r, 51}, {1, 51}, {2, 50}, {r - 1, 50}, {r - 1, 2}, {r, 1}};
     p.setPen(Qt::white);
     p.drawPolyline(light, static_cast<int>(std::size(light)));
     p.setPen(strip::kShadow);
@@ -73,19 +109,12 @@ TMyMDIChild::TMyMDIChild(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
       [this](const QModelIndex& current) { userSelected(current.isValid() ? current.row() : -1); });
   connect(listBox_, &QListView::doubleClicked, this, [this] { listNotification(LBN_DBLCLK); });
 
-  addButton(ID_FONT, "Font", {5, 5, 60, 39});
-  addButton(ID_MARK, "Mark", {210, 8, 35, 35});
-  addButton(ID_MARKALL, "Mark All", {255, 8, 35, 35});
-  addButton(ID_UNMARKALL, "Unmark All", {292, 8, 35, 35});
-  addButton(ID_INVMARKS, "Inv Mks", {337, 8, 35, 35});
-
   countBox_ = new QFrame(client_);
   countBox_->setFrameShape(QFrame::Panel);
   countBox_->setFrameShadow(QFrame::Sunken);
-  countBox_->setGeometry(395, 10, 170, 30);
   countLabel_ = new QLabel(client_);
   countLabel_->setObjectName(QString::number(ID_COUNT));
-  countLabel_->setGeometry(415, 15, 145, 20);
+  for (int id : {ID_FONT, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS}) addButton(id);
   countLabel_->setAlignment(Qt::AlignCenter);
   for (QWidget* w : {static_cast<QWidget*>(countBox_), static_cast<QWidget*>(countLabel_)}) {
     QPalette palette = w->palette();
@@ -94,6 +123,18 @@ TMyMDIChild::TMyMDIChild(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
     w->setPalette(palette);
   }
   setFocusProxy(listBox_);
+
+  // The window menu's Close: the frame's Ctrl+F4 closes the active window, so the menu shows that
+  // key instead of binding the toolkit's own (which differs from one desktop to another).
+  if (QMenu* menu = systemMenu()) {
+    for (QAction* action : menu->actions()) {
+      if (action->shortcuts().isEmpty()) continue;
+      if (action->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close)) {
+        action->setShortcuts({});
+        action->setText(action->text() + "\tCtrl+F4");
+      }
+    }
+  }
 }
 
 TMyMDIChild::~TMyMDIChild() {
@@ -113,13 +154,56 @@ bool TMyMDIChild::isSearchWindow() const {
 
 void TMyMDIChild::setupWindow() { fontState = 0; }
 
-FaceButton* TMyMDIChild::addButton(int id, const QString& text, QRect where) {
-  auto* button = new FaceButton(id, text, client_);
-  button->setGeometry(where);
+StripLayout layOutStrip(const std::vector<int>& ids) {
+  // Font and the window's own buttons from the left, then the mark buttons, then the count; each
+  // button as wide as its text needs in the desktop's font, at the places of old where they fit.
+  StripLayout layout;
+  int x = 5;
+  int right = x;
+  for (const strip::StripButton& button : strip::kButtons) {
+    if (std::find(ids.begin(), ids.end(), button.id) == ids.end()) continue;
+    const bool mark = strip::isMarkButton(button.id);
+    if (button.id == ID_MARK) x = std::max(strip::kMarksLeft, x + 10);
+    const QSize least(mark ? 35 : 60, strip::kButtonHeight);
+    const QRect place(QPoint(x, strip::kButtonTop), faceSizeFor(button.id, button.text, least));
+    layout.buttons[button.id] = place;
+    x += place.width() + (mark ? 4 : 5);
+    right = x;
+  }
+  const int countLeft = std::max(strip::kCountLeft, right + 19);
+  layout.countBox = QRect(countLeft, 10, 170, 30);
+  layout.countLabel = QRect(countLeft + 20, 15, 145, 20);
+  layout.right = std::max(strip::kLeastRight, layout.countBox.right() + 46);
+  return layout;
+}
+
+std::vector<int> fileWindowButtons() {
+  return {ID_FONT, ID_SEARCH, ID_ADD, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
+}
+
+FaceButton* TMyMDIChild::addButton(int id) {
+  const strip::StripButton* known = strip::buttonOf(id);
+  auto* button = new FaceButton(id, known ? known->text : "", client_);
+  if (known) button->setToolTip(known->toolTip);
+  button->show();
   connect(button, &QAbstractButton::clicked, this, [this, id] { buttonCommand(id); });
   buttons_[id] = button;
+  layoutStrip();
   return button;
 }
+
+void TMyMDIChild::layoutStrip() {
+  std::vector<int> ids;
+  for (const auto& [id, button] : buttons_) ids.push_back(id);
+  const StripLayout layout = layOutStrip(ids);
+  for (const auto& [id, place] : layout.buttons) buttons_.at(id)->setGeometry(place);
+  countBox_->setGeometry(layout.countBox);
+  countLabel_->setGeometry(layout.countLabel);
+  client_->stripRight = layout.right;
+  client_->update();
+}
+
+int TMyMDIChild::stripRight() const { return client_->stripRight; }
 
 QWidget* TMyMDIChild::control(int id) const {
   if (id == ID_LIST) return listBox_;
@@ -202,17 +286,59 @@ void TMyMDIChild::handleDoubleClick() {
   } else {
     state_.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
     editor(*this, true);
-    // The editor may have added several references; each gets its line at the end.
-    while (list_->lineCount() < db.count()) {
-      const std::size_t before = list_->lineCount();
-      const unsigned n = static_cast<unsigned>(before + 1);
-      state_.currentRefNum = static_cast<std::uint16_t>(n);
-      db.readRecord(fieldLetters);
-      list_->addListEntry(n);
-      if (list_->lineCount() == before) break;  // the list is full
+    // The editor may have added several references; each has its line at the end.
+    appendNewReferences();
+  }
+  list_->showReferenceCount();
+}
+
+void TMyMDIChild::appendNewReferences() {
+  if (!isFileWindow()) return;
+  Database& db = database();
+  while (list_->lineCount() < db.count()) {
+    const std::size_t before = list_->lineCount();
+    const unsigned n = static_cast<unsigned>(before + 1);
+    state_.currentRefNum = static_cast<std::uint16_t>(n);
+    if (db.readRecord(fieldLetters) != READ_OK) break;
+    list_->addListEntry(n);
+    if (list_->lineCount() == before) break;  // the list is full
+  }
+}
+
+void TMyMDIChild::showStored(unsigned n) {
+  if (!list_->dbNums) return;
+  appendNewReferences();
+  const std::ptrdiff_t at = list_->dbNums->indexOf(static_cast<std::int32_t>(n));
+  if (at >= 0 && static_cast<std::size_t>(at) < list_->lineCount()) {
+    state_.currentRefNum = static_cast<std::uint16_t>(n);
+    if (database().readRecord(fieldLetters) == READ_OK) {
+      list_->replaceLine(static_cast<std::size_t>(at));
     }
   }
   list_->showReferenceCount();
+}
+
+bool TMyMDIChild::rebuildFromDatabase() {
+  const unsigned count = database().count();
+  const bool shrunk =
+      list_->dbNums && !list_->dbNums->empty() &&
+      static_cast<unsigned>((*list_->dbNums)[list_->dbNums->size() - 1].number) > count;
+  if (shrunk && !isFileWindow()) return false;
+  const int selected = list_->selectedLine();
+  const bool build = !list_->dbNums || shrunk;
+  if (build) {
+    list_->dbNums.reset();
+  } else if (isFileWindow()) {
+    for (unsigned n = static_cast<unsigned>(list_->dbNums->size()) + 1; n <= count; ++n) {
+      list_->dbNums->add(static_cast<std::int32_t>(n));
+    }
+  }
+  list_->clearList();
+  list_->ViewReferencesBy(list_->order, isFileWindow() && build ? 0 : VR_GIVEN, build);
+  if (!build && selected >= 0) {
+    list_->select(std::min(selected, static_cast<int>(list_->lineCount()) - 1));
+  }
+  return true;
 }
 
 void TMyMDIChild::userSelected(int row) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QRect>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/ReferenceList.h"
 #include "state/QuorvexState.h"
@@ -20,6 +22,18 @@ class FaceButton;
 class ReferenceListBox;
 class ReferenceListModel;
 class TMyMDIFrame;
+
+// Where the buttons of a window's strip go (by control id), the count box and its label, and
+// where the painted strip ends, for a window with the buttons `ids`.
+struct StripLayout {
+  std::map<int, QRect> buttons;
+  QRect countBox;
+  QRect countLabel;
+  int right = 0;
+};
+StripLayout layOutStrip(const std::vector<int>& ids);
+// The buttons of a file window's strip.
+std::vector<int> fileWindowButtons();
 
 class TMyMDIChild : public QMdiSubWindow, public ListView {
  public:
@@ -51,6 +65,17 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   // The same by number, as other windows send them.
   void sendMessage(int message, int wParam, int lParam);
 
+  // Showing what is stored now, after a write through any window on the same files: the line of
+  // reference n anew where the window lists it, and in a file window the lines of references
+  // added since; then the count. currentRef and currentRefNum are used on the way.
+  void showStored(unsigned n);
+  // Every line built anew from the database, the marks and the selected line kept, after the
+  // files were changed by another program. A file window also lists references added since; one
+  // whose database now holds fewer references than it listed (the pair was made anew) lists it
+  // from the start. False for a search window that lists references the database no longer
+  // holds: it is to be closed.
+  bool rebuildFromDatabase();
+
   // A press of one of the window's buttons, by control id.
   void buttonCommand(int id);
   // A notification of the list (ID_LIST), by code: LBN_DBLCLK edits or adds.
@@ -60,6 +85,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   QWidget* control(int id) const;
   ReferenceListBox* listBox() const { return listBox_; }
   QLabel* countLabel() const { return countLabel_; }
+  // Where the painted button strip ends (610 at the least; further when the buttons need it).
+  int stripRight() const;
   ReferenceListModel* model() const { return model_; }
 
   // True once the window has agreed to close (it may still be waiting to be destroyed).
@@ -78,8 +105,8 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
   void focusList() override;
 
  protected:
-  // Adds one of the window's own buttons to the strip.
-  FaceButton* addButton(int id, const QString& text, QRect where);
+  // Adds one of the strip's buttons (ID_SEARCH ...), in its place.
+  FaceButton* addButton(int id);
   void setListFont(int state);
   void closeEvent(QCloseEvent* event) override;
   void markClosing() { closing_ = true; }
@@ -89,7 +116,10 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
  private:
   class Client;
   void handleDoubleClick();
+  // In a file window, the lines of the references past the last one listed.
+  void appendNewReferences();
   void cycleFont();
+  void layoutStrip();
   void userSelected(int row);
 
   TMyMDIFrame& frame_;

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "core/ReferenceEditor.h"
 #include "format/Configuration.h"
 #include "format/WordProcessorProfile.h"
 #include "ui/AboutDialog.h"
@@ -70,6 +74,33 @@ bool needsChild(int id) {
   }
 }
 
+// Why a database did not open (or could not be made), for the message that names it.
+std::string openFailureReason(FileSystem& fileSystem, const std::string& name, int result,
+                              bool creating) {
+  if (name.size() > db_layout::kMaxNameLength) {
+    return "Its name is longer than 80 characters, the most a database name can have.";
+  }
+  std::string key = name;
+  if (!key.empty()) key.back() = 'k';
+  if (key == name) {
+    return "Its name ends in \"k\", so its key file would have the same name as the file "
+           "itself.";
+  }
+  if (creating) {
+    return "Its files cannot be written there: the folder may be missing, or you may not "
+           "write to it.";
+  }
+  switch (result) {
+    case OPEN_NO_REFERENCE_FILE:
+      return fileSystem.exists(name) ? "The file cannot be read." : "The file does not exist.";
+    case OPEN_BAD_REFERENCE_HEADER: return "This file is not a Quorvex database.";
+    case OPEN_NO_KEY_FILE: return "Its key file " + key + " is missing or cannot be read.";
+    case OPEN_KEY_MISMATCH:
+      return "Its key file " + key + " belongs to another database or is damaged.";
+    default: return "The files could not be read.";
+  }
+}
+
 // The configuration file in the current directory, under the name it has on disk (names are
 // case-sensitive here); empty when there is none.
 std::string configFileInCurrentDirectory(FileSystem& fileSystem) {
@@ -94,6 +125,9 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   mdiArea_->setObjectName("MDIClient");
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // When a window closes, the one active before it comes back (not the next one made), and the
+  // keys that move between windows go through them in the order they were last used.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(mdiArea_);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* child = dynamic_cast<TMyMDIChild*>(window)) childActivated(child);
@@ -101,17 +135,62 @@ TMyMDIFrame::TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fi
   buildMenus();
   buildAccelerators();
 
-  // The frame's first place and size: 65 by 20.4 characters of the fixed-pitch font, but never
-  // so small that a window's 610-pixel button strip is cut off (today's fixed fonts are much
-  // narrower than the ones that size was chosen for), nor larger than the screen.
-  QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  move(20, 60);
-  QSize size(std::max(65 * metrics.averageCharWidth(), kLeastFrameWidth),
-             std::max(static_cast<int>(20.4 * metrics.height()), kLeastFrameHeight));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    size = size.boundedTo(screen->availableGeometry().size() - QSize(20, 60));
+  // Changes other programs make to open databases show up without the user asking.
+  diskWatch_ = new QTimer(this);
+  diskWatch_->setInterval(3000);
+  connect(diskWatch_, &QTimer::timeout, this, [this] { refreshFromDisk(); });
+  diskWatch_->start();
+
+  // The frame's first place and size, on the screen the pointer is on (where the window manager
+  // puts a new window).
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const FramePlacement place = initialFramePlacement(available, wantedSize(available.size()));
+  setGeometry(place.geometry);
+  startsMaximized_ = place.maximized;
+}
+
+QSize TMyMDIFrame::wantedSize(QSize available) const {
+  const QFontMetrics fixed(TMyMDIChild::systemFixedFont());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // A whole line and the list's margins beside the scroll bar, or the whole strip.
+  const int line = fixed.horizontalAdvance(QString(kListLineLength, '0')) + 8 + scrollBar;
+  const int width = std::max({line, layOutStrip(fileWindowButtons()).right + 2, kLeastFrameWidth});
+  const int chrome = menuBar()->sizeHint().height() + 52 + scrollBar + 8;
+  const int rows = std::clamp((available.height() * 3 / 4 - chrome) / fixed.height(), 24, 40);
+  const int height = chrome + rows * fixed.height();
+  return {width, std::max(height, kLeastFrameHeight)};
+}
+
+void TMyMDIFrame::showAtStartUp() {
+  if (startsMaximized_) {
+    showMaximized();
+  } else {
+    show();
   }
-  resize(size);
+}
+
+FramePlacement initialFramePlacement(const QRect& available, QSize wanted, QSize decoration) {
+  // The decoration: a border of half its width on every side, the rest of its height a title
+  // bar on top.
+  const int border = decoration.width() / 2;
+  const int title = decoration.height() - 2 * border;
+  FramePlacement place;
+  const QSize room = available.size() - decoration;
+  if (wanted.width() > room.width() || wanted.height() > room.height()) {
+    place.maximized = true;
+    place.geometry =
+        QRect(available.topLeft() + QPoint(border, border + title), wanted.boundedTo(room));
+    return place;
+  }
+  // Where it always opened, moved in to keep the window and its decoration on the screen.
+  const int x = std::clamp(available.left() + 20, available.left() + border,
+                           available.right() + 1 - border - wanted.width());
+  const int y = std::clamp(available.top() + 60, available.top() + border + title,
+                           available.bottom() + 1 - border - wanted.height());
+  place.geometry = QRect(QPoint(x, y), wanted);
+  return place;
 }
 
 TMyMDIFrame::~TMyMDIFrame() {
@@ -161,6 +240,18 @@ void TMyMDIFrame::buildAccelerators() {
     shortcut->setAutoRepeat(false);
     const int id = accelerator.command;
     connect(shortcut, &QShortcut::activated, this, [this, id] { command(id); });
+  }
+  for (const MdiSystemKey& key : mdiSystemKeys()) {
+    auto* shortcut = new QShortcut(QKeySequence(key.key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const MdiSystemKey::Action action = key.action;
+    connect(shortcut, &QShortcut::activated, this, [this, action] {
+      switch (action) {
+        case MdiSystemKey::CloseChild: command(CM_FILECLOSE); break;
+        case MdiSystemKey::NextChild: mdiArea_->activateNextSubWindow(); break;
+        case MdiSystemKey::PreviousChild: mdiArea_->activatePreviousSubWindow(); break;
+      }
+    });
   }
 }
 
@@ -236,9 +327,18 @@ bool TMyMDIFrame::command(int id) {
     case CM_AMIPRO: chooseWordProcessor(id); break;
     case CM_LOADOPTIONS: loadOptionsFile(false); break;
     case CM_SAVEOPTIONS: saveOptions(); break;
-    case CM_CASCADECHILDREN: mdiArea_->cascadeSubWindows(); break;
-    case CM_TILECHILDREN: mdiArea_->tileSubWindows(); break;
-    case CM_ARRANGEICONS: arrangeIcons(); break;
+    case CM_CASCADECHILDREN:
+      mdiArea_->cascadeSubWindows();
+      focusActiveList();
+      break;
+    case CM_TILECHILDREN:
+      mdiArea_->tileSubWindows();
+      focusActiveList();
+      break;
+    case CM_ARRANGEICONS:
+      arrangeIcons();
+      focusActiveList();
+      break;
     case CM_CLOSECHILDREN: closeAllChildren(); break;
     case CM_HELPCONTENTS: platform_.help(HelpCommand::Contents, 0); break;
     case CM_HELPHOWDOI: platform_.help(HelpCommand::Context, HELP_HOWDOI); break;
@@ -281,11 +381,22 @@ void TMyMDIFrame::childActivated(TMyMDIChild* child) {
   child->focusList();
 }
 
+void TMyMDIFrame::focusActiveList() {
+  if (TMyMDIChild* child = activeChild()) child->focusList();
+}
+
 TFileWindow* TMyMDIFrame::openFileWindow(const std::string& name, TFileWindow::Mode mode,
                                          bool maximized) {
   auto* window = new TFileWindow(*this, state_, platform_, fileSystem_, name, mode);
   if (window->database().fileName().empty()) {
+    const int result = window->openResult();
     delete window;
+    // Say which file, and why, rather than nothing at all.
+    const bool creating = mode == TFileWindow::Mode::New;
+    platform_.message(std::string(creating ? "The database cannot be created."
+                                           : "The database cannot be opened.") +
+                          "\n" + openFailureReason(fileSystem_, name, result, creating),
+                      name, MessageIcon::Exclamation);
     return nullptr;
   }
   showChild(window, maximized);
@@ -307,6 +418,73 @@ void TMyMDIFrame::showChild(TMyMDIChild* child, bool maximized) {
   }
   mdiArea_->setActiveSubWindow(child);
   childActivated(child);
+}
+
+// ---- windows that stay true to their files
+
+std::vector<TMyMDIChild*> TMyMDIFrame::windowsOnFilesOf(WatchedDatabase& database) {
+  std::vector<TMyMDIChild*> windows;
+  std::set<WatchedDatabase*> caughtUp;
+  for (TMyMDIChild* child : children()) {
+    Database& own = child->database();
+    if (!sameFiles(own, database)) continue;
+    // Another object on the same files holds the counts and key entries it last read: it reads
+    // them anew.
+    auto* other = dynamic_cast<WatchedDatabase*>(&own);
+    if (other && other != &database && caughtUp.insert(other).second) other->changedOnDisk();
+    windows.push_back(child);
+  }
+  return windows;
+}
+
+void TMyMDIFrame::databaseWritten(WatchedDatabase& database, WriteMode, unsigned number) {
+  const ReferenceRecord keptRef = state_.currentRef;
+  const std::uint16_t keptNumber = state_.currentRefNum;
+  const bool keptFilled = state_.listFilled;
+  for (TMyMDIChild* child : windowsOnFilesOf(database)) child->showStored(number);
+  state_.currentRef = keptRef;
+  state_.currentRefNum = keptNumber;
+  state_.listFilled = keptFilled;
+}
+
+void TMyMDIFrame::databaseChangedElsewhere(WatchedDatabase& database) {
+  const ReferenceRecord keptRef = state_.currentRef;
+  const std::uint16_t keptNumber = state_.currentRefNum;
+  for (TMyMDIChild* child : windowsOnFilesOf(database)) {
+    if (!child->rebuildFromDatabase()) child->close();
+  }
+  state_.currentRef = keptRef;
+  state_.currentRefNum = keptNumber;
+}
+
+void TMyMDIFrame::databaseReplaced(TFileWindow& made) {
+  std::vector<TMyMDIChild*> windows;
+  for (TMyMDIChild* child : windowsOnFilesOf(made.watchedDatabase())) {
+    if (child != &made) windows.push_back(child);
+  }
+  // What the search windows listed is gone; the file windows list the empty database.
+  for (TMyMDIChild* child : windows) {
+    if (child->isSearchWindow()) child->close();
+  }
+  for (TMyMDIChild* child : windows) {
+    if (child->isFileWindow()) child->rebuildFromDatabase();
+  }
+}
+
+void TMyMDIFrame::refreshFromDisk() {
+  // A modal dialog (the editor) or a long operation (the frame is disabled while it runs) works
+  // on the database as it is; it is looked at again when that is done.
+  if (QApplication::activeModalWidget() || !isEnabled()) return;
+  std::vector<WatchedDatabase*> databases;
+  for (TMyMDIChild* child : children()) {
+    auto* watched = dynamic_cast<WatchedDatabase*>(&child->database());
+    if (watched && std::find(databases.begin(), databases.end(), watched) == databases.end()) {
+      databases.push_back(watched);
+    }
+  }
+  for (WatchedDatabase* database : databases) {
+    if (database->changedOnDisk()) databaseChangedElsewhere(*database);
+  }
 }
 
 // ---- start-up and options
@@ -416,7 +594,9 @@ void TMyMDIFrame::fileNew() {
     platform_.message("Quorvex Database files must end in 'Qrv'", "Please try again",
                       MessageIcon::Exclamation);
   }
-  openFileWindow(currentDatabaseName, TFileWindow::Mode::New);
+  if (TFileWindow* made = openFileWindow(currentDatabaseName, TFileWindow::Mode::New)) {
+    databaseReplaced(*made);
+  }
 }
 
 void TMyMDIFrame::fileOpen() {
@@ -456,6 +636,7 @@ void TMyMDIFrame::editReference() { activeChild()->listNotification(LBN_DBLCLK);
 
 void TMyMDIFrame::addReference() {
   TMyMDIChild& child = *activeChild();
+  if (tellIfDatabaseFull(child.database(), platform_)) return;
   state_.currentRef.clearReference();
   state_.currentRefNum = static_cast<std::uint16_t>(child.database().count() + 1);
   child.addModeMessage(true);
@@ -533,6 +714,17 @@ void TMyMDIFrame::destroyChildren() {
   std::stable_partition(all.begin(), all.end(),
                         [](TMyMDIChild* child) { return child->isSearchWindow(); });
   for (TMyMDIChild* child : all) delete child;
+}
+
+bool TMyMDIFrame::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Back from a dialog or another program, the keys go to the active window's list, so that the
+  // arrow keys move through references and Enter edits the one selected.
+  if (event->type() == QEvent::WindowActivate) {
+    refreshFromDisk();
+    focusActiveList();
+  }
+  return handled;
 }
 
 void TMyMDIFrame::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,11 +20,23 @@
 class QMdiArea;
 class QMenu;
 class QAction;
+class QTimer;
 
 namespace quorvex::ui {
 
 class TMyMDIChild;
 class TSearchWindow;
+
+// Where the frame first opens on a screen whose free area is `available`: `wanted` in size, at
+// (20, 60) from the area's corner and moved in as far as it must to fit. When the area has no
+// room for that size with the window manager's `decoration` around it, the frame opens
+// maximized.
+struct FramePlacement {
+  QRect geometry;
+  bool maximized = false;
+};
+FramePlacement initialFramePlacement(const QRect& available, QSize wanted,
+                                     QSize decoration = QSize(10, 40));
 
 class TMyMDIFrame final : public QMainWindow {
  public:
@@ -30,6 +44,14 @@ class TMyMDIFrame final : public QMainWindow {
   TMyMDIFrame(QuorvexState& state, Platform& platform, FileSystem& fileSystem,
               CommandHooks hooks = {});
   ~TMyMDIFrame() override;
+
+  // The size the frame opens at on a screen whose free area is `available`: a maximized file
+  // window in it shows whole 75-character lines, its whole button strip, and as many lines as
+  // three quarters of the screen's height hold (two dozen at the least, forty at the most).
+  QSize wantedSize(QSize available) const;
+  // Shows the frame as it opens at start-up, maximized where the screen is too small for it.
+  void showAtStartUp();
+  bool startsMaximized() const { return startsMaximized_; }
 
   // Carries out a menu command or accelerator by number. Returns false when it did nothing:
   // the command is greyed (its hook is missing, Add Ref outside a file window, Paste without a
@@ -62,8 +84,24 @@ class TMyMDIFrame final : public QMainWindow {
   // Fills a made child window and shows it in the MDI area.
   void showChild(TMyMDIChild* child, bool maximized = false);
 
-  // The frame's response to a child becoming active: view check marks, Add Ref.
+  // After a write through `database`: every window on the same files (the file windows, their
+  // search windows, and other file windows opened on the same name) shows what is stored now.
+  // currentRef and currentRefNum are as they were.
+  void databaseWritten(WatchedDatabase& database, WriteMode mode, unsigned number);
+  // After another writer changed the files of `database` (which has read them anew): every
+  // window on them is built anew from what is stored; a search window listing references that
+  // are gone closes.
+  void databaseChangedElsewhere(WatchedDatabase& database);
+  // Asks every open database whether another program changed its files, and brings the windows
+  // of those that changed up to date. The frame does this when it becomes active and every few
+  // seconds.
+  void refreshFromDisk();
+
+  // The frame's response to a child becoming active: view check marks, Add Ref, and the
+  // keyboard to its list.
   void childActivated(TMyMDIChild* child);
+  // Gives the keyboard to the active window's list (nothing without one).
+  void focusActiveList();
 
   QMdiArea* mdiArea() const { return mdiArea_; }
   QAction* action(int id) const;
@@ -79,6 +117,7 @@ class TMyMDIFrame final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   bool menuEnabled(int id);
@@ -88,6 +127,12 @@ class TMyMDIFrame final : public QMainWindow {
   void rebuildWindowList();
   void setOptionMarks();
   bool changeToStartupDirectory();
+  // The windows on the same files as `database`, their databases read anew where another object
+  // holds them.
+  std::vector<TMyMDIChild*> windowsOnFilesOf(WatchedDatabase& database);
+  // File > New has just made `made`'s files anew: the other windows on them show the empty
+  // database (search windows close).
+  void databaseReplaced(TFileWindow& made);
 
   // The commands carried out here.
   void fileNew();
@@ -117,6 +162,8 @@ class TMyMDIFrame final : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::string commandLine_;
   bool shutDown_ = false;
+  QTimer* diskWatch_ = nullptr;
+  bool startsMaximized_ = false;
 };
 
 }  // namespace quorvex::ui

@@ -14,7 +14,7 @@ TSearchWindow::TSearchWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& 
   const std::string caption = combined ? "Search #" + std::to_string(number)
                                        : ansiToUtf8(searchWindowCaption(number, state.searchText));
   setWindowTitle(QString::fromStdString(caption));
-  addButton(ID_COMBINE, "Combine", {70, 5, 60, 39});
+  addButton(ID_COMBINE);
 }
 
 const char* TSearchWindow::windowClassName() const { return kSearchWindowClass; }

@@ -213,23 +213,59 @@ TEST_F(DatabaseCheckTest, AnOpenDatabaseFollowsARepair) {
   EXPECT_EQ(titleOf(*openPair(), 4), "four");
 }
 
-// A write into a damaged pair could make a readable reference unreadable: the replacement of a
-// reference whose key entry leads to another reference's copy would retire that copy.
-TEST_F(DatabaseCheckTest, AReplacementNeverRetiresAnotherReferencesCopy) {
-  Bytes key = goodKey;
-  put32(key, 104, entry(1));
-  fs.setBytes(kKeys, key);
-  auto db = openPair();
-  state.currentRef.clearReference();
-  state.currentRef.setText('T', "two, revised");
-  state.currentRefNum = 2;
-  EXPECT_EQ(db->writeRecord(WRITE_REPLACE), WriteResult::Failed);
-  ASSERT_EQ(platform.messages().size(), 1u);
-  EXPECT_NE(platform.messages()[0].text.find("Reference #2 cannot be replaced"),
-            std::string::npos);
-  EXPECT_EQ(fs.bytes(kRefs), goodRef);
-  EXPECT_EQ(fs.bytes(kKeys), key);
-  EXPECT_EQ(titleOf(*db, 1), "one");
+// A write into a damaged pair could make a readable reference unreadable, or cut into itself:
+// the replacement of a reference whose key entry leads elsewhere would retire whatever lies there.
+// Whether the pair opens read-only or the replacement refuses, nothing is written.
+TEST_F(DatabaseCheckTest, AReplacementNeverRetiresAnythingButItsOwnCopy) {
+  struct Case {
+    const char* what;
+    unsigned n;  // the reference whose key entry is damaged and which is then replaced
+    std::function<void(Bytes& ref, Bytes& key)> damage;
+  };
+  const Case cases[] = {
+      {"another reference's copy", 2, [&](Bytes&, Bytes& key) { put32(key, 104, entry(1)); }},
+      // Byte 30 is 7 (the high byte of 2000), the count of 3 follows, and a replacement count of
+      // 1 after it: the header looks like a copy of reference 3 there.
+      {"the header", 3,
+       [&](Bytes& ref, Bytes& key) {
+         put16(ref, 33, 1);
+         put16(key, 33, 1);
+         put32(key, 108, 30);
+       }},
+      // Where the new copy's keywords would go.
+      {"past the end", 2,
+       [&](Bytes& ref, Bytes& key) {
+         put32(key, 104, static_cast<std::uint32_t>(ref.size() + 40));
+       }},
+      // The start of a copy of 2 in the file's last bytes: retiring it would zero the new copy.
+      {"a copy cut off by the end", 2,
+       [&](Bytes& ref, Bytes& key) {
+         put32(key, 104, static_cast<std::uint32_t>(ref.size()));
+         ref.insert(ref.end(), {7, 2, 0, 1, 4});
+       }},
+  };
+  const char* titles[] = {"one", "two", "three"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes ref = goodRef, key = goodKey;
+    c.damage(ref, key);
+    fs.setBytes(kRefs, ref);
+    fs.setBytes(kKeys, key);
+    auto db = fresh();
+    ASSERT_GE(db->makeForExisting(kRefs), 0);
+    state.currentRef.clearReference();
+    state.currentRef.setText('T', "revised");
+    state.currentRef.setText('K', std::string(371, 'k'));
+    state.currentRefNum = static_cast<std::uint16_t>(c.n);
+    EXPECT_NE(db->writeRecord(WRITE_REPLACE), WriteResult::Written);
+    EXPECT_EQ(fs.bytes(kRefs), ref);
+    EXPECT_EQ(fs.bytes(kKeys), key);
+    for (unsigned n = 1; n <= 3; ++n) {
+      if (n != c.n) {
+        EXPECT_EQ(titleOf(*db, n), titles[n - 1]) << n;
+      }
+    }
+  }
 }
 
 // Random damage anywhere in either file: checking and repairing never crash or read past a

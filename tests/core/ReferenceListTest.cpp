@@ -217,6 +217,11 @@ TEST_F(ReferenceListTest, AddedEntriesAppendUnmarked) {
   EXPECT_EQ(list.line(5).substr(0, 6), " 00006");
   EXPECT_EQ(list.countLabel(), "6 References");
   EXPECT_EQ(list.dbNums->indexOf(6), 5);
+  // Added again (a window told of the write, then the command that wrote it): still one line
+  // for one entry.
+  list.addListEntry(6);
+  EXPECT_EQ(list.lineCount(), 6u);
+  EXPECT_EQ(list.dbNums->size(), 6u);
 }
 
 TEST_F(ReferenceListTest, GivenNumbersAreShownAsTheyAre) {

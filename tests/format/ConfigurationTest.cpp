@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "format/Configuration.h"
+#include "support/ConfigSnapshot.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 
@@ -23,30 +24,8 @@ std::string textAt(const Bytes& bytes, std::size_t offset) {
   return std::string(reinterpret_cast<const char*>(bytes.data() + offset));
 }
 
-// What a section read may change, for checking that a failed one changed nothing.
-struct Snapshot {
-  std::vector<std::string> names;
-  OptionsBlock options;
-  PageLayout layout;
-  FormatStyle style;
-  std::array<std::string, kStyleSlots> styleNames;
-  std::array<std::string, kPageLayouts> layoutNames;
-  std::uint16_t styleCount;
-  bool hasProfile;
-  bool operator==(const Snapshot&) const = default;
-};
-Snapshot snapshot(const FormatState& state) {
-  Snapshot s{{},
-             state.options,
-             state.currentLayout,
-             state.currentStyle,
-             state.styleNames,
-             state.layoutNames,
-             state.styleCount,
-             state.hasProfile};
-  for (const ConfigNameField& field : kConfigNameFields) s.names.push_back(state.*field.member);
-  return s;
-}
+using test::Snapshot;
+using test::snapshot;
 
 class ConfigurationTest : public ::testing::Test {
  protected:

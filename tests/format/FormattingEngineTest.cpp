@@ -143,6 +143,12 @@ TEST_F(FormattingEngineTest, QuotesInFieldsAreReplaced) {
   EXPECT_EQ(built(), "The 'best' cells \"O'Brien J\"");
   state.options.setQuoteCharacter(0x100 + 39);  // only the low byte counts
   EXPECT_EQ(built(), "The 'best' cells \"O'Brien J\"");
+  // A control character (a page break, a function code in the word-processor file) is no
+  // replacement, as a configuration file may hold any value.
+  for (std::uint16_t control : {0, 9, 12, 0x7F, 0x100 + 10}) {
+    state.options.setQuoteCharacter(control);
+    EXPECT_EQ(built(), "The \"best\" cells \"O\"Brien J\"") << control;
+  }
   EXPECT_EQ(state.currentRef.text('T'), "The \"best\" cells");  // the reference is unchanged
 }
 

@@ -88,15 +88,51 @@ TEST_F(DatabaseCommands, OpenOffersTheNameUsedLast) {
   EXPECT_EQ(frame->children()[0]->windowTitle().toStdString(), first);
 }
 
-TEST_F(DatabaseCommands, AFileThatIsNotADatabaseGivesNoWindowAndNoMessageOfItsOwn) {
+TEST_F(DatabaseCommands, AFileThatDoesNotOpenIsNamedWithTheReason) {
   std::string text = dir.file("notes.Qrv");
   quorvex::test::writeFile(text, "these are not references\n");
-  platform.fileAnswers = {text};
-  frame->command(CM_FILEOPEN);
-  EXPECT_TRUE(frame->children().empty());
-  for (const MessageBoxRequest& box : platform.messages()) {
-    EXPECT_NE(box.caption, text) << box.text;
+  std::string keyless = makeDatabase("keyless.Qrv", 2);
+  std::filesystem::remove(dir.file("keyless.Qrk"));
+  std::string mismatched = makeDatabase("mismatched.Qrv", 2);
+  makeDatabase("other.Qrv", 3);
+  std::filesystem::copy_file(dir.file("other.Qrk"), dir.file("mismatched.Qrk"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string longName = dir.file(std::string(90, 'x') + ".Qrv");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {text, "This file is not a Quorvex database."},
+      {keyless, "Its key file " + dir.file("keyless.Qrk") + " is missing or cannot be read."},
+      {mismatched, "Its key file " + dir.file("mismatched.Qrk") +
+                       " belongs to another database or is damaged."},
+      {dir.file("nowhere.Qrv"), "The file does not exist."},
+      {longName, "Its name is longer than 80 characters, the most a database name can have."},
+  };
+  for (const Case& c : cases) {
+    platform.clear();
+    platform.fileAnswers = {c.name};
+    frame->command(CM_FILEOPEN);
+    EXPECT_TRUE(frame->children().empty()) << c.name;
+    auto boxes = platform.messages();
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, "The database cannot be opened.\n" + c.reason);
+    EXPECT_EQ(boxes[0].caption, c.name);
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
   }
+  // A database that cannot be made where it was asked for.
+  platform.clear();
+  std::string nowhere = dir.file("no such folder/refs.Qrv");
+  platform.fileAnswers = {nowhere};
+  frame->command(CM_FILENEW);
+  EXPECT_TRUE(frame->children().empty());
+  auto boxes = platform.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "The database cannot be created.\nIts files cannot be written there: the folder may be "
+            "missing, or you may not write to it.");
+  EXPECT_EQ(boxes[0].caption, nowhere);
 }
 
 TEST_F(DatabaseCommands, NewOverAnExistingDatabaseEmptiesIt) {

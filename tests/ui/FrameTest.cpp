@@ -101,16 +101,17 @@ TEST_F(StartUp, AnUnreadableStartupDatabaseIsReported) {
   EXPECT_TRUE(frame->children().empty());
 }
 
-TEST_F(StartUp, AMissingStartupDatabaseOpensNoWindowAndSaysNothingMore) {
+TEST_F(StartUp, AMissingStartupDatabaseIsNamedWithTheReason) {
   std::string config = makeConfiguration("qrvex.cfg", "nowhere.Qrv");
   makeFrame();
   frame->setCommandLine(config);
   platform.clear();
   frame->loadOptionsFile(true);
   EXPECT_TRUE(frame->children().empty());
-  for (const MessageBoxRequest& box : platform.messages()) {
-    EXPECT_NE(box.text, "Reference Database cannot be opened.");
-  }
+  auto boxes = platform.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The database cannot be opened.\nThe file does not exist.");
+  EXPECT_EQ(boxes[0].caption, "nowhere.Qrv");
 }
 
 TEST_F(StartUp, StartupDirectories) {
@@ -203,6 +204,59 @@ TEST_F(StartUp, SaveOptionsWritesTheGeneralPart) {
   reread.configPath = config;
   ASSERT_TRUE(loadConfiguration(reread, platform));
   EXPECT_EQ(reread.textFileName, "changed.txt");
+}
+
+// ---- the first look
+
+TEST(FirstLook, TheFrameOpensOnItsScreenAndMaximizedWhereTheScreenIsSmall) {
+  const QSize wanted(720, 560);
+  const QSize decoration(10, 40);  // borders of 5, a title bar of 30
+  struct Case {
+    QRect available;
+    QRect expected;
+    bool maximized;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1050}, {20, 60, 720, 560}, false},
+      {{1920, 0, 1280, 1024}, {1940, 60, 720, 560}, false},  // the second screen
+      {{48, 0, 1872, 1080}, {68, 60, 720, 560}, false},      // a panel at the left
+      {{0, 0, 800, 600}, {20, 35, 720, 560}, false},         // just room, moved up to fit
+      {{0, 0, 1024, 576}, {5, 35, 720, 536}, true},          // no room: maximized
+      {{0, 0, 640, 480}, {5, 35, 630, 440}, true},
+  };
+  for (const Case& c : cases) {
+    const FramePlacement place = initialFramePlacement(c.available, wanted, decoration);
+    EXPECT_EQ(place.maximized, c.maximized) << c.available.width() << "x" << c.available.height();
+    EXPECT_EQ(place.geometry, c.expected) << c.available.width() << "x" << c.available.height();
+  }
+}
+
+TEST(FirstLook, AMaximizedFileWindowInTheFrameShowsWholeLinesAndTheWholeStrip) {
+  FakePlatform platform;
+  QuorvexState state;
+  TempDir dir;
+  {
+    CoreState scratch;
+    FakePlatform quiet;
+    ReferenceDatabase db(scratch, quiet);
+    ASSERT_EQ(db.makeForNew(dir.file("a.Qrv")), 0);
+    for (int n = 1; n <= 40; ++n) {
+      scratch.currentRef.clearReference();
+      scratch.currentRef.setText('T', std::string(200, 'T'));
+      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    }
+  }
+  TMyMDIFrame frame(state, platform, systemFileSystem());
+  frame.resize(frame.wantedSize(QSize(1280, 800)));
+  frame.show();
+  TFileWindow* window = frame.openFileWindow(dir.file("a.Qrv"), TFileWindow::Mode::Existing, true);
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  ReferenceListBox* list = window->listBox();
+  const QFontMetrics fixed(list->font());
+  EXPECT_GE(list->viewport()->width(), 2 + fixed.horizontalAdvance(QString(75, '0')));
+  EXPECT_GE(list->viewport()->height(), 24 * fixed.height());
+  EXPECT_LE(window->stripRight(), window->widget()->width());
 }
 
 // ---- the menu bar and the keys
@@ -332,7 +386,20 @@ TEST(MainMenu, TheAcceleratorTable) {
     EXPECT_EQ(acceleratorTable()[i].command, expected[i].second) << i;
     EXPECT_TRUE(keys.count(QKeySequence(expected[i].first).toString())) << i;
   }
-  EXPECT_EQ(keys.size(), expected.size());
+  // Besides the table, only the MDI system keys.
+  const std::vector<std::pair<QKeyCombination, MdiSystemKey::Action>> system = {
+      {Qt::CTRL | Qt::Key_F4, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_W, MdiSystemKey::CloseChild},
+      {Qt::CTRL | Qt::Key_F6, MdiSystemKey::NextChild},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_F6, MdiSystemKey::PreviousChild},
+  };
+  ASSERT_EQ(mdiSystemKeys().size(), system.size());
+  for (std::size_t i = 0; i < system.size(); ++i) {
+    EXPECT_EQ(mdiSystemKeys()[i].key, system[i].first) << i;
+    EXPECT_EQ(mdiSystemKeys()[i].action, system[i].second) << i;
+    EXPECT_TRUE(keys.count(QKeySequence(system[i].first).toString())) << i;
+  }
+  EXPECT_EQ(keys.size(), expected.size() + system.size());
 }
 
 // ---- commands without a child window

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QWindow>
 
+#include "WhenModal.h"
 #include "ui/Commands.h"
 #include "ui/HelpFile.h"
 #include "ui/HelpViewer.h"
@@ -101,6 +108,85 @@ TEST(HelpViewer, ShowsTopicsByNumberAndFollowsLinks) {
   EXPECT_TRUE(viewer.browser()->toPlainText().contains("Quorvex Help"));
   viewer.showTopic(4242);
   EXPECT_TRUE(viewer.browser()->toPlainText().contains("no help topic number 4242"));
+}
+
+TEST(HelpFile, NoTopicReadsWithAStrayRunOfDots) {
+  // "Help > About Quorvex...**." reads as four dots; a menu text ends a sentence badly.
+  HelpFile help = parseHelpFile(readHelpFile());
+  auto check = [](const HelpTopic& topic) {
+    QTextDocument document;
+    document.setHtml(QString::fromStdString(topicHtml(HelpFile{}, topic)));
+    EXPECT_FALSE(document.toPlainText().contains("....")) << topic.title;
+  };
+  check(*help.contents);
+  for (const auto& [number, topic] : help.topics) check(topic);
+}
+
+TEST(HelpViewer, TheCaptionNamesTheTopic) {
+  HelpViewer viewer(QUORVEX_HELP_FILE);
+  viewer.showTopic(HELP_SUPPORT);
+  EXPECT_EQ(viewer.windowTitle(), "Customer Support - Quorvex Help");
+  viewer.showContents();
+  EXPECT_EQ(viewer.windowTitle(), "Contents - Quorvex Help");
+  viewer.showTopic(4242);
+  EXPECT_EQ(viewer.windowTitle(), "Topic not found - Quorvex Help");
+}
+
+TEST(HelpViewer, ItGoesBesideTheWindowThatAskedAndInsideTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize frame(8, 32);
+  struct Case {
+    QRect requester;
+    QSize wanted;
+    QRect expected;
+  };
+  const Case cases[] = {
+      // Room on the right.
+      {{20, 60, 600, 480}, {560, 480}, {620, 60, 560, 480}},
+      // None on the right, room on the left.
+      {{700, 100, 500, 400}, {560, 480}, {132, 100, 560, 480}},
+      // Neither: at the right edge of the screen, over the window.
+      {{100, 100, 1000, 600}, {560, 480}, {712, 100, 560, 480}},
+      // A window low on the screen: raised so that the whole viewer shows.
+      {{20, 700, 600, 90}, {560, 480}, {620, 288, 560, 480}},
+      // Larger than the screen: cut to fit, at the top.
+      {{0, 0, 1280, 800}, {2000, 1200}, {0, 0, 1272, 768}},
+  };
+  for (const Case& c : cases) {
+    QRect place = helpViewerPlacement(screen, c.requester, c.wanted, frame);
+    EXPECT_EQ(place, c.expected) << c.requester.x() << "," << c.requester.y();
+    EXPECT_TRUE(screen.contains(place.adjusted(0, 0, frame.width(), frame.height())));
+  }
+}
+
+TEST(HelpViewer, WhileADialogIsUpHelpAnswersTheMouseAndStaysAboveIt) {
+  QtPlatform platform;
+  QWidget frame;
+  frame.resize(600, 400);
+  frame.show();
+  platform.setMainWindow(&frame);
+  bool checked = false;
+  QDialog dialog(&frame);
+  test::whenModal([&](QWidget* modal) {
+    ASSERT_EQ(modal, &dialog);
+    platform.help(HelpCommand::Context, HELP_EDITREF);
+    HelpViewer* viewer = platform.helpViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), dialog.windowHandle());
+    // The dialog's modality leaves the viewer alone: Contents, then a link, by the mouse.
+    QTest::mouseClick(viewer->findChild<QPushButton*>("contents"), Qt::LeftButton);
+    EXPECT_EQ(viewer->currentContext(), 0);
+    QTest::mouseClick(viewer->findChild<QPushButton*>("back"), Qt::LeftButton);
+    EXPECT_EQ(viewer->currentContext(), HELP_EDITREF);
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    checked = true;
+  });
+  dialog.exec();
+  EXPECT_TRUE(checked);
+  // With the dialog gone, help from the frame belongs to no dialog.
+  platform.help(HelpCommand::Contents, 0);
+  EXPECT_EQ(platform.helpViewer()->windowHandle()->transientParent(), nullptr);
 }
 
 TEST(HelpViewer, AMissingFileIsReportedInTheWindow) {

@@ -4,14 +4,18 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include "WhenModal.h"
@@ -128,6 +132,78 @@ TEST(QtPlatformBoxes, TheInputDialogTakesNoMoreThanItsLimit) {
   EXPECT_FALSE(platform.inputDialog({"Title", "Prompt", "x", 5}));
 }
 
+TEST(QtPlatformBoxes, DialogsAreWideEnoughForTheirCaptions) {
+  QtPlatform platform;
+  int goTo = 0;
+  whenModal([&goTo](QWidget* modal) {
+    goTo = modal->width();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  platform.inputDialog({"Go To Reference...", "Number of reference to view:", "", 9});
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(goTo, QFontMetrics(bold).horizontalAdvance("Go To Reference...") + 150);
+
+  const std::string caption = "/home/someone/papers/2024/grant renewal/references.Qrv";
+  int box = 0;
+  whenModal([&box](QWidget* modal) {
+    box = modal->width();
+    QTest::keyClick(modal, Qt::Key_Return);
+  });
+  platform.message("The database cannot be opened.\nThe file does not exist.", caption,
+                   MessageIcon::Exclamation);
+  EXPECT_GE(box, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)) + 150);
+}
+
+TEST(QtPlatformBoxes, TheFileDialogShowsItsColumnsWholeStartsHereAndRemembersNothing) {
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QTemporaryDir folder;
+  for (const char* name : {"a fairly long database name.Qrv", "b.Qrv"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(123456, 'x'));
+  }
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(folder.path());
+  QtPlatform platform;
+  whenModal([&folder](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    ASSERT_TRUE(
+        QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = view->header();
+    // Every text of every row fits its column.
+    QAbstractItemModel* model = view->model();
+    for (int column = 0; column < header->count(); ++column) {
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QString text = model->index(row, column, view->rootIndex()).data().toString();
+        EXPECT_GT(header->sectionSize(column), view->fontMetrics().horizontalAdvance(text))
+            << column << " " << text.toStdString();
+      }
+    }
+    EXPECT_GE(header->sectionSize(0), view->fontMetrics().horizontalAdvance("a fairly long"));
+    QMetaObject::invokeMethod(dialog, "reject");
+  });
+  FileDialogRequest request;
+  request.title = "Open Quorvex Database";
+  request.filter = "Quorvex Database(*.Qrv)|*.qrv|All Files(*.*)|*.*|";
+  EXPECT_FALSE(platform.openFileDialog(request));
+  QDir::setCurrent(before);
+  // Qt's dialog keeps its last folder and column widths for the next run; Quorvex does not.
+  EXPECT_TRUE(QDir(settings.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+      << QDir(settings.path())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+             .join(",")
+             .toStdString();
+}
+
 TEST(QtPlatformClipboard, AReferenceTravelsInItsOwnFormatBesideTheTexts) {
   QtPlatform platform;
   QApplication::clipboard()->setText("something else");
@@ -146,11 +222,12 @@ TEST(QtPlatformClipboard, AReferenceTravelsInItsOwnFormatBesideTheTexts) {
   EXPECT_EQ(data->text(), "\n12\nGrowth of cells\n");
   EXPECT_EQ(data->data(kDisplayTextMimeType), "[Q#12]");
 
-  // Anything but a whole record image is not a reference.
+  // What another program put under the format is handed on for the paste to judge.
   auto* wrong = new QMimeData;
   wrong->setData(kReferenceMimeType, QByteArray(100, 'x'));
   QApplication::clipboard()->setMimeData(wrong);
-  EXPECT_FALSE(platform.clipboardReference());
+  ASSERT_TRUE(platform.clipboardReference());
+  EXPECT_EQ(platform.clipboardReference()->size(), 100u);
 }
 
 TEST(ProgressPie, TheSectorsOfThePartDone) {

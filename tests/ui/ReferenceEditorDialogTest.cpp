@@ -678,3 +678,79 @@ TEST_F(EditorDialogOnFaultyDisk, AFailedWriteLeavesTheDialogOpenWithTheText) {
 
 }  // namespace
 }  // namespace quorvex::ui::test
+
+namespace quorvex::ui::test {
+namespace {
+
+// A database one reference short of the most it can hold, on the in-memory disk.
+class EditorDialogOnANearlyFullDatabase : public EditorDialogOnFaultyDisk {
+ protected:
+  TFileWindow* openNearlyFull() {
+    {
+      CoreState scratch;
+      FakePlatform quiet;
+      ReferenceDatabase db(scratch, quiet, disk);
+      EXPECT_EQ(db.makeForNew("big.Qrv"), 0);
+      for (unsigned n = 1; n < db_layout::kMaxReferences; ++n) {
+        scratch.currentRef.clearReference();
+        scratch.currentRef.setText('T', std::string("T").append(std::to_string(n)));
+        if (db.writeRecord(WRITE_APPEND) != WriteResult::Written) {
+          ADD_FAILURE() << n;
+          break;
+        }
+      }
+    }
+    files = &disk;
+    path = "big.Qrv";
+    frame = std::make_unique<TMyMDIFrame>(state, platform, disk, hooks);
+    frame->show();
+    TFileWindow* file = frame->openFileWindow(path, TFileWindow::Mode::Existing);
+    EXPECT_NE(file, nullptr);
+    platform.clear();
+    return file;
+  }
+  static bool isFullMessage(const MessageBoxRequest& box) {
+    return box.text == "The database is full (65,535 references)." && box.caption == "big.Qrv" &&
+           box.icon == MessageIcon::Exclamation;
+  }
+};
+
+TEST_F(EditorDialogOnANearlyFullDatabase, TheLastReferenceIsAddedAndThenTheDatabaseSaysItIsFull) {
+  TFileWindow* file = openNearlyFull();
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(withEditor(
+      [&] { frame->command(CM_ADDREF); },
+      [&](TEditRefDialog& dialog) {
+        EXPECT_EQ(shownNumber(dialog), "65535");
+        type(dialog, editref::TITLE, "The last one");
+        click(dialog, editref::SAVE);
+        // Stored; then no number to offer and nothing to save into.
+        EXPECT_EQ(stored(65535, 'T'), "The last one");
+        auto boxes = platform.messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(isFullMessage(boxes[0])) << boxes[0].text;
+        EXPECT_EQ(shownNumber(dialog), "");
+        EXPECT_FALSE(dialog.control(editref::SAVE)->isEnabled());
+        EXPECT_TRUE(static_cast<QPlainTextEdit*>(dialog.control(editref::TITLE))->isReadOnly());
+        // Enter, which presses Save, stores nothing more.
+        QTest::keyClick(dialog.control(editref::TITLE), Qt::Key_Return);
+        EXPECT_EQ(file->database().count(), 65535u);
+        // Close does not ask about an empty form.
+        click(dialog, editref::CLOSE);
+        EXPECT_FALSE(dialog.isVisible());
+      }));
+  EXPECT_EQ(file->list().lineCount(), 65535u);
+  EXPECT_EQ(file->countLabel()->text(), "65535 References");
+  EXPECT_EQ(questions(), 0u);
+
+  // Add Ref on the full database: the message, no editor, never "Reference # 0".
+  platform.clear();
+  EXPECT_FALSE(withEditor([&] { frame->command(CM_ADDREF); }, [](TEditRefDialog&) {}));
+  auto boxes = platform.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(isFullMessage(boxes[0])) << boxes[0].text;
+  EXPECT_EQ(file->database().count(), 65535u);
+}
+
+}  // namespace
+}  // namespace quorvex::ui::test

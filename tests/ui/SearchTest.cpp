@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "DialogInput.h"
 #include "UiFixture.h"
@@ -193,9 +194,13 @@ TEST_F(Searching, TheDialogOpensWithTheSettingsAndStoresThemOnOk) {
   EXPECT_EQ(controlOf<QPushButton>(&dialog, ID_CANCEL)->text(), "Cancel");
   EXPECT_EQ(controlOf<QPushButton>(&dialog, ID_HELP)->text(), "&Help");
   press(&dialog, ID_HELP);
+  // F1 presses Help (real key events reach it under a window manager: tests/desktop).
+  for (QShortcut* key : dialog.findChildren<QShortcut*>()) {
+    if (key->key() == QKeySequence(Qt::Key_F1)) emit key->activated();
+  }
   auto help = platform.callsOf("help");
-  ASSERT_EQ(help.size(), 1u);
-  EXPECT_EQ(help[0].number, 2230);
+  ASSERT_EQ(help.size(), 2u) << "the Help button, then F1";
+  for (const auto& call : help) EXPECT_EQ(call.number, 2230) << call.text;
 }
 
 TEST_F(Searching, TheTextIsAtMostAHundredWindows1252Characters) {

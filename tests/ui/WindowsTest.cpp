@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <set>
 
 #include "UiFixture.h"
+#include "ui/Artwork.h"
 #include "ui/FaceButton.h"
 
 namespace quorvex::ui::test {
@@ -30,24 +32,44 @@ TEST_F(Windows, TheButtonStripAndItsControls) {
   struct Button {
     int id;
     const char* text;
-    QRect where;
+    const char* toolTip;
   };
   const Button fileButtons[] = {
-      {ID_FONT, "Font", {5, 5, 60, 39}},          {ID_SEARCH, "Search", {70, 5, 60, 39}},
-      {ID_ADD, "Add", {135, 5, 60, 39}},          {ID_MARK, "Mark", {210, 8, 35, 35}},
-      {ID_MARKALL, "Mark All", {255, 8, 35, 35}}, {ID_UNMARKALL, "Unmark All", {292, 8, 35, 35}},
-      {ID_INVMARKS, "Inv Mks", {337, 8, 35, 35}},
+      {ID_FONT, "Font", "Switch the list to the other fixed-pitch font"},
+      {ID_SEARCH, "Search", "Search the database (Reference > Search..., Ctrl+S)"},
+      {ID_ADD, "Add", "Add references (Reference > Add Ref..., R or Ctrl+R)"},
+      {ID_MARK, "Mark", "Mark or unmark the selected reference (Edit > Mark)"},
+      {ID_MARKALL, "Mark All", "Mark every reference listed (Edit > Mark All)"},
+      {ID_UNMARKALL, "Unmark All", "Unmark every reference listed (Edit > Unmark All)"},
+      {ID_INVMARKS, "Inv Mks", "Invert the marks (Edit > Invert Marks)"},
   };
+  // Left to right in this order, none over another, all on the painted strip; the count after
+  // them. Each writes its text on one line in the desktop's font.
+  const QFontMetrics metrics(faceFont());
+  EXPECT_EQ(faceFont(), QApplication::font());
+  EXPECT_GE(metrics.capHeight(), 7) << "a face's letters are readable";
+  int right = 0;
   for (const Button& b : fileButtons) {
     auto* button = dynamic_cast<FaceButton*>(file->control(b.id));
     ASSERT_NE(button, nullptr) << b.id;
     EXPECT_EQ(button->objectName(), QString::number(b.id));
     EXPECT_EQ(button->text(), b.text);
-    EXPECT_EQ(button->geometry(), b.where) << b.text;
+    EXPECT_EQ(button->toolTip(), b.toolTip);
     EXPECT_EQ(button->faceResource(), 1000 + b.id);
+    const QRect where = button->geometry();
+    EXPECT_GE(where.left(), right + 2) << b.text;
+    EXPECT_LE(where.bottom(), 51) << b.text;
+    EXPECT_GE(where.width() - 6, metrics.horizontalAdvance(b.text)) << b.text << " is cut";
+    EXPECT_GE(where.height(), 35) << b.text;
+    right = where.right();
   }
+  EXPECT_EQ(file->control(ID_FONT)->pos(), QPoint(5, 5));
+  EXPECT_GE(file->control(ID_MARK)->x(), 210);
+  EXPECT_GT(file->countLabel()->x(), right);
+  EXPECT_GE(file->countLabel()->x(), 395);
+  EXPECT_LT(file->countLabel()->geometry().right(), file->stripRight());
+  EXPECT_GE(file->stripRight(), 610);
   EXPECT_EQ(file->control(ID_COMBINE), nullptr);
-  EXPECT_EQ(file->countLabel()->geometry(), QRect(415, 15, 145, 20));
   EXPECT_EQ(file->listBox()->objectName(), "100");
   EXPECT_TRUE(file->listBox()->uniformItemSizes());
 
@@ -55,21 +77,24 @@ TEST_F(Windows, TheButtonStripAndItsControls) {
   EXPECT_EQ(search->control(ID_SEARCH), nullptr);
   EXPECT_EQ(search->control(ID_ADD), nullptr);
   ASSERT_NE(search->control(ID_COMBINE), nullptr);
-  EXPECT_EQ(search->control(ID_COMBINE)->geometry(), QRect(70, 5, 60, 39));
+  EXPECT_EQ(search->control(ID_COMBINE)->x(), 70);
+  EXPECT_EQ(search->control(ID_COMBINE)->toolTip(),
+            "Combine two searches (Reference > Combine searches..., Ctrl+M)");
+  EXPECT_LT(search->control(ID_COMBINE)->geometry().right(), search->control(ID_MARK)->x());
   EXPECT_EQ(search->list().lineCount(), 3u);
   EXPECT_EQ(search->countLabel()->text(), "3 References");
 }
 
 TEST_F(Windows, TheStripIsPaintedWithItsBevelAndTheRowsByParity) {
   TFileWindow* file = openFile(path);
-  file->resize(700, 300);
+  file->resize(file->stripRight() + 100, 300);
   QWidget* client = file->widget();
   QImage image = client->grab().toImage();
   EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(300, 1), QColor(Qt::white));
-  EXPECT_EQ(image.pixelColor(610, 30), QColor(100, 100, 100));
+  EXPECT_EQ(image.pixelColor(file->stripRight(), 30), QColor(100, 100, 100));
   EXPECT_EQ(image.pixelColor(300, 51), QColor(100, 100, 100));
-  EXPECT_EQ(image.pixelColor(380, 25), QColor(192, 192, 192));
+  EXPECT_EQ(image.pixelColor(file->stripRight() - 20, 25), QColor(192, 192, 192));
   // The list fills the rest, its edge outside the window.
   EXPECT_EQ(file->listBox()->geometry(), QRect(-1, 52, client->width() + 2, client->height() - 50));
 
@@ -216,6 +241,7 @@ TEST_F(Windows, TheFontButtonCycles) {
   EXPECT_EQ(search->fontState, 2);
   EXPECT_EQ(search->listBox()->font(), system);
   // The rows follow the font: one text height each, 95 characters wide.
+  search->resize(400, 300);
   QFontMetrics metrics(system);
   QRect row = search->listBox()->visualRect(search->model()->index(0));
   EXPECT_EQ(row.height(), metrics.height());
@@ -353,6 +379,32 @@ TEST_F(Windows, CtrlF4ClosesTheActiveWindowUnderItsRules) {
   settle();
   EXPECT_EQ(frame->children().size(), 2u);
   EXPECT_EQ(platform.messages().size(), 1u);
+  // The window menu of a child shows the key and does not bind one of its own.
+  for (QAction* action : file->systemMenu()->actions()) {
+    EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+  }
+}
+
+TEST_F(Windows, CtrlF6AndCtrlShiftF6MoveBetweenTheWindows) {
+  TFileWindow* one = openFile(path);
+  TFileWindow* two = openFile(path);
+  TFileWindow* three = openFile(path);
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_EQ(frame->activeChild(), three);
+  std::set<TMyMDIChild*> seen;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(frame->activeChild()->listBox(), Qt::Key_F6, Qt::ControlModifier);
+    seen.insert(frame->activeChild());
+    EXPECT_TRUE(frame->activeChild()->listBox()->hasFocus());
+  }
+  EXPECT_EQ(seen, (std::set<TMyMDIChild*>{one, two, three})) << "every window in turn";
+  EXPECT_EQ(frame->activeChild(), three);
+  TMyMDIChild* before = frame->activeChild();
+  QTest::keyClick(before->listBox(), Qt::Key_F6, Qt::ControlModifier);
+  QTest::keyClick(frame->activeChild()->listBox(), Qt::Key_F6,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(frame->activeChild(), before);
 }
 
 }  // namespace

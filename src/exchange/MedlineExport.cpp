@@ -1,0 +1,235 @@
+#include "exchange/MedlineExport.h"
+
+#include "core/CodePage.h"
+#include "output/NumberFile.h"
+#include "output/OutputFile.h"
+
+namespace quorvex {
+
+std::string temporaryExportName(std::string_view name) { return std::string(name) + ".part"; }
+
+MedlineExport::MedlineExport(FormatState& state, Platform& platform, FileSystem& fileSystem,
+                             Database& database, const DbNums* marks)
+    : state_(state),
+      platform_(platform),
+      fileSystem_(fileSystem),
+      database_(database),
+      marks_(marks) {}
+
+ExportResult MedlineExport::exportMedlineFile(ExportSource source) {
+  ExportResult result = run(source);
+  switch (result) {
+    case ExportResult::Finished:
+    case ExportResult::Cancelled:
+    case ExportResult::NoNumberFile:
+      platform_.message(std::to_string(exported_) + " references were exported.",
+                        "Export File Results", MessageIcon::Information);
+      break;
+    default: break;
+  }
+  return result;
+}
+
+bool MedlineExport::chooseNumberFile() {
+  if (askForNumberFile) {
+    do {
+      FileDialogRequest request;
+      request.title = "Open Number File";
+      request.initialName = state_.numberFileName.empty() ? "*.Med" : state_.numberFileName;
+      std::optional<std::string> name = platform_.openFileDialog(request);
+      if (!name) return false;
+      state_.numberFileName = *name;
+    } while (!fileSystem_.exists(state_.numberFileName));
+  }
+  // Read only: the program never writes a number file, and a read-only one must still do.
+  numberFile_ = fileSystem_.exists(state_.numberFileName)
+                    ? fileSystem_.open(state_.numberFileName, OpenMode::Read)
+                    : nullptr;
+  return numberFile_ != nullptr;
+}
+
+ExportResult MedlineExport::run(ExportSource source) {
+  exported_ = 0;
+  abort_ = false;
+  options_ = {state_.options.exportKeywordsAllCaps() != 0, state_.options.exportRemoveCodes() != 0};
+  const std::string name = state_.exportFileName;
+
+  if (!name.empty() && fileSystem_.exists(name)) {
+    MessageAnswer answer = platform_.message(
+        "This export file already exists.\nChoose 'OK' to delete it, or 'Cancel' to stop.", name,
+        MessageIcon::Stop, MessageButtons::OkCancel, 1);
+    if (answer != MessageAnswer::Ok) return ExportResult::Declined;
+  }
+  // Asked before the file is made, so that giving up here leaves an existing file alone.
+  if (source == ExportSource::NumberFile && !chooseNumberFile()) return ExportResult::NoNumberFile;
+
+  // The old file must be one we may replace; the new one is written beside it.
+  const std::string temporary = temporaryExportName(name);
+  bool writable = !name.empty() && (!fileSystem_.exists(name) ||
+                                    fileSystem_.open(name, OpenMode::ReadWrite) != nullptr);
+  std::unique_ptr<File> file =
+      writable ? fileSystem_.open(temporary, OpenMode::CreateTruncate) : nullptr;
+  if (!file) {
+    platform_.message(name, "Error Opening Export File", MessageIcon::Exclamation);
+    return ExportResult::NotOpened;
+  }
+  // MEDLINE is a DOS text file; the other formats are written with the line ends they choose.
+  file_ = std::make_unique<OutputFile>(std::move(file), temporary, keyed() ? 'b' : 't');
+  keys_ = CitationKeys();
+
+  progress_ = platform_.createProgress({"Quorvex Export In Progress", 0, "Current Reference",
+                                        "References Exported", "Press Abort Button to Cancel"});
+  if (!progress_) {
+    file_.reset();
+    fileSystem_.remove(temporary);
+    return ExportResult::NotStarted;
+  }
+
+  if (keyed()) {
+    record_.clear();
+    writeExchangeStart(format, record_);
+    file_->write(record_);
+  }
+  if (source == ExportSource::NumberFile) {
+    exportNumberFileReferences();
+  } else {
+    exportMarkedReferences();
+  }
+  numberFile_.reset();
+  if (keyed()) {
+    record_.clear();
+    writeExchangeEnd(format, record_);
+    file_->write(record_);
+  }
+
+  bool written = file_->close() && fileSystem_.rename(temporary, name);
+  file_.reset();
+  if (!written) {
+    fileSystem_.remove(temporary);
+    progress_->close();
+    progress_.reset();
+    exported_ = 0;
+    platform_.message(
+        "Writing the export file failed.\nNothing was exported; a file of this name "
+        "was left as it was.",
+        name, MessageIcon::Stop);
+    return ExportResult::WriteFailed;
+  }
+  progress_->finish();
+  progress_->waitForOk();
+  progress_->close();
+  progress_.reset();
+  return abort_ ? ExportResult::Cancelled : ExportResult::Finished;
+}
+
+// The references go in runs: a run is read while the pair is held steady once for all of it
+// (not once a reference), and then written, the progress dialog handling messages between
+// references as usual, never while the pair is held.
+void MedlineExport::exportRun(const std::vector<unsigned>& numbers) {
+  run_.clear();
+  {
+    ReadingScope reading(database_);
+    for (unsigned number : numbers) {
+      state_.currentRefNum = static_cast<std::uint16_t>(number);
+      // A reference that cannot be read has been reported by the database; the others go.
+      if (database_.readRecord(fieldLetters) == READ_OK)
+        run_.push_back({number, state_.currentRef});
+    }
+  }
+  for (const Read& read : run_) {
+    if (abort_) return;
+    record_.clear();
+    if (keyed()) {
+      writeExchangeReference(format, read.ref, keys_.key(static_cast<std::uint16_t>(read.number)),
+                             options_, exported_ == 0, record_);
+    } else {
+      writeMedlineReference(read.ref, exported_ + 1, options_, record_);
+      ansiToOemInPlace(record_);
+    }
+    file_->write(record_);
+    if (file_->failed()) {
+      abort_ = true;
+      return;
+    }
+    ++exported_;
+    progress_->update(static_cast<int>(read.number), static_cast<int>(exported_), 1);
+    if (!progress_->isRunning()) abort_ = true;
+  }
+}
+
+void MedlineExport::exportKeyed(std::vector<unsigned> numbers) {
+  // Each reference once: a key names one entry of a bibliography.
+  std::vector<unsigned> once;
+  once.reserve(numbers.size());
+  std::vector<bool> seen(database_.count() + 1u, false);
+  for (unsigned number : numbers) {
+    if (number < seen.size() && !seen[number]) {
+      seen[number] = true;
+      once.push_back(number);
+    }
+  }
+  // The keys depend on the whole set: the authors, years and titles are read first.
+  for (std::size_t start = 0; start < once.size(); start += kRunLength) {
+    ReadingScope reading(database_);
+    for (std::size_t i = start; i < once.size() && i < start + kRunLength; ++i) {
+      state_.currentRefNum = static_cast<std::uint16_t>(once[i]);
+      if (database_.readRecord("AYT") == READ_OK) {
+        keys_.add(state_.currentRefNum, state_.currentRef);
+      }
+    }
+  }
+  keys_.assign();
+  std::vector<unsigned> run;
+  for (unsigned number : once) {
+    if (abort_) return;
+    run.push_back(number);
+    if (run.size() == kRunLength) {
+      exportRun(run);
+      run.clear();
+    }
+  }
+  if (!abort_) exportRun(run);
+}
+
+void MedlineExport::exportMarkedReferences() {
+  if (!marks_) return;
+  std::vector<unsigned> numbers;
+  for (const dbNumsClass& entry : *marks_) {
+    if (abort_) return;
+    if (!entry.mark) continue;
+    numbers.push_back(static_cast<unsigned>(entry.number));
+    if (keyed()) continue;
+    if (numbers.size() == kRunLength) {
+      exportRun(numbers);
+      numbers.clear();
+    }
+  }
+  if (keyed()) {
+    exportKeyed(std::move(numbers));
+  } else if (!abort_) {
+    exportRun(numbers);
+  }
+}
+
+void MedlineExport::exportNumberFileReferences() {
+  NumberFile file(std::move(numberFile_));
+  std::vector<unsigned> numbers;
+  while (!abort_) {
+    std::optional<std::uint16_t> number = file.readNumberLine();
+    if (!number) break;
+    if (*number == 0 || *number > database_.count()) continue;
+    numbers.push_back(*number);
+    if (keyed()) continue;
+    if (numbers.size() == kRunLength) {
+      exportRun(numbers);
+      numbers.clear();
+    }
+  }
+  if (keyed()) {
+    exportKeyed(std::move(numbers));
+  } else if (!abort_) {
+    exportRun(numbers);
+  }
+}
+
+}  // namespace quorvex

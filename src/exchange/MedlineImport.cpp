@@ -1,0 +1,246 @@
+#include "exchange/MedlineImport.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+void trimTrailingBlanks(ReferenceRecord& ref, char letter) {
+  std::string_view text = ref.text(letter);
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end != text.size()) ref.setText(letter, std::string(text.substr(0, end)));
+}
+
+}  // namespace
+
+MedlineImport::MedlineImport(FormatState& state, Platform& platform, FileSystem& fileSystem,
+                             Database& database, ReferenceList& window)
+    : state_(state),
+      platform_(platform),
+      fileSystem_(fileSystem),
+      database_(database),
+      window_(window) {}
+
+bool MedlineImport::editing() const {
+  return state_.options.editBeforeImport() != 0 && editImportedReference != nullptr;
+}
+
+ImportResult MedlineImport::importMedlineFile() {
+  ImportResult result = run();
+  if (result == ImportResult::NotOpened || result == ImportResult::NotStarted) return result;
+  platform_.message(format == ExchangeFormat::Medline
+                        ? std::to_string(read_) + " references were read from the Import File.\n" +
+                              std::to_string(added_) + " references were added to your database."
+                        : importResultText(read_, added_, report_),
+                    "Import File Results", MessageIcon::Information);
+  return result;
+}
+
+ImportResult MedlineImport::run() {
+  read_ = added_ = 0;
+  stop_ = cancelled_ = cancelAll_ = writeFailed_ = false;
+  report_ = {};
+  if (database_.isReadOnly()) {
+    platform_.message("This database is Read-Only.\nYou cannot import references",
+                      database_.fileName(), MessageIcon::Exclamation);
+    return ImportResult::NotStarted;
+  }
+  const unsigned countBefore = database_.count();
+  const std::string& name = state_.importFileName;
+  std::unique_ptr<File> file = name.empty() ? nullptr : fileSystem_.open(name, OpenMode::Read);
+  std::optional<std::uint64_t> length = file ? file->size() : std::nullopt;
+  if (!file || !length) {
+    platform_.message(name, "Error Opening Import File", MessageIcon::Exclamation);
+    return ImportResult::NotOpened;
+  }
+
+  scale_ = 0;
+  while ((*length >> scale_) > 0x7FFFFFFF) ++scale_;
+  if (!editing()) {
+    // An empty file still shows the part done, not two counters.
+    auto total = static_cast<std::int32_t>(std::max<std::uint64_t>(*length >> scale_, 1));
+    progress_ =
+        platform_.createProgress({"Quorvex Import Progress", total, "", "", "% of File Imported:"});
+    if (!progress_) return ImportResult::NotStarted;
+  }
+
+  // Stored in batches: durable at the end and at least every second, not citation by citation.
+  const bool batched = !editing();
+  if (batched) database_.beginBatch();
+  ImportResult result = ImportResult::Finished;
+  if (format != ExchangeFormat::Medline) {
+    result = readExchangeRecords(*file, *length);
+  } else if (state_.options.medlineVariant() != 4) {
+    result = readMedlineRecords(*file, *length);
+  }
+  file.reset();
+  if (batched && !database_.endBatch()) result = ImportResult::WriteFailed;
+  // A failed commit took back the references appended since the one before: so go their lines.
+  window_.removeEntriesAbove(database_.count());
+
+  if (progress_) {
+    progress_->finish();
+    progress_->waitForOk();
+    progress_->close();
+    progress_.reset();
+  }
+  added_ = database_.count() - countBefore;
+  return result;
+}
+
+void MedlineImport::updateProgress() {
+  if (!database_.commitBatchIfDue()) {
+    writeFailed_ = stop_ = true;
+    return;
+  }
+  if (!progress_) return;
+  const int read = static_cast<int>(std::min(read_, 0x7FFFu));
+  progress_->update(read, read, static_cast<std::int32_t>(position_ >> scale_));
+  if (!progress_->isRunning()) stop_ = cancelled_ = true;
+}
+
+ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length) {
+  std::vector<char> block(kReadBlock);
+  auto readBlock = [&]() -> std::ptrdiff_t { return file.read(block.data(), block.size()); };
+
+  bool readFailed = false;
+  ReferenceRecord& ref = state_.currentRef;
+  MedlineReader reader(ref,
+                       {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
+  LineSplitter lines;
+  bool atEnd = false;
+  reader.onCitation = [&] {
+    storeImportedReference();
+    if (atEnd) return;  // the end of the file reports once, below
+    window_.showReferenceCount();
+    if (!editing()) updateProgress();
+  };
+
+  // The loop stops after the line in hand once the user stops the import.
+  while (!stop_ && !cancelAll_) {
+    std::ptrdiff_t got = readBlock();
+    if (got < 0) readFailed = true;
+    if (got <= 0) break;
+    lines.feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    for (std::string_view line; !stop_ && !cancelAll_ && lines.next(line);) {
+      position_ = lines.position();
+      reader.takeLine(line);
+    }
+  }
+  if (readFailed) {
+    platform_.message(
+        "Reading the import file failed part way.\nThe references read before "
+        "that point were added.",
+        state_.importFileName, MessageIcon::Exclamation);
+    return ImportResult::ReadFailed;
+  }
+  if (!stop_ && !cancelAll_) {
+    if (std::string_view last; lines.finish(last)) reader.takeLine(last);
+    position_ = length;
+    atEnd = stop_ = true;
+    reader.endOfFile();
+    window_.showReferenceCount();
+    if (!editing()) updateProgress();
+  }
+  if (writeFailed_) return ImportResult::WriteFailed;
+  return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
+}
+
+ImportResult MedlineImport::readExchangeRecords(File& file, std::uint64_t length) {
+  // The whole file at once: BibTeX's abbreviations and cross-references, and JSON, are read
+  // whole; references are still stored one by one as they come.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30)));
+  std::vector<char> block(kReadBlock);
+  while (true) {
+    std::ptrdiff_t got = file.read(block.data(), block.size());
+    if (got < 0) {
+      platform_.message("Reading the import file failed.\nNothing was imported.",
+                        state_.importFileName, MessageIcon::Exclamation);
+      return ImportResult::ReadFailed;
+    }
+    if (got == 0) break;
+    bytes.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ReferenceRecord& ref = state_.currentRef;
+  report_ = exchangeFormatReader(format)(bytes, [&](const ReferenceRecord& read,
+                                                    const ReadPosition& at) {
+    ref = read;
+    storeImportedReference();
+    window_.showReferenceCount();
+    position_ = at.total == 0 ? length : length * at.done / at.total;
+    if (!editing()) updateProgress();
+    return !stop_ && !cancelAll_;
+  });
+  ref.clearReference();
+  if (!stop_ && !cancelAll_) {
+    position_ = length;
+    window_.showReferenceCount();
+    if (!editing()) updateProgress();
+  }
+  if (writeFailed_) return ImportResult::WriteFailed;
+  return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
+}
+
+std::string importResultText(unsigned read, unsigned added, const ImportReport& report) {
+  std::string text = std::to_string(read) + " references were read from the Import File.\n" +
+                     std::to_string(added) + " references were added to your database.";
+  auto count = [](std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  if (report.skipped > 0) {
+    text += '\n';
+    text += count(report.skipped, "record could not be read and was skipped.",
+                  "records could not be read and were skipped.");
+  }
+  if (report.charactersChanged > 0) {
+    text += '\n';
+    text += count(report.charactersChanged, "character Windows-1252 lacks was changed.",
+                  "characters Windows-1252 lacks were changed.");
+  }
+  if (report.fieldsShortened > 0) {
+    text += '\n';
+    text += count(report.fieldsShortened, "field too long was shortened.",
+                  "fields too long were shortened.");
+  }
+  // The first notes, so that the user can find them in the file.
+  constexpr std::size_t kShown = 8;
+  std::vector<std::string> lines = report.describe();
+  // The fields no reference keeps come first: they are the same for every record.
+  if (!report.unplaced.empty()) std::rotate(lines.begin(), lines.end() - 1, lines.end());
+  if (!lines.empty()) text += "\n";
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShown) {
+    text += "\n(and " + std::to_string(lines.size() - kShown) + " more; qrvex import lists all)";
+  }
+  return text;
+}
+
+void MedlineImport::storeImportedReference() {
+  ReferenceRecord& ref = state_.currentRef;
+  ++read_;
+  if (writeFailed_) return;
+  if (editing()) {
+    state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
+    switch (editImportedReference()) {
+      case ReferenceEditor::Outcome::CancelAll: cancelAll_ = true; break;
+      case ReferenceEditor::Outcome::Skip:
+      case ReferenceEditor::Outcome::Stay: break;
+      case ReferenceEditor::Outcome::Close: window_.addListEntry(state_.currentRefNum); break;
+    }
+    return;
+  }
+  for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(ref, letter);
+  if (database_.writeRecord(WRITE_APPEND) != WriteResult::Written) {
+    writeFailed_ = true;
+    stop_ = true;
+    return;
+  }
+  window_.addListEntry(state_.currentRefNum);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,94 @@
+// One MEDLINE import: reads the file named by importFileName and appends every citation it
+// recognises to the database as a new journal reference, listed at the end of the window. The
+// layout and the options come from the configuration (medlineVariant, removeSubheadings,
+// editBeforeImport). The same run imports a RIS, BibTeX or CSL JSON file when `format` says
+// so: its references, as the format's reader makes them (ExchangeFormat.h), go through the
+// same editor, progress dialog, batches and closing box, and the box also counts the records
+// skipped, the characters changed and the fields shortened, and names the first of them. Unless each citation is to be checked in the editor first, a progress
+// dialog shows how much of the file has been read, and its Cancel stops the import after the
+// citation in hand. The references added stay added.
+//
+// Typical use, after the import dialog has set the options:
+//
+//   MedlineImport import(state, platform, fileSystem, database, window.list());
+//   import.editImportedReference = [&] { return runImportedReferenceEditor(window); };
+//   import.importMedlineFile();
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/Database.h"
+#include "core/ReferenceEditor.h"
+#include "core/ReferenceList.h"
+#include "exchange/ExchangeFormat.h"
+#include "exchange/MedlineReader.h"
+#include "exchange/MedlineText.h"
+#include "format/FormatState.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+namespace quorvex {
+
+enum class ImportResult {
+  Finished,     // the whole file was read
+  Cancelled,    // the user stopped it (progress dialog, or Cancel All Importing)
+  NotOpened,    // the file could not be opened; the user has been told
+  NotStarted,   // the database is read-only, or the progress dialog could not be made
+  ReadFailed,   // reading the file failed part way; the user has been told
+  WriteFailed,  // a reference could not be stored; the database has told the user
+};
+
+class MedlineImport {
+ public:
+  MedlineImport(FormatState& state, Platform& platform, FileSystem& fileSystem, Database& database,
+                ReferenceList& window);
+
+  // With editBeforeImport: shows currentRef, numbered count + 1, in the imported-reference
+  // editor and gives its outcome (Close when the editor saved the citation). Without it set,
+  // every citation is stored as it was read.
+  std::function<ReferenceEditor::Outcome()> editImportedReference;
+
+  // The format of the file; MEDLINE unless told.
+  ExchangeFormat format = ExchangeFormat::Medline;
+
+  // The whole import, ending with the box that says how many references were read and added.
+  ImportResult importMedlineFile();
+  // The same without the closing box.
+  ImportResult run();
+
+  unsigned referencesRead() const { return read_; }
+  // How much the database grew.
+  unsigned referencesAdded() const { return added_; }
+  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed (empty for MEDLINE).
+  const ImportReport& report() const { return report_; }
+
+ private:
+  ImportResult readMedlineRecords(File& file, std::uint64_t length);
+  ImportResult readExchangeRecords(File& file, std::uint64_t length);
+  void storeImportedReference();
+  bool editing() const;
+  void updateProgress();
+
+  FormatState& state_;
+  Platform& platform_;
+  FileSystem& fileSystem_;
+  Database& database_;
+  ReferenceList& window_;
+  std::unique_ptr<ProgressDialog> progress_;
+  std::uint64_t position_ = 0;
+  int scale_ = 0;  // positions are shifted right by this to fit the dialog's 32 bits
+  unsigned read_ = 0;
+  unsigned added_ = 0;
+  bool stop_ = false;
+  bool cancelled_ = false;  // the user stopped the progress dialog
+  bool cancelAll_ = false;
+  bool writeFailed_ = false;
+  ImportReport report_;
+};
+
+// The closing box's text for an import of a format other than MEDLINE: the two counts, then
+// the records skipped, the characters changed and the fields shortened, and the first notes.
+std::string importResultText(unsigned read, unsigned added, const ImportReport& report);
+
+}  // namespace quorvex

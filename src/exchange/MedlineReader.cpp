@@ -1,0 +1,363 @@
+#include "exchange/MedlineReader.h"
+
+#include <algorithm>
+
+#include "core/CodePage.h"
+#include "core/FieldText.h"
+
+namespace quorvex {
+namespace {
+
+constexpr std::size_t kTitleMost = 222;
+constexpr std::size_t kAuthorsMost = 144;
+constexpr std::size_t kJournalMost = 145;
+constexpr std::size_t kPartMost = 13;  // volume and pages
+constexpr std::size_t kYearMost = 4;
+constexpr std::size_t kKeywordsFill = 368;  // keywords are filled to here, then "; " follows
+constexpr std::size_t kReviewRoom = 363;    // "Review; " is added below this
+// A source wrapped over more lines than this is read as far as here; the journal, year, volume
+// and pages stand at its start.
+constexpr std::size_t kSourceMost = 4096;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLower(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return ansiToUpper(u) != u;
+}
+
+// The value of a tagged or indented line: what follows its first two characters once the blanks
+// and hyphens after them are skipped ("AU  - Smith J" and "AU  Smith J" both give "Smith J").
+std::string_view valueOf(std::string_view line) {
+  if (line.size() <= 2) return {};
+  std::size_t i = 2;
+  while (i < line.size() && (isBlank(line[i]) || line[i] == '-')) ++i;
+  return line.substr(i);
+}
+
+// Appends as much of text as keeps target within most characters.
+void appendWithin(std::string& target, std::string_view text, std::size_t most) {
+  if (target.size() >= most) return;
+  target.append(text.substr(0, most - target.size()));
+}
+
+void trimTrailing(std::string& text, std::string_view characters) {
+  while (!text.empty() && characters.find(text.back()) != std::string_view::npos) text.pop_back();
+}
+
+// A year at i: four digits followed by a character that is not a digit. The original layouts
+// knew only years of the 1900s; any year from 1000 to 2999 ends the journal here.
+bool yearAt(std::string_view value, std::size_t i) {
+  if (i + 4 >= value.size()) return false;
+  if (value[i] != '1' && value[i] != '2') return false;
+  for (std::size_t k = 1; k < 4; ++k) {
+    if (!isDigit(value[i + k])) return false;
+  }
+  return !isDigit(value[i + 4]);
+}
+
+// The line begins with the three characters of tag (two letters and a blank).
+bool startsWith(std::string_view line, const char (&tag)[4]) {
+  return line.size() >= 3 && line[0] == tag[0] && line[1] == tag[1] && line[2] == tag[2];
+}
+
+}  // namespace
+
+MedlineReader::MedlineReader(ReferenceRecord& citation, MedlineOptions options)
+    : citation_(citation), options_(options) {
+  citation_.clearReference();
+}
+
+void MedlineReader::clear() {
+  for (std::string* field :
+       {&title_, &authors_, &journal_, &volume_, &pages_, &year_, &keywords_, &source_}) {
+    field->clear();
+  }
+}
+
+void MedlineReader::takeLine(std::string_view raw) {
+  if (firstLine_ && raw.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    raw.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  firstLine_ = false;
+  // Trailing blanks and tabs go; a line of nothing else is blank.
+  std::size_t end = raw.size();
+  while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
+  std::string_view trimmed = raw.substr(0, end);
+  if (trimmed.empty()) {
+    blankSeen_ = true;
+    return;
+  }
+  if (blankSeen_ && hasContent_) {
+    hasContent_ = false;
+    finishCitation();
+  }
+
+  std::string starless;
+  std::string_view line = trimmed;
+  // A "*" is a byte of its own in either character set.
+  if (options_.variant == 3 && line.find('*') != std::string_view::npos) {
+    starless.reserve(line.size());
+    for (char c : line) {
+      if (c != '*') starless.push_back(c);
+    }
+    line = starless;
+  }
+
+  const bool third = options_.variant == 3;
+  auto ansi = [&] { return decoder_.toAnsi(line, scratch_); };
+  if (startsWith(line, "AU ")) {
+    hasContent_ = true;
+    continuation_ = takeAuthorLine(ansi());
+  } else if (startsWith(line, "TI ")) {
+    hasContent_ = true;
+    continuation_ = takeTitleLine(ansi());
+  } else if (startsWith(line, "MH ") ||
+             (third && (startsWith(line, "MJ ") || startsWith(line, "MN ")))) {
+    hasContent_ = true;
+    continuation_ = takeKeywordLine(ansi());
+  } else if (startsWith(line, "SO ")) {
+    hasContent_ = true;
+    continuation_ = takeSourceLine(ansi());
+  } else if (hasContent_ && startsWith(line, "   ")) {
+    switch (continuation_) {
+      case AUTHORS: continuation_ = takeAuthorLine(ansi()); break;
+      case TITLE: continuation_ = takeTitleLine(ansi()); break;
+      case SOURCE: continueSource(ansi()); break;
+      case KEYWORDS:
+      case NONE: break;
+    }
+  } else {
+    continuation_ = NONE;
+  }
+  blankSeen_ = line.empty();
+}
+
+void MedlineReader::endOfFile() {
+  if (hasContent_) finishCitation();
+  decoder_ = MedlineDecoder();
+  firstLine_ = true;
+  hasContent_ = false;
+  blankSeen_ = true;
+  continuation_ = NONE;
+  clear();
+  citation_.clearReference();
+}
+
+MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line) {
+  std::string_view value = valueOf(line);
+  const int variant = options_.variant;
+  if (variant == 2 || variant == 3) {
+    // "Smith JA. Jones B." becomes "Smith JA,Jones B,": each period and the character after it
+    // make one comma.
+    std::string names;
+    names.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '.') {
+        names.push_back(',');
+        ++i;
+      } else {
+        names.push_back(value[i]);
+      }
+    }
+    if (variant == 3) {
+      // "Smith-JA" is Smith JA; a hyphen after anything but a small letter joins.
+      std::string joined;
+      joined.reserve(names.size());
+      for (char c : names) {
+        if (c != '-') {
+          joined.push_back(c);
+        } else if (!joined.empty() && isLower(joined.back())) {
+          joined.push_back(' ');
+        }
+      }
+      names = std::move(joined);
+    }
+    appendWithin(authors_, names, kAuthorsMost);
+  } else if (variant == 1 && authors_.size() + value.size() <= kAuthorsMost) {
+    // One author a line; one that does not fit is left out, a shorter one later may still fit.
+    authors_.append(value);
+    appendWithin(authors_, ", ", kAuthorsMost);
+  }
+  return AUTHORS;
+}
+
+MedlineReader::Continuation MedlineReader::takeTitleLine(std::string_view line) {
+  appendWithin(title_, valueOf(line), kTitleMost);
+  if (title_.size() < kTitleMost) title_.push_back(' ');
+  return TITLE;
+}
+
+MedlineReader::Continuation MedlineReader::takeKeywordLine(std::string_view line) {
+  std::string dehyphenated;
+  if (options_.variant == 3) {
+    dehyphenated.assign(line);
+    std::replace(dehyphenated.begin(), dehyphenated.end(), '-', ' ');
+    line = dehyphenated;
+  }
+  std::string value(valueOf(line));
+  if (options_.removeSubheadings) {
+    std::string head = value.substr(0, 7);
+    for (char& c : head) c = static_cast<char>(ansiToUpper(static_cast<unsigned char>(c)));
+    if (head == "SUPPORT") return KEYWORDS;
+    if (options_.variant != 3) {
+      if (std::size_t slash = value.find('/'); slash != std::string::npos) {
+        value.resize(slash);
+      } else {
+        for (std::size_t colon = value.find(':'); colon != std::string::npos;
+             colon = value.find(':', colon)) {
+          value.erase(colon, 4);
+        }
+      }
+    }
+  }
+  if (options_.variant == 3) {
+    std::string collapsed;
+    collapsed.reserve(value.size());
+    for (char c : value) {
+      if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+      collapsed.push_back(c == '.' ? ';' : c);
+    }
+    trimTrailing(collapsed, " ;");
+    value = std::move(collapsed);
+  }
+  appendWithin(keywords_, value, kKeywordsFill);
+  keywords_.append("; ");
+  return KEYWORDS;
+}
+
+MedlineReader::Continuation MedlineReader::takeSourceLine(std::string_view line) {
+  sourceYear_ = year_;
+  sourceVolume_ = volume_;
+  sourcePages_ = pages_;
+  sourceKeywords_ = keywords_;
+  source_.assign(valueOf(line).substr(0, kSourceMost));
+  parseSource(source_);
+  return SOURCE;
+}
+
+// A source wrapped onto indented lines ("... 2010 Nov 19;285(47):36330-8. Epub" / "2010 Sep
+// 14.") is one source: the lines are joined and read again from the start, with the year,
+// volume and pages as they were before its SO line. Read line by line, the continuation would
+// take the place of the journal.
+void MedlineReader::continueSource(std::string_view line) {
+  std::string_view value = valueOf(line);
+  if (source_.size() + 1 + value.size() > kSourceMost) return;
+  if (!source_.empty()) source_.push_back(' ');
+  source_.append(value);
+  year_ = sourceYear_;
+  volume_ = sourceVolume_;
+  pages_ = sourcePages_;
+  keywords_ = sourceKeywords_;
+  parseSource(source_);
+}
+
+// The journal is written from its start every time; the year, volume and pages only while they
+// are empty.
+void MedlineReader::parseSource(std::string_view value) {
+  const bool third = options_.variant == 3;
+  std::size_t i = 0;
+  journal_.clear();
+  if (third) {
+    while (i < value.size() && value[i] != '.' && journal_.size() < kJournalMost) {
+      journal_.push_back(value[i++]);
+    }
+    if (i < value.size()) ++i;
+    // "J-Biol-Chem" is J Biol Chem; a hyphen between capitals or digits joins them.
+    for (std::size_t k = 0; k < journal_.size(); ++k) {
+      if (journal_[k] != '-') continue;
+      bool lowerAround = (k + 2 < journal_.size() && isLower(journal_[k + 2])) ||
+                         (k > 0 && isLower(journal_[k - 1]));
+      if (lowerAround) {
+        journal_[k] = ' ';
+      } else {
+        journal_.erase(k, 1);  // the character moving into its place is not looked at again
+      }
+    }
+    while (i < value.size() && isBlank(value[i])) ++i;
+  } else {
+    const std::size_t most = std::min(value.size(), kJournalMost);
+    while (i < most && !yearAt(value, i)) ++i;
+    journal_.assign(value.substr(0, i));
+    if (i == value.size()) return;
+    // The blank (layout 2: the period and the blank) before the year.
+    std::size_t drop = options_.variant == 2 ? 2 : 1;
+    journal_.resize(journal_.size() - std::min(drop, journal_.size()));
+    // PubMed writes "J Biol Chem. 2006 ...": that period ends the journal's name, not its
+    // abbreviation, which the NLM writes without periods. A name in the dotted style
+    // ("N. Engl. J. Med.") keeps its last period.
+    if (options_.variant != 2 && !journal_.empty() && journal_.back() == '.' &&
+        journal_.find('.') == journal_.size() - 1) {
+      journal_.pop_back();
+    }
+  }
+
+  if (year_.empty()) {
+    while (i < value.size() && isDigit(value[i]) && year_.size() < kYearMost) {
+      year_.push_back(value[i++]);
+    }
+  }
+  if (volume_.empty()) {
+    const char before = third ? '.' : ';';
+    const char after = third ? '.' : ':';
+    std::size_t mark = value.find(before, i);
+    i = mark == std::string_view::npos ? value.size() : mark + 1;
+    while (i < value.size() && isBlank(value[i])) ++i;
+    while (i < value.size() && value[i] != after && volume_.size() < kPartMost) {
+      volume_.push_back(value[i++]);
+    }
+  }
+  if (pages_.empty()) {
+    if (i < value.size()) ++i;
+    if (third) {
+      while (i < value.size() && (isBlank(value[i]) || value[i] == 'P')) ++i;
+    }
+    while (i < value.size() && isBlank(value[i])) ++i;
+    while (i < value.size() && value[i] != '.' && pages_.size() < kPartMost) {
+      pages_.push_back(value[i++]);
+    }
+  }
+  if (third && value.substr(i).find("(Review)") != std::string_view::npos &&
+      keywords_.size() < kReviewRoom) {
+    keywords_.append("Review; ");
+  }
+}
+
+void MedlineReader::finishCitation() {
+  ReferenceRecord& ref = citation_;
+  ref.clearReference();
+  auto put = [&ref](char letter, const std::string& text, std::string_view trailing) {
+    std::string clean = hasControlCharacter(text) ? withoutControlCharacters(text) : text;
+    trimTrailing(clean, trailing);
+    const std::size_t most = fieldInfo(letter)->capacity - 1;
+    if (clean.size() > most) clean.resize(most);
+    ref.setText(letter, clean);
+  };
+  put('T', title_, " .");
+  put('A', authors_, " ,");
+  put('J', journal_, "");
+  put('V', volume_, "");
+  put('G', pages_, "");
+  put('Y', year_, "");
+  put('K', keywords_, " ;");
+  ref.setText('C', "J");
+  clear();
+  continuation_ = NONE;
+  if (onCitation) onCitation();
+  ref.clearReference();
+}
+
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options) {
+  std::vector<ReferenceRecord> citations;
+  ReferenceRecord citation;
+  MedlineReader reader(citation, options);
+  reader.onCitation = [&] { citations.push_back(citation); };
+  LineSplitter lines;
+  lines.feed(bytes);
+  for (std::string_view line; lines.next(line);) reader.takeLine(line);
+  if (std::string_view last; lines.finish(last)) reader.takeLine(last);
+  reader.endOfFile();
+  return citations;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,95 @@
+// The reader of MEDLINE text files: tagged lines, one field per tagged line, continuation lines
+// indented, blank lines between citations. It is fed the file's lines one by one, as they are in
+// the file, and takes each line it uses into Windows-1252 (see MedlineText.h for the character
+// sets); the lines it ignores cost only a look at their start. It fills a reference with each
+// citation it
+// recognises: title (TI), authors (AU), keywords (MH, and in layout 3 also MJ and MN) and the
+// source (SO), from which the journal, year, volume and pages are taken. Lines with any other
+// tag, and lines before a citation's first recognised tag, are ignored.
+//
+// Three layouts are understood, chosen by medlineVariant:
+//   1  one author per AU line; the journal ends one character before the year ("J Biol Chem
+//      1994;269(14):1-9"); the PubMed "MEDLINE" text layout reads this way
+//   2  all authors on one line, each followed by a period; the journal ends two characters
+//      before the year
+//   3  as 2, with hyphens inside names and words ("Smith-JA."), "*" marks dropped, MJ and MN
+//      heading lines, and a source of periods: "J-Biol-Chem. 1994. 269(14). P 1-9."
+// Any other value reads like 1 but takes no authors.
+//
+// Nothing the reader stores exceeds a field's capacity or holds a control character: tabs become
+// blanks and other control characters are left out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ReferenceRecord.h"
+#include "exchange/MedlineText.h"
+
+namespace quorvex {
+
+struct MedlineOptions {
+  int variant = 1;                 // medlineVariant
+  bool removeSubheadings = false;  // strip subheadings, drop "SUPPORT..." headings
+};
+
+class MedlineReader {
+ public:
+  // What the last tagged line leaves for the indented lines that follow it.
+  enum Continuation { NONE = -1, AUTHORS = 0, TITLE = 1, KEYWORDS = 2, SOURCE = 3 };
+
+  // Fills `citation` (the program's current reference) with each citation in turn.
+  MedlineReader(ReferenceRecord& citation, MedlineOptions options);
+
+  // Called with each complete citation in the reference: its fields filled, trailing blanks and
+  // periods gone from the title, blanks and commas from the authors, blanks and semicolons from
+  // the keywords, and the citation type 'J'. The reference is emptied when it returns.
+  std::function<void()> onCitation;
+
+  // Takes the next line of the file, without its line end. A citation ends when the first line
+  // that is not blank after a blank line arrives; it is handed on before that line is examined.
+  void takeLine(std::string_view line);
+  // The end of the file: hands on the citation in hand, if there is one. The reader is then
+  // ready for another file.
+  //
+  // The file's character set is decided as its lines arrive (MedlineText.h).
+  void endOfFile();
+
+  // True while the lines taken since the last citation ended hold a recognised tag.
+  bool hasContent() const { return hasContent_; }
+
+  // The field handlers, each given a whole line (tag and value) in Windows-1252; each returns
+  // the continuation state it leaves.
+  Continuation takeAuthorLine(std::string_view line);
+  Continuation takeTitleLine(std::string_view line);
+  Continuation takeKeywordLine(std::string_view line);
+  Continuation takeSourceLine(std::string_view line);
+
+ private:
+  void parseSource(std::string_view value);
+  void continueSource(std::string_view line);
+  void finishCitation();
+  void clear();
+
+  ReferenceRecord& citation_;
+  MedlineOptions options_;
+  // The fields as they are read, each within its field's capacity.
+  std::string title_, authors_, journal_, volume_, pages_, year_, keywords_;
+  // The source as read so far (its SO line and continuation lines joined by blanks), and the
+  // fields as they were before its SO line, so that a wrapped source is read as one line.
+  std::string source_;
+  std::string sourceYear_, sourceVolume_, sourcePages_, sourceKeywords_;
+  MedlineDecoder decoder_;
+  bool firstLine_ = true;
+  std::string scratch_;  // a line taken into Windows-1252
+  Continuation continuation_ = NONE;
+  bool hasContent_ = false;
+  bool blankSeen_ = true;
+};
+
+// Every citation of a whole MEDLINE file, read as the import reads it.
+std::vector<ReferenceRecord> readMedlineText(std::string_view bytes, MedlineOptions options);
+
+}  // namespace quorvex

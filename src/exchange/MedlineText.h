@@ -1,0 +1,80 @@
+// The bytes of a MEDLINE file as the reader takes them: which character set the file is in, its
+// lines, and each line in Windows-1252.
+//
+// A MEDLINE file from a DOS program is in code page 437; one from a literature database today
+// ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 up to the first line
+// the reader takes that is not well-formed UTF-8, and from that line on as code page 437. (Text
+// in code page 437 is well-formed UTF-8 only when each of its accented letters follows one of
+// the box-drawing characters; and a damaged UTF-8 file keeps the lines before the damage.) A
+// UTF-8 byte order mark at the start of the file is not part of its first line.
+//
+// From UTF-8, a character Windows-1252 lacks is mapped as every import maps it (ImportedText.h):
+// a Latin letter keeps the marks the code page has and loses the others (Ł ł ő č ș become
+// L l o c s), a Greek letter is spelled out (α becomes alpha, Δ Delta; μ becomes the micro sign
+// µ), dashes, minus signs and the various spaces become "-" and " ", ≤ and ≥ become "<=" and
+// ">=", combining marks that join no letter, zero-width and other format characters and C1
+// controls are left out, and any other character becomes "?".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+enum class MedlineEncoding { CodePage437, Utf8 };
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The character set of a file's lines as they are taken one after another.
+class MedlineDecoder {
+ public:
+  // A line in Windows-1252: the line itself when it is ASCII, otherwise scratch, which holds
+  // it converted. From the first line that is not well-formed UTF-8 on, lines are read as code
+  // page 437.
+  std::string_view toAnsi(std::string_view line, std::string& scratch);
+  MedlineEncoding encoding() const { return encoding_; }
+
+ private:
+  MedlineEncoding encoding_ = MedlineEncoding::Utf8;
+};
+
+// Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
+// not part of it, and a carriage return right before the line feed goes too. A last line
+// without a line feed is a line. A line longer than kLongestLine characters keeps its first
+// kLongestLine; no field could take more of it. The bytes come in pieces of any size:
+//
+//   splitter.feed(piece);
+//   for (std::string_view line; splitter.next(line);) ...   // the lines the piece ends
+//   ...
+//   if (splitter.finish(line)) ...                           // a last line without a line feed
+class LineSplitter {
+ public:
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+
+  // Takes the next piece; the lines it ends come from next(). The piece must outlive them.
+  void feed(std::string_view bytes) { rest_ = bytes; }
+  // The next line the pieces fed so far end; false when the piece is used up (the start of a
+  // line it holds is kept for the next piece). The line lasts until the next call.
+  bool next(std::string_view& line);
+  // The last line, when the bytes did not end with a line feed.
+  bool finish(std::string_view& line);
+  // The bytes fed up to the end of the last line handed on.
+  std::uint64_t position() const { return position_; }
+
+ private:
+  void append(std::string_view part);
+
+  std::string_view rest_;
+  std::string line_;                    // the start of a line that a piece began
+  std::string held_;                    // a line put together from pieces, as handed on
+  bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
+  std::uint64_t position_ = 0;
+};
+
+// Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as
+// described above; false, with out as it was, when the text is not well-formed UTF-8.
+bool appendUtf8AsAnsi(std::string_view utf8, std::string& out);
+
+}  // namespace quorvex

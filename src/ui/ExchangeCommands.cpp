@@ -1,0 +1,65 @@
+#include "ui/ExchangeCommands.h"
+
+#include <memory>
+
+#include "exchange/MedlineExport.h"
+#include "exchange/MedlineImport.h"
+#include "exchange/ReferenceClipboard.h"
+#include "ui/TEditRefDialog.h"
+#include "ui/TExportDialog.h"
+#include "ui/TImportDialog.h"
+#include "ui/TMyMDIChild.h"
+#include "ui/TMyMDIFrame.h"
+
+namespace quorvex::ui {
+
+ReferenceEditor::Outcome runImportedReferenceEditor(TMyMDIChild& window) {
+  TEditImportedRefDialog dialog(window, window.database());
+  return dialog.run();
+}
+
+void installExchangeCommands(CommandHooks& hooks) {
+  // The formats chosen last, for the run that follows each dialog and for the dialog's next
+  // opening; MEDLINE when the program starts.
+  auto importFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
+  auto exportFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
+  hooks.importDialog = [importFormat](TMyMDIFrame& frame, TMyMDIChild&) {
+    TImportDialog dialog(&frame, frame.state(), frame.platform(), *importFormat);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *importFormat = dialog.format();
+    return true;
+  };
+  hooks.importFile = [importFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
+    MedlineImport import(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
+                         window.list());
+    import.format = *importFormat;
+    import.editImportedReference = [&window] { return runImportedReferenceEditor(window);
+  };
+  import.importMedlineFile();
+};
+
+// The source the export dialog chose, for the export that follows it.
+auto source = std::make_shared<ExportSource>(ExportSource::MarkedReferences);
+hooks.exportDialog = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild&) {
+  TExportDialog dialog(&frame, frame.state(), frame.platform(), *exportFormat);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *source = dialog.source();
+  *exportFormat = dialog.format();
+  return true;
+};
+hooks.exportFile = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
+  MedlineExport exporter(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
+                         window.list().dbNums.get());
+  exporter.format = *exportFormat;
+  exporter.exportMedlineFile(*source);
+};
+
+hooks.copyReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
+  copyReference(frame.state(), frame.platform(), window.list());
+};
+hooks.pasteReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
+  pasteReference(frame.state(), frame.platform(), window.list(), window.isSearchWindow());
+};
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,69 @@
+// A batch writes what it gathers only when it commits, or when it has gathered a lot: reads,
+// replacements and the pair on the disk must not notice.
+#include <gtest/gtest.h>
+
+#include "support/PairFixture.h"
+
+namespace quorvex {
+namespace {
+
+class BatchWritesTest : public test::PairTest {};
+
+TEST_F(BatchWritesTest, ReadsAndReplacementsSeeWhatABatchHasNotWrittenYet) {
+  makePair({"zero"});
+  auto db = openPair();
+  db->beginBatch();
+  ASSERT_EQ(add(*db, "one"), WriteResult::Written);
+  ASSERT_EQ(add(*db, "two"), WriteResult::Written);
+  EXPECT_EQ(titleOf(*db, 3), "two");
+  ASSERT_EQ(add(*db, "three"), WriteResult::Written);
+  ASSERT_EQ(replaceTitle(*db, 4, "three, revised"), WriteResult::Written);
+  ASSERT_EQ(add(*db, "four"), WriteResult::Written);
+  EXPECT_TRUE(db->endBatch());
+  auto reader = openPair();
+  std::vector<std::string> titles;
+  for (unsigned n = 1; n <= reader->count(); ++n) titles.push_back(titleOf(*reader, n));
+  EXPECT_EQ(titles, (std::vector<std::string>{"zero", "one", "two", "three, revised", "four"}));
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// More than the batch keeps in memory at once, with a crash and a power cut at every one of the
+// operations of the part that is written before the commit.
+TEST_F(BatchWritesTest, ALongBatchIsWrittenInPiecesAndACrashLeavesAPrefix) {
+  const std::string longTitle(200, 't');
+  const unsigned kAppends = 6000;  // about 1.3 MB of records
+  for (bool powerCut : {false, true}) {
+    for (long n : {0L, 1L, 2L, 3L, 5L, 8L}) {
+      SCOPED_TRACE(std::string(powerCut ? "power cut" : "crash") + " at operation " +
+                   std::to_string(n));
+      fs = test::MemFileSystem();
+      fs.trackCommits = true;
+      makePair({"zero"});
+      auto db = openPair();
+      db->beginBatch();
+      if (n > 0) {
+        fs.failOnce = false;
+        fs.failAt = fs.operations + n;
+      }
+      for (unsigned i = 1; i <= kAppends; ++i) {
+        if (add(*db, longTitle + std::to_string(i)) != WriteResult::Written) break;
+      }
+      const bool committed = db->endBatch();
+      if (n == 0) {
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(db->count(), kAppends + 1);
+      }
+      auto reopened = reopenAfterCrash(db, powerCut);
+      ASSERT_GE(reopened->count(), 1u);
+      for (unsigned i = 2; i <= reopened->count(); ++i) {
+        ASSERT_EQ(titleOf(*reopened, i), longTitle + std::to_string(i - 1)) << i;
+      }
+      if (n == 0) {
+        EXPECT_EQ(reopened->count(), kAppends + 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

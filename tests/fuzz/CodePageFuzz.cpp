@@ -1,0 +1,92 @@
+// The character set conversions. The input is taken three ways: as Windows-1252 text, as code
+// page 437 text and as UTF-8 from the terminal or a widget. No byte may be lost on a round trip,
+// and UTF-8 is accepted only in the one form the program writes itself.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzInput.h"
+#include "core/CodePage.h"
+
+using namespace quorvex;
+
+namespace {
+
+// A strict UTF-8 check of our own: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    char32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  // As Windows-1252 and as code page 437: the conversion is a bijection, one byte for one byte,
+  // and leaves ASCII alone.
+  const std::string oem = ansiToOem(input);
+  FUZZ_CHECK(oem.size() == input.size());
+  FUZZ_CHECK(oemToAnsi(oem) == input);
+  FUZZ_CHECK(ansiToOem(oemToAnsi(input)) == input);
+  std::string inPlace(input);
+  ansiToOemInPlace(inPlace);
+  FUZZ_CHECK(inPlace == oem);
+  oemToAnsiInPlace(inPlace.data(), inPlace.size());
+  FUZZ_CHECK(inPlace == input);
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (static_cast<unsigned char>(input[i]) < 0x80) FUZZ_CHECK(oem[i] == input[i]);
+  }
+
+  // Windows-1252 to UTF-8 always works, gives valid UTF-8 and comes back whole.
+  const std::string utf8 = ansiToUtf8(input);
+  FUZZ_CHECK(isValidUtf8(utf8));
+  const auto back = utf8ToAnsi(utf8);
+  FUZZ_CHECK(back && *back == input);
+
+  // UTF-8 from outside: what is accepted is valid UTF-8 and converts back to the same bytes, so
+  // nothing is replaced, dropped or accepted in a second spelling.
+  if (const auto ansi = utf8ToAnsi(input)) {
+    FUZZ_CHECK(isValidUtf8(input));
+    FUZZ_CHECK(ansiToUtf8(*ansi) == input);
+    FUZZ_CHECK(ansi->size() <= input.size());
+  }
+
+  // Case mapping: each direction is stable, and upper and lower case agree on what is a letter.
+  for (unsigned char c : input) {
+    const unsigned char lower = ansiToLower(c);
+    const unsigned char upper = ansiToUpper(c);
+    FUZZ_CHECK(ansiToLower(lower) == lower);
+    FUZZ_CHECK(ansiToUpper(upper) == upper);
+    FUZZ_CHECK(ansiToLower(upper) == lower || upper == c);
+    FUZZ_CHECK(ansiToUpper(lower) == upper || lower == c);
+    if (c < 0x80) FUZZ_CHECK((lower == c) == !(c >= 'A' && c <= 'Z'));
+  }
+  return 0;
+}

@@ -1,0 +1,228 @@
+// File > Import, File > Export, Edit > Copy and Edit > Paste in the desktop program: the two
+// dialogs, the commands on the active window, and the imported-reference editor in an import.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "DialogInput.h"
+#include "UiFixture.h"
+#include "WhenModal.h"
+#include "ui/DialogButtons.h"
+#include "ui/ExchangeCommands.h"
+#include "ui/TEditRefDialog.h"
+#include "ui/TExportDialog.h"
+#include "ui/TImportDialog.h"
+
+namespace quorvex::ui::test {
+namespace {
+
+const char* kMedline =
+    "PMID- 1\nTI  - Imported first.\nAU  - Smith JA\nAU  - Jones B\n"
+    "SO  - J Biol Chem. 2004 Apr 8;279(14):1-9.\n\n"
+    "PMID- 2\nTI  - Imported second.\nAU  - Brown C\nSO  - Nature. 1999;400:10-2.\n\n"
+    "PMID- 3\nTI  - Imported third.\nSO  - Lancet. 2020;395:3.\n";
+
+class Exchange : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    installCommandHooks(hooks);
+    makeFrame();
+    frame->resize(900, 600);
+    path = makeDatabase("lib.Qrv", 3);
+    file = openFile(path);
+    ASSERT_NE(file, nullptr);
+    platform.clear();
+  }
+  std::string storedTitle(unsigned n) {
+    CoreState scratch;
+    FakePlatform quiet;
+    ReferenceDatabase db(scratch, quiet);
+    EXPECT_GE(db.makeForExisting(path), 0);
+    scratch.currentRefNum = static_cast<std::uint16_t>(n);
+    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
+    return std::string(scratch.currentRef.text('T'));
+  }
+
+  std::string path;
+  TFileWindow* file = nullptr;
+};
+
+TEST_F(Exchange, TheImportDialogShowsAndStoresTheOptions) {
+  state.importFileName = "old.med";
+  state.options.setEditBeforeImport(1);
+  state.options.setRemoveSubheadings(0);
+  {
+    TImportDialog dialog(frame.get(), state, platform);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Quorvex Import MEDLINE");
+    auto* name = controlOf<QLineEdit>(&dialog, TImportDialog::kFileName);
+    EXPECT_EQ(name->text(), "old.med");
+    EXPECT_EQ(name->maxLength(), 79);
+    EXPECT_EQ(controlOf<QPushButton>(&dialog, TImportDialog::kBrowse)->text(), "&Browse...");
+    auto* edit = controlOf<QCheckBox>(&dialog, TImportDialog::kEditBefore);
+    auto* remove = controlOf<QCheckBox>(&dialog, TImportDialog::kRemoveSubheadings);
+    EXPECT_EQ(edit->text(), "&Edit before");
+    EXPECT_EQ(remove->text(), "&Remove");
+    EXPECT_TRUE(edit->isChecked());
+    EXPECT_FALSE(remove->isChecked());
+    EXPECT_EQ(controlOf<QPushButton>(&dialog, ID_OK)->text(), "&Ok");
+
+    // Browse offers the name the dialog opened with, not what is typed.
+    name->setText("typed.med");
+    platform.fileAnswers = {std::string("/data/picked.med")};
+    press(&dialog, TImportDialog::kBrowse);
+    auto open = platform.callsOf("open");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].fileDialog.title, "Select File to Import");
+    EXPECT_EQ(open[0].fileDialog.filter, "Medline Files(*.Med)|*.med|All Files(*.*)|*.*|");
+    EXPECT_EQ(open[0].fileDialog.filterIndex, 2);
+    EXPECT_EQ(open[0].fileDialog.initialName, "old.med");
+    EXPECT_EQ(open[0].fileDialog.flags, kFileMustExist | kPathMustExist | kHideReadOnly);
+    EXPECT_EQ(name->text(), "/data/picked.med");
+
+    clickIndicator(edit);
+    clickIndicator(remove);
+    press(&dialog, ID_HELP);
+    EXPECT_EQ(platform.callsOf("help").back().number, 2213);
+    press(&dialog, ID_OK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(state.importFileName, "/data/picked.med");
+  EXPECT_EQ(state.options.editBeforeImport(), 0);
+  EXPECT_EQ(state.options.removeSubheadings(), 1);
+
+  state.importFileName.clear();
+  TImportDialog cancelled(frame.get(), state, platform);
+  cancelled.show();
+  controlOf<QLineEdit>(&cancelled, TImportDialog::kFileName)->setText("x.med");
+  platform.clear();
+  press(&cancelled, TImportDialog::kBrowse);  // cancelled: nothing changes
+  EXPECT_EQ(platform.callsOf("open")[0].fileDialog.filterIndex, 1);
+  press(&cancelled, ID_CANCEL);
+  EXPECT_EQ(state.importFileName, "");
+}
+
+TEST_F(Exchange, TheExportDialogAlwaysOpensOnTheWindowAsSource) {
+  for (bool numberFile : {true, false}) {
+    state.exportFileName = "out.med";
+    TExportDialog dialog(frame.get(), state, platform);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Quorvex MEDLINE Export");
+    auto* window = controlOf<QRadioButton>(&dialog, TExportDialog::kCurrentWindow);
+    auto* numbers = controlOf<QRadioButton>(&dialog, TExportDialog::kNumberFile);
+    EXPECT_EQ(window->text(), "C&urrent window (marked refs)");
+    EXPECT_EQ(numbers->text(), "&Number file");
+    EXPECT_TRUE(window->isChecked());
+    EXPECT_EQ(controlOf<QLineEdit>(&dialog, TExportDialog::kFileName)->text(), "out.med");
+    EXPECT_EQ(controlOf<QCheckBox>(&dialog, TExportDialog::kAllCaps)->text(),
+              "Con&vert keywords to ALL CAPS");
+    EXPECT_EQ(controlOf<QCheckBox>(&dialog, TExportDialog::kRemoveCodes)->text(),
+              "&Remove formatting codes");
+    EXPECT_FALSE(controlOf<QLabel>(&dialog, TExportDialog::kArrow)->pixmap().isNull());
+    if (numberFile) {
+      clickIndicator(numbers);
+      clickIndicator(controlOf<QCheckBox>(&dialog, TExportDialog::kAllCaps));
+    }
+    platform.clear();
+    platform.fileAnswers = {std::string("/data/existing.med")};
+    press(&dialog, TExportDialog::kBrowse);
+    EXPECT_EQ(platform.callsOf("open")[0].fileDialog.title, "Select Export Filename");
+    press(&dialog, ID_HELP);
+    EXPECT_EQ(platform.callsOf("help").back().number, 2216);
+    press(&dialog, ID_OK);
+    EXPECT_EQ(dialog.source(),
+              numberFile ? ExportSource::NumberFile : ExportSource::MarkedReferences);
+    EXPECT_EQ(state.exportFileName, "/data/existing.med");
+    EXPECT_EQ(state.options.exportKeywordsAllCaps(), 1);
+  }
+}
+
+TEST_F(Exchange, ImportFromTheMenuListsEveryCitation) {
+  quorvex::test::writeFile(dir.file("in.med"), kMedline);
+  state.importFileName = dir.file("in.med");
+  state.options.setMedlineVariant(1);
+  ASSERT_TRUE(frame->commandEnabled(CM_IMPORT));
+  whenModal([](QWidget* dialog) { press(dialog, ID_OK); });
+  ASSERT_TRUE(frame->command(CM_IMPORT));
+  EXPECT_EQ(file->list().lineCount(), 6u);
+  EXPECT_EQ(file->model()->rowCount(), 6);
+  EXPECT_EQ(file->countLabel()->text(), "6 References");
+  EXPECT_EQ(file->list().line(3).substr(0, 44), " 00004|Smith JA, Jones B |2004|J Biol Chem  ");
+  EXPECT_EQ(storedTitle(6), "Imported third");
+  EXPECT_EQ(platform.callsOf("progress").size(), 1u);
+  EXPECT_EQ(platform.messages().back().caption, "Import File Results");
+}
+
+TEST_F(Exchange, EachCitationInTheEditorBeforeItIsStored) {
+  quorvex::test::writeFile(dir.file("in.med"), kMedline);
+  state.importFileName = dir.file("in.med");
+  state.options.setMedlineVariant(1);
+  state.options.setEditBeforeImport(1);
+  std::vector<QString> captions, titles;
+  // Save the first, skip the second, cancel the import at the third.
+  std::function<void(int)> next = [&](int step) {
+    whenModal([&, step](QWidget* modal) {
+      if (step == 0) {
+        press(modal, ID_OK);  // the import dialog
+        next(1);
+        return;
+      }
+      captions.push_back(modal->windowTitle());
+      titles.push_back(controlOf<QWidget>(modal, editref::TITLE)->property("plainText").toString());
+      const int button = step == 1   ? editref::SAVE
+                         : step == 2 ? editref::DONT_IMPORT
+                                     : editref::CANCEL_IMPORT;
+      if (step < 3) next(step + 1);
+      press(modal, button);
+    });
+  };
+  next(0);
+  ASSERT_TRUE(frame->command(CM_IMPORT));
+  EXPECT_EQ(captions, (std::vector<QString>(3, "Edit Imported Reference")));
+  EXPECT_EQ(titles, (std::vector<QString>{"Imported first", "Imported second", "Imported third"}));
+  EXPECT_EQ(file->list().lineCount(), 4u);
+  EXPECT_EQ(storedTitle(4), "Imported first");
+  EXPECT_TRUE(platform.callsOf("progress").empty());
+  EXPECT_EQ(platform.messages().back().text,
+            "3 references were read from the Import File.\n1 references were added to your "
+            "database.");
+}
+
+TEST_F(Exchange, ExportFromTheMenuWritesTheMarkedReferences) {
+  file->list().select(1);
+  file->list().markSelected();
+  state.exportFileName = dir.file("out.med");
+  whenModal([](QWidget* dialog) { press(dialog, ID_OK); });
+  ASSERT_TRUE(frame->command(CM_EXPORT));
+  std::string written = quorvex::test::readFile(dir.file("out.med"));
+  EXPECT_EQ(written.rfind("\r\n1\r\nAU  - Author2 A\r\nTI  - Title 2.\r\n", 0), 0u) << written;
+  EXPECT_EQ(platform.messages().back().text, "1 references were exported.");
+}
+
+TEST_F(Exchange, CopyInOneWindowPasteInAnother) {
+  const std::string other = makeDatabase("other.Qrv", 1);
+  TFileWindow* second = openFile(other);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(frame->commandEnabled(CM_EDITPASTE));  // nothing copied yet
+
+  frame->mdiArea()->setActiveSubWindow(file);
+  file->list().select(2);
+  ASSERT_TRUE(frame->command(CM_EDITCOPY));
+  ASSERT_TRUE(platform.clipboardPut);
+  EXPECT_EQ(platform.clipboardPut->displayText, "[Q#3]");
+  EXPECT_TRUE(frame->commandEnabled(CM_EDITPASTE));
+
+  frame->mdiArea()->setActiveSubWindow(second);
+  platform.messageAnswers = {MessageAnswer::No};
+  ASSERT_TRUE(frame->command(CM_EDITPASTE));
+  EXPECT_EQ(second->list().lineCount(), 2u);
+  EXPECT_EQ(second->countLabel()->text(), "2 References");
+  EXPECT_EQ(second->list().line(1).substr(0, 30), " 00002|Author3 A         |1993");
+}
+
+}  // namespace
+}  // namespace quorvex::ui::test

@@ -1,0 +1,159 @@
+// Every window on a database shows what is stored: after a write through one window, the other
+// windows on the same files (file windows of their own, search windows) show the changed line
+// and the count; after File > New over the files, no window lists references that are gone; and
+// after another program changed the files, the windows are built anew.
+#include <QLabel>
+#include <QMdiArea>
+
+#include "UiFixture.h"
+
+namespace quorvex::ui::test {
+namespace {
+
+class WindowsStayTrue : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    path = makeDatabase("lib.Qrv", 6);
+    makeFrame();
+    frame->resize(900, 600);
+    one = openFile(path);
+    two = openFile(path);  // the same files, through a database of its own
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    search = openSearch(one, [](unsigned n) { return n % 2 == 0; });  // 2, 4, 6
+  }
+  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  // Writes a reference through a window's database, as the editor, paste and import do.
+  void write(TMyMDIChild* through, WriteMode mode, unsigned n, const std::string& title) {
+    state.currentRef.clearReference();
+    state.currentRef.setText('T', title);
+    state.currentRef.setText('A', "Writer W");
+    state.currentRefNum = static_cast<std::uint16_t>(n);
+    ASSERT_EQ(through->database().writeRecord(mode), WriteResult::Written);
+  }
+  static QString line(TMyMDIChild* window, int row) {
+    return window->model()->index(row).data().toString();
+  }
+  // Title of reference n as the files hold it.
+  std::string stored(unsigned n) {
+    CoreState scratch;
+    FakePlatform quiet;
+    ReferenceDatabase db(scratch, quiet);
+    EXPECT_GE(db.makeForExisting(path), 0);
+    scratch.currentRefNum = static_cast<std::uint16_t>(n);
+    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK) << n;
+    return std::string(scratch.currentRef.text('T'));
+  }
+
+  std::string path;
+  TFileWindow* one = nullptr;
+  TFileWindow* two = nullptr;
+  TSearchWindow* search = nullptr;
+};
+
+TEST_F(WindowsStayTrue, AReplacedReferenceIsShownAnewInEveryWindowOnItsFiles) {
+  two->list().select(1);
+  two->list().markSelected();  // reference 2 marked in the second window
+  write(one, WRITE_REPLACE, 2, "Rewritten");
+  EXPECT_EQ(state.currentRefNum, 2u) << "the writer's current reference is left alone";
+  EXPECT_EQ(state.currentRef.text('T'), "Rewritten");
+  for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
+    EXPECT_NE(line(window, 1).indexOf("Rewritten"), -1) << line(window, 1).toStdString();
+    EXPECT_EQ(window->countLabel()->text(), "6 References");
+  }
+  EXPECT_TRUE(line(two, 1).startsWith('*')) << "the mark stays";
+  EXPECT_NE(line(search, 0).indexOf("Rewritten"), -1);
+  EXPECT_EQ(search->countLabel()->text(), "3 References");
+  // The other window reads the new copy, not the retired one.
+  two->list().select(1);
+  state.currentRefNum = static_cast<std::uint16_t>(two->list().selectedReference());
+  ASSERT_EQ(two->database().readRecord(fieldLetters), READ_OK);
+  EXPECT_EQ(state.currentRef.text('T'), "Rewritten");
+}
+
+TEST_F(WindowsStayTrue, AnAddedReferenceGetsItsLineEverywhereAndTheNextAddDoesNotOverwriteIt) {
+  write(one, WRITE_APPEND, 7, "Added in one");
+  EXPECT_EQ(state.currentRefNum, 7u);
+  for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
+    ASSERT_EQ(window->model()->rowCount(), 7);
+    EXPECT_NE(line(window, 6).indexOf("Added in one"), -1);
+    EXPECT_EQ(window->countLabel()->text(), "7 References");
+  }
+  EXPECT_EQ(search->list().lineCount(), 3u) << "a search window lists what it found";
+  // Through the other window's own database: the next number, not the one just used.
+  write(two, WRITE_APPEND, 8, "Added in two");
+  EXPECT_EQ(state.currentRefNum, 8u);
+  EXPECT_EQ(stored(7), "Added in one");
+  EXPECT_EQ(stored(8), "Added in two");
+  EXPECT_EQ(one->model()->rowCount(), 8);
+  EXPECT_EQ(one->countLabel()->text(), "8 References");
+}
+
+TEST_F(WindowsStayTrue, FileNewOverOpenFilesLeavesNoWindowListingWhatIsGone) {
+  platform.fileAnswers = {path};
+  ASSERT_TRUE(frame->command(CM_FILENEW));
+  settle();
+  // The search window listed references that no longer exist; the file windows list the new,
+  // empty database.
+  std::vector<TMyMDIChild*> open = frame->children();
+  ASSERT_EQ(open.size(), 3u);
+  for (TMyMDIChild* window : open) {
+    EXPECT_TRUE(window->isFileWindow());
+    EXPECT_EQ(window->model()->rowCount(), 0);
+    EXPECT_EQ(window->countLabel()->text(), "0 References");
+    EXPECT_EQ(window->database().count(), 0u);
+  }
+  // And the old windows add to it as the new one does.
+  write(one, WRITE_APPEND, 1, "First of the new");
+  for (TMyMDIChild* window : open) EXPECT_EQ(window->model()->rowCount(), 1);
+}
+
+TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
+  one->list().select(2);
+  one->list().markSelected();  // reference 3 marked
+  one->list().select(4);
+  {
+    CoreState other;
+    FakePlatform quiet;
+    ReferenceDatabase db(other, quiet);
+    ASSERT_EQ(db.makeForExisting(path), 0);
+    other.currentRef.setText('T', "From elsewhere");
+    other.currentRefNum = 3;
+    ASSERT_EQ(db.writeRecord(WRITE_REPLACE), WriteResult::Written);
+    other.currentRefNum = 7;
+    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+  }
+  // The store tells the window's database; the frame's look (on activation and every few
+  // seconds) rebuilds the windows.
+  frame->refreshFromDisk();
+  for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
+    ASSERT_EQ(window->model()->rowCount(), 7);
+    EXPECT_NE(line(window, 2).indexOf("From elsewhere"), -1);
+    EXPECT_EQ(window->countLabel()->text(), "7 References");
+  }
+  EXPECT_TRUE(line(one, 2).startsWith('*')) << "the marks stay";
+  EXPECT_EQ(one->list().selectedLine(), 4) << "and the selection";
+  EXPECT_EQ(search->list().lineCount(), 3u);
+
+  // The pair made anew elsewhere: the search window goes, the file windows start again.
+  {
+    CoreState other;
+    FakePlatform quiet;
+    ReferenceDatabase db(other, quiet);
+    ASSERT_EQ(db.makeForNew(path), 0);
+    other.currentRef.setText('T', "Only one");
+    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+  }
+  frame->refreshFromDisk();
+  settle();
+  ASSERT_EQ(frame->children().size(), 2u);
+  for (TMyMDIChild* window : frame->children()) {
+    EXPECT_EQ(window->model()->rowCount(), 1);
+    EXPECT_EQ(window->countLabel()->text(), "1 References");
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::ui::test
