@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvex {
 namespace {
@@ -163,6 +166,24 @@ void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
     const std::size_t n = std::min(left, kPiece);
     char* q = buffer;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once while there are; a piece of sixteen or more that ends in
+    // sixteen ASCII bytes has its last few written from those.
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(chunk) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), chunk);
+      q += 16;
+    }
+    if (i + 16 > n && i < n && n >= 16) {
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+      if (_mm_movemask_epi8(last) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q - (i - (n - 16))), last);
+        q += n - i;
+        i = n;
+      }
+    }
+#endif
     while (i < n) {
       if (i + 8 <= n) {
         std::uint64_t w;

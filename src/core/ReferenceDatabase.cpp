@@ -7,6 +7,9 @@
 #include <random>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/CodePage.h"
 #include "core/LittleEndian.h"
@@ -130,10 +133,25 @@ void setNumberText(ReferenceRecord& ref, unsigned n) {
   ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-// How many of the n bytes at data are 0, eight at a time.
+// How many of the n bytes at data are 0, sixteen or eight at a time.
 std::size_t countZeroBytes(const std::uint8_t* data, std::size_t n) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   std::size_t zeros = 0, i = 0;
+#if defined(__SSE2__)
+  // Each byte of the counts goes down by one for every 0 at its place (a comparison gives -1),
+  // at most 255 times before the counts are added up.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    __m128i counts = zero;
+    for (int rounds = 0; rounds < 255 && i + 16 <= n; ++rounds, i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(chunk, zero));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    zeros += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, data + i, sizeof w);
