@@ -48,9 +48,13 @@ bool BibliographyList::add(std::string key, std::uint16_t number) {
 const std::vector<referenceSortClass>& BibliographyList::entries() const {
   if (entries_.size() == collected_.size()) return entries_;
   if (!sorted_) {
+    // As keyLess both ways, in one comparison of the two keys.
     std::sort(collected_.begin(), collected_.end(), [](const Entry& a, const Entry& b) {
-      if (keyLess(a.item.key, b.item.key)) return true;
-      if (keyLess(b.item.key, a.item.key)) return false;
+      const std::string& x = a.item.key;
+      const std::string& y = b.item.key;
+      const int c = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+      if (c != 0) return c < 0;
+      if (x.size() != y.size()) return x.size() < y.size();
       return a.collected > b.collected;
     });
     sorted_ = true;
