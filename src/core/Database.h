@@ -86,6 +86,10 @@ class Database {
   // the caller then reads it with readRecord, which tells the user what is wrong.
   virtual bool storedTexts(unsigned /*n*/, RecordTexts& /*texts*/) { return false; }
 
+  // A hint that reference n is to be read soon (a sorted bibliography knows the order in which
+  // it reads them): its bytes may be brought near. Nothing is read or changed.
+  virtual void prefetch(unsigned /*n*/) {}
+
   // A pass over many references that may wait on the user or handle the program's messages
   // between its reads (a bibliography run, whose progress dialog does): the pair is not held in
   // between, but the database may keep in memory what the reads take from the files, as long as

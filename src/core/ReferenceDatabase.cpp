@@ -832,6 +832,28 @@ bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
   return viewed;
 }
 
+void ReferenceDatabase::prefetch(unsigned n) {
+  if (!isOpen() || n < 1 || n > count()) return;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::uint64_t position = 0;
+  if (snapshot_.valid && snapshot_.keys.size() >= n) {
+    bytes = snapshot_.bytes.data();
+    size = snapshot_.bytes.size();
+    position = snapshot_.keys[n - 1];
+  } else if (mapsUsable() && keyMapComplete_ && !referenceMap_.empty()) {
+    bytes = referenceMap_.data();
+    size = referenceMap_.size();
+    position = get32(keyMap_.data() + keyEntryOffset(n));
+  }
+  if (!bytes || position >= size) return;
+  // The head of the record and the texts after it: a typical record takes a few cache lines.
+  constexpr std::size_t kLine = 64, kLines = 5;
+  for (std::size_t i = 0; i < kLines && position + i * kLine < size; ++i) {
+    __builtin_prefetch(bytes + position + i * kLine);
+  }
+}
+
 bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
   if (n > count()) return false;
   std::size_t have = 0;

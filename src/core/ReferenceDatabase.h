@@ -121,6 +121,8 @@ class ReferenceDatabase final : public Database {
   void endReading() override;
   // As Database::storedTexts, under the lock as readRecord takes it.
   bool storedTexts(unsigned n, RecordTexts& texts) override;
+  // As Database::prefetch, from the maps of the files held under the lock or the copy of a pass.
+  void prefetch(unsigned n) override;
   // As Database::beginPass: the first read of a pass takes a copy of the key table and the
   // reference file under one shared lock (when the file is no larger than passMemoryLimit());
   // every later read of the pass looks at the reference file's size and, while it is the same,

@@ -270,7 +270,11 @@ void BibliographyRun::formatList() {
   if (!ddeInUse_ && (!progress_ || !progress_->handlesMessages())) steady.emplace(database_);
   if (collector_) collector_->finish();
   const std::vector<referenceSortClass>& entries = list_.entries();
+  // Out of order, each read would wait on memory: the reads a few places ahead are announced.
+  constexpr std::size_t kAhead = 4;
+  const bool sorted = state_.currentStyle.sortOrder() >= 1 && state_.currentStyle.sortOrder() <= 3;
   for (std::size_t i = 0; i < entries.size() && !stop_; ++i) {
+    if (sorted && i + kAhead < entries.size()) database_.prefetch(entries[i + kAhead].number);
     const std::uint16_t number = entries[i].number;
     if (progress_) {
       progress_->update(number, static_cast<int>(i + 1), 1);
