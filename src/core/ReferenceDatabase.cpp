@@ -120,7 +120,7 @@ void fillFields(ReferenceRecord& ref, const std::uint8_t* record, const ParsedRe
   ref.clearReference();
   for (int i = 0; i < 10; ++i) {
     if (!(wanted & (1u << i))) continue;
-    FieldSlot slot = ref.referenceField(kFields[i].letter);
+    FieldSlot slot = ref.fieldSlot(kFields[static_cast<std::size_t>(i)]);
     const std::size_t length = parsed.length[i];
     copyOemAsAnsi(slot.data, reinterpret_cast<const char*>(record) + parsed.start[i], length);
     slot.data[length] = 0;
