@@ -1,5 +1,7 @@
 #include "cli/CliDatabase.h"
 
+#include <ostream>
+
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "core/FieldText.h"
@@ -74,6 +76,37 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text) {
     if (comma == std::string_view::npos) return numbers;
     text.remove_prefix(comma + 1);
   }
+}
+
+void printLines(const ReferenceList& list, std::ostream& out) {
+  // A thousand lines at a time, converted into one buffer.
+  constexpr std::size_t kLinesAtOnce = 1024;
+  std::string buffer;
+  for (std::size_t i = 0; i < list.lineCount(); i += kLinesAtOnce) {
+    buffer.clear();
+    list.appendLinesAsUtf8(buffer, i, i + kLinesAtOnce);
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  }
+}
+
+LinePrinter::LinePrinter(ReferenceList& list, std::ostream& out) : list_(list), out_(out) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  buffer_.reserve(kBlock + 4 * kListLineLength);
+  list_.lineSink = [this](std::string_view line) {
+    appendAnsiAsUtf8(buffer_, line);
+    buffer_ += '\n';
+    if (buffer_.size() >= kBlock) flush();
+  };
+}
+
+LinePrinter::~LinePrinter() {
+  list_.lineSink = nullptr;
+  flush();
+}
+
+void LinePrinter::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
 }
 
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {

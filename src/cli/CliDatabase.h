@@ -3,6 +3,7 @@
 // edge.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/Cli.h"
 #include "cli/TerminalPlatform.h"
 #include "core/ReferenceDatabase.h"
+#include "core/ReferenceList.h"
 
 namespace quorvex {
 
@@ -35,6 +37,26 @@ std::optional<unsigned> parseReferenceNumber(std::string_view text);
 // A list of reference numbers separated by commas ("3,7,9"); nullopt when an item is not a
 // reference number.
 std::optional<std::vector<unsigned>> parseNumberList(std::string_view text);
+
+// Prints a list's lines in UTF-8, one a line.
+void printLines(const ReferenceList& list, std::ostream& out);
+
+// Prints the lines of a list's fills as they are made, in UTF-8, one a line, a block at a time;
+// the list keeps none of them. What is left is printed when the printer goes.
+class LinePrinter {
+ public:
+  LinePrinter(ReferenceList& list, std::ostream& out);
+  ~LinePrinter();
+  LinePrinter(const LinePrinter&) = delete;
+  LinePrinter& operator=(const LinePrinter&) = delete;
+
+  void flush();
+
+ private:
+  ReferenceList& list_;
+  std::ostream& out_;
+  std::string buffer_;
+};
 
 // Puts a UTF-8 text into field letter of record. Empty on success; otherwise the reason,
 // naming the field, with the field unchanged.

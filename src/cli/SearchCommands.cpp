@@ -45,14 +45,21 @@ int runSearch(Invocation& invocation) {
   state.searchField = *field;
   state.caseSensitive = invocation.has("--case");
   ReferenceList window(state, invocation.platform, *database);
-  window.matchesSearch = [&](unsigned n) { return matchesSearch(state, state, *database, n); };
-  window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
-
+  window.matchesTexts = SearchMatcher(state);
   std::ostream& out = invocation.io.out;
-  if (invocation.has("--numbers")) {
+  const bool numbers = invocation.has("--numbers");
+  {
+    // The lines are printed as they are made; with --numbers they are not wanted at all.
+    std::optional<LinePrinter> printer;
+    if (numbers) {
+      window.lineSink = [](std::string_view) {};
+    } else {
+      printer.emplace(window, out);
+    }
+    window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
+  }
+  if (numbers) {
     for (const dbNumsClass& entry : *window.dbNums) out << entry.number << '\n';
-  } else {
-    for (std::size_t i = 0; i < window.lineCount(); ++i) out << ansiToUtf8(window.line(i)) << '\n';
   }
   if (window.dbNums->empty()) {
     invocation.platform.message("No matching references were found.", "Search Results",

@@ -1,7 +1,12 @@
 #include "core/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvex {
 namespace {
@@ -35,16 +40,39 @@ constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 form of every Windows-1252 byte from 0x80 up: its length, then its bytes.
+struct Utf8Form {
+  unsigned char length;
+  char bytes[3];
+};
+constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
+  std::array<Utf8Form, 128> forms{};
+  for (int i = 0; i < 128; ++i) {
+    char32_t cp = i < 32 ? kAnsiHigh[i] : static_cast<char32_t>(0x80 + i);
+    Utf8Form& f = forms[i];
+    if (cp < 0x800) {
+      f.length = 2;
+      f.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      f.length = 3;
+      f.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return forms;
+}
+constexpr std::array<Utf8Form, 128> kUtf8Forms = makeUtf8Forms();
+
+// Converts through a table of the 128 bytes from 0x80 up; ASCII stretches are copied whole.
+void convertCopy(char* to, const char* from, std::size_t length,
+                 const std::array<unsigned char, 128>& table) {
+  std::size_t i = asciiPrefix(from, length);
+  if (to != from) std::memmove(to, from, i);
+  for (; i < length; ++i) {
+    auto c = static_cast<unsigned char>(from[i]);
+    to[i] = static_cast<char>(c < 0x80 ? c : table[c - 0x80]);
   }
 }
 
@@ -58,21 +86,54 @@ std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
   return std::nullopt;
 }
 
+std::size_t asciiPrefix(const char* text, std::size_t length) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t i = 0;
+  // Whole words at a time until one of them holds a byte with its high bit set.
+  for (; i + 32 <= length; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, text + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+  }
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text + i, sizeof w);
+    if (w & kHigh) break;
+  }
+  while (i < length && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+constexpr std::array<unsigned char, 256> wholeTable(const std::array<unsigned char, 128>& high) {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c < 0x80 ? c : high[c - 0x80]);
+  }
+  return table;
+}
+
+const std::array<unsigned char, 256> kAnsiToOemBytes = wholeTable(kAnsiToOem);
+const std::array<unsigned char, 256> kOemToAnsiBytes = wholeTable(kOemToAnsi);
+
 unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 0x80]; }
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 
-void ansiToOemInPlace(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    text[i] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[i])));
-  }
-}
-
 void ansiToOemInPlace(std::string& text) { ansiToOemInPlace(text.data(), text.size()); }
 
+void ansiToOemInPlace(char* text, std::size_t length) {
+  convertCopy(text, text, length, kAnsiToOem);
+}
+
 void oemToAnsiInPlace(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    text[i] = static_cast<char>(oemToAnsi(static_cast<unsigned char>(text[i])));
-  }
+  convertCopy(text, text, length, kOemToAnsi);
+}
+
+void oemToAnsiCopy(char* to, const char* from, std::size_t length) {
+  convertCopy(to, from, length, kOemToAnsi);
+}
+
+void ansiToOemCopy(char* to, const char* from, std::size_t length) {
+  convertCopy(to, from, length, kAnsiToOem);
 }
 
 std::string ansiToOem(std::string_view text) {
@@ -89,18 +150,64 @@ std::string oemToAnsi(std::string_view text) {
 
 std::string ansiToUtf8(std::string_view ansi) {
   std::string out;
-  out.reserve(ansi.size());
-  for (char ch : ansi) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else if (c < 0xA0) {
-      appendUtf8(out, kAnsiHigh[c - 0x80]);
-    } else {
-      appendUtf8(out, c);
-    }
-  }
+  appendAnsiAsUtf8(out, ansi);
   return out;
+}
+
+void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
+  // A piece at a time through a buffer, which goes onto out in one append: eight ASCII bytes at
+  // once while there are, each other letter its two or three bytes from the table.
+  constexpr std::size_t kPiece = 256;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  char buffer[kPiece * 3 + 8];
+  const char* p = ansi.data();
+  std::size_t left = ansi.size();
+  while (left > 0) {
+    const std::size_t n = std::min(left, kPiece);
+    char* q = buffer;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once while there are; a piece of sixteen or more that ends in
+    // sixteen ASCII bytes has its last few written from those.
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(chunk) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), chunk);
+      q += 16;
+    }
+    if (i + 16 > n && i < n && n >= 16) {
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+      if (_mm_movemask_epi8(last) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q - (i - (n - 16))), last);
+        q += n - i;
+        i = n;
+      }
+    }
+#endif
+    while (i < n) {
+      if (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (!(w & kHigh)) {
+          std::memcpy(q, &w, sizeof w);
+          q += 8;
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(p[i++]);
+      if (c < 0x80) {
+        *q++ = static_cast<char>(c);
+      } else {
+        const Utf8Form& form = kUtf8Forms[c - 0x80];
+        std::memcpy(q, form.bytes, 3);
+        q += form.length;
+      }
+    }
+    out.append(buffer, static_cast<std::size_t>(q - buffer));
+    p += n;
+    left -= n;
+  }
 }
 
 std::optional<std::string> utf8ToAnsi(std::string_view utf8) {

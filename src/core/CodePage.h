@@ -10,14 +10,31 @@
 // refused, never replaced.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvex {
 
 unsigned char ansiToOem(unsigned char c);
 unsigned char oemToAnsi(unsigned char c);
+// The same as tables of all 256 bytes, for loops that convert a few characters at a time.
+extern const std::array<unsigned char, 256> kAnsiToOemBytes;
+extern const std::array<unsigned char, 256> kOemToAnsiBytes;
+
+// The position of the first byte from 0x80 up, or length when the text is ASCII (which both
+// character sets and UTF-8 write alike, so most texts need no conversion at all).
+std::size_t asciiPrefix(const char* text, std::size_t length);
+inline bool allAscii(std::string_view text) {
+  return asciiPrefix(text.data(), text.size()) == text.size();
+}
 
 // Converts a whole text in place or as a copy.
 void ansiToOemInPlace(std::string& text);
@@ -25,10 +42,57 @@ void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
+// The same for a few bytes at a time (a field, a column), inline: sixteen or eight at a time,
+// as they are while they are ASCII, otherwise through the table. to and from must not overlap.
+inline void copyOemAsAnsi(char* to, const char* from, std::size_t length) {
+  auto convert = [&](std::size_t k, std::size_t n) {
+    for (std::size_t end = k + n; k < end; ++k) {
+      to[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(from[k])]);
+    }
+  };
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  if (length >= 16) {
+    for (; k + 16 <= length; k += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      if (_mm_movemask_epi8(chunk) != 0) {
+        convert(k, 16);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), chunk);
+      }
+    }
+    if (k == length) return;
+    // The last few: the sixteen that end the text again, when they are ASCII.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16));
+    if (_mm_movemask_epi8(last) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16), last);
+    } else {
+      convert(k, length - k);
+    }
+    return;
+  }
+#endif
+  for (; k + 8 <= length; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, from + k, sizeof w);
+    if (w & 0x8080808080808080ull) {
+      convert(k, 8);
+    } else {
+      std::memcpy(to + k, &w, sizeof w);
+    }
+  }
+  convert(k, length - k);
+}
+
+// Copies length bytes from from to to (which may be the same place), converting them.
+void oemToAnsiCopy(char* to, const char* from, std::size_t length);
+void ansiToOemCopy(char* to, const char* from, std::size_t length);
 
 // Windows-1252 to UTF-8. Every byte has a character (the five bytes the code page leaves
 // undefined become the C1 controls of the same value), so this never fails.
 std::string ansiToUtf8(std::string_view ansi);
+// The same, added to the end of out.
+void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
 // Windows-1252 cannot hold.

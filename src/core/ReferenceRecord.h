@@ -96,6 +96,10 @@ class ReferenceRecord {
 
   // The storage of the field named by an upper-case letter; empty for an unknown letter.
   FieldSlot referenceField(char letter);
+  // The same for a field of kFields, found without looking its letter up.
+  FieldSlot fieldSlot(const FieldInfo& info) {
+    return {reinterpret_cast<char*>(block_.data() + info.offset), info.capacity};
+  }
 
   // The field's text up to its NUL; empty for an unknown letter.
   std::string_view text(char letter) const;

@@ -18,6 +18,17 @@ namespace quorvex {
 std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
                           std::uint8_t addPeriods);
 
+// The same list added to the end of out, with the room it needs on the way kept in scratch for
+// the next list (a bibliography makes one for every citation).
+struct AuthorScratch {
+  std::string periods;
+  std::vector<char> marks;
+  std::vector<std::string_view> names;
+};
+void appendAuthors(std::string& out, char code, std::string_view authors,
+                   std::string_view connectorString, std::uint8_t addPeriods,
+                   AuthorScratch& scratch);
+
 // The names of an authors field: the pieces between its commas with their leading spaces removed.
 // Empty pieces (two commas in a row, a leading or trailing comma) are skipped; a piece of spaces
 // gives an empty name.

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/FieldText.h"
+#include "core/TextHelpers.h"
 #include "format/AuthorList.h"
 
 namespace quorvex {
@@ -13,8 +19,38 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr std::array<char, kAttributeKinds> kAttributeCodes = {'_', 'B', '~', 'S', '^'};
+// How many codes of a line are noted as the line is cut; a line with more is looked through.
+constexpr std::size_t kPairsKept = 64;
 
 bool isBreakCharacter(char c) { return c == ' ' || c == '-' || c == ';'; }
+
+// The position of the last break character in [begin, end) of text; npos when there is none.
+std::size_t lastBreakIn(std::string_view text, std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    // Sixteen at a time from the end back.
+    const __m128i space = _mm_set1_epi8(' '), hyphen = _mm_set1_epi8('-'),
+                  semicolon = _mm_set1_epi8(';');
+    while (end > begin) {
+      const std::size_t base = end >= 16 ? end - 16 : 0;
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base));
+      const __m128i breaks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, hyphen)),
+                       _mm_cmpeq_epi8(chunk, semicolon));
+      auto found = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+      if (end - base < 16) found &= (1u << (end - base)) - 1;
+      if (base < begin) found &= ~((1u << (begin - base)) - 1);
+      if (found) return base + 31 - static_cast<std::size_t>(std::countl_zero(found));
+      end = base;
+    }
+    return std::string_view::npos;
+  }
+#endif
+  for (std::size_t j = end; j > begin;) {
+    if (isBreakCharacter(text[--j])) return j;
+  }
+  return std::string_view::npos;
+}
 
 bool isLineBreakAt(std::string_view text, std::size_t i) {
   return i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '/';
@@ -32,15 +68,8 @@ std::size_t afterCodes(std::string_view text, std::size_t i) {
 // Whether the text's last backslash is one that no character follows: backslashes pair with the
 // character after them from the start.
 bool endsInLoneBackslash(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\\') {
-      ++i;
-    } else if (i + 1 == text.size()) {
-      return true;
-    } else {
-      i += 2;
-    }
+  for (std::size_t i = findChar(text, 0, '\\'); i < text.size(); i = findChar(text, i + 2, '\\')) {
+    if (i + 1 == text.size()) return true;
   }
   return false;
 }
@@ -51,11 +80,6 @@ bool endsInLoneBackslash(std::string_view text) {
 char quoteReplacement(const OptionsBlock& options) {
   auto c = static_cast<char>(options.quoteCharacter() & 0xFF);
   return c == kQuote || isControlCharacter(static_cast<unsigned char>(c)) ? '\0' : c;
-}
-
-void replaceQuotes(std::string& text, char replacement) {
-  if (replacement == '\0') return;
-  std::replace(text.begin(), text.end(), kQuote, replacement);
 }
 
 }  // namespace
@@ -70,35 +94,60 @@ void FormattingEngine::doActualFormatting(Database& database) {
 
 void FormattingEngine::formatCurrentReference() {
   try {
-    layoutLines(buildCitation());
+    buildCitation(citation_);
+    layoutLines(citation_);
   } catch (const std::bad_alloc&) {
     platform_.message("Out of Memory in doActualFormatting", "Memory Error", MessageIcon::Stop);
   }
 }
 
+const StyleTemplate& FormattingEngine::templateFor(CitationType type) const {
+  // A style's templates are joined from their stored parts once, not for every citation.
+  const FormatStyle& style = state_.currentStyle;
+  if (!templatesKnown_ || !(templatesOf_ == style)) {
+    for (CitationType each : {CitationType::Abstract, CitationType::Book, CitationType::Journal}) {
+      templates_[static_cast<std::size_t>(each)] = effectiveTemplate(style, each);
+    }
+    templatesOf_ = style;
+    templatesKnown_ = true;
+  }
+  return templates_[static_cast<std::size_t>(type)];
+}
+
 std::string FormattingEngine::buildCitation() const {
+  std::string citation;
+  buildCitation(citation);
+  return citation;
+}
+
+void FormattingEngine::buildCitation(std::string& citation) const {
   const ReferenceRecord& ref = state_.currentRef;
   const FormatStyle& style = state_.currentStyle;
-  const StyleTemplate chosen = effectiveTemplate(style, citationTypeOf(ref.text('C')));
+  const StyleTemplate& chosen = templateFor(citationTypeOf(ref.text('C')));
   const std::string_view t = chosen.text;
-  const std::string connector = " " + chosen.connector;
+  char connectorBuffer[32];
+  connectorBuffer[0] = ' ';
+  const std::size_t connectorLength = std::min(chosen.connector.size(), sizeof connectorBuffer - 1);
+  chosen.connector.copy(connectorBuffer + 1, connectorLength);
+  const std::string_view connector(connectorBuffer, connectorLength + 1);
   const char quote = quoteReplacement(state_.options);
 
-  std::string citation;
-  citation.reserve(256);
-  std::string leadIn;
+  citation.clear();
+  std::string_view leadIn;  // part of the template
   bool inSection = false;
   bool suppress = false;
 
-  auto fieldText = [&](std::string_view stored) {
-    std::string text(stored);
-    replaceQuotes(text, quote);
-    return text;
+  // A field's text, its double quotes replaced when the options say so.
+  auto fieldText = [&](std::string_view stored) -> std::string_view {
+    if (quote == '\0' || stored.find(kQuote) == std::string_view::npos) return stored;
+    quoted_.assign(stored);
+    std::replace(quoted_.begin(), quoted_.end(), kQuote, quote);
+    return quoted_;
   };
   // Every non-empty field of a section brings the lead-in with it, even while the section is
   // suppressed; an empty one suppresses the literal text that follows it in the section.
   auto appendField = [&](std::string_view stored) {
-    std::string text = fieldText(stored);
+    std::string_view text = fieldText(stored);
     if (text.empty()) {
       if (inSection) suppress = true;
       return;
@@ -108,9 +157,11 @@ std::string FormattingEngine::buildCitation() const {
   };
 
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c != '\\') {
-      if (!suppress) citation += c;
+    if (t[i] != '\\') {
+      // Literal text up to the next code, at once.
+      const std::size_t end = findChar(t, i, '\\');
+      if (!suppress) citation.append(t.substr(i, end - i));
+      i = end - 1;
       continue;
     }
     if (i + 1 >= t.size()) break;  // a backslash that ends the template
@@ -127,8 +178,8 @@ std::string FormattingEngine::buildCitation() const {
       case 'F':
       case 'L':
       case '1': {
-        std::string authors = fieldText(ref.text('A'));
-        citation += formatAuthors(code, authors, connector, style.addPeriods());
+        std::string_view authors = fieldText(ref.text('A'));
+        appendAuthors(citation, code, authors, connector, style.addPeriods(), authorScratch_);
         if (authors.empty() && !leadIn.empty()) suppress = true;
         break;
       }
@@ -136,14 +187,14 @@ std::string FormattingEngine::buildCitation() const {
         std::size_t end = t.find('\\', i + 1);
         if (end == std::string_view::npos) end = t.size();
         std::size_t length = std::min(end - (i + 1), kLeadInMost);
-        leadIn.assign(t.substr(i + 1, length));
+        leadIn = t.substr(i + 1, length);
         inSection = true;
         i += length;
         break;
       }
       case '>':
         suppress = false;
-        leadIn.clear();
+        leadIn = {};
         inSection = false;
         break;
       case 'B':
@@ -175,7 +226,6 @@ std::string FormattingEngine::buildCitation() const {
         break;
     }
   }
-  return citation;
 }
 
 int FormattingEngine::lineWidth() const {
@@ -192,8 +242,9 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   // cannot join the closing codes a line gets and leave an attribute on for the rest of a
   // document.
   if (endsInLoneBackslash(citation)) citation.remove_suffix(1);
-  std::string rest(citation);  // what is still to cut, with reopened attributes in front
-  std::string line;
+  // What is still to cut: the citation itself until a line leaves attributes open, then a copy
+  // with the reopened attributes in front.
+  std::string_view rest = citation;
   std::size_t pos = 0;
   std::size_t reopened = 0;  // how many characters at pos are codes the previous line reopened
   bool firstLine = true;
@@ -210,49 +261,108 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t q = pos;
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
-    std::size_t lastBreak = std::string::npos;
+    bool codes = false;  // whether a backslash lies in what the line may take
+    // Where the codes in what the line may take begin, as they are passed, so that the line is
+    // not looked through for them again; all of them while allPairs.
+    std::array<std::size_t, kPairsKept> pairs;
+    std::size_t pairCount = 0;
+    bool allPairs = true;
+    auto notePair = [&](std::size_t at) {
+      if (pairCount < pairs.size()) {
+        pairs[pairCount++] = at;
+      } else {
+        allPairs = false;
+      }
+    };
+    // The line's last break character is wanted only when it is cut at the width: the stretches
+    // of text it may lie in are noted and searched then, from the last one back.
+    struct Stretch {
+      std::size_t begin, end;  // the break may lie in [begin, end)
+    };
+    std::array<Stretch, 16> stretches;
+    std::size_t stretchCount = 0;
+    std::size_t foldedBreak = std::string::npos;  // the last break of stretches no longer noted
+    auto lastNotedBreak = [&]() {
+      for (std::size_t i = stretchCount; i > 0; --i) {
+        const Stretch& stretch = stretches[i - 1];
+        if (std::size_t j = lastBreakIn(rest, stretch.begin, stretch.end);
+            j != std::string_view::npos) {
+          return j;
+        }
+      }
+      return std::string::npos;
+    };
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
-        if (rest[q + 1] == '/') break;
-        if (rest[q + 1] == '\\') {
+        codes = true;
+        notePair(q);
+        const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
+        if (coded == '/') break;
+        if (coded == '\\') {
           count += 2;
           if (firstText == std::string::npos) firstText = q + 2;
         }
         q += 2;
         continue;
       }
-      if (isBreakCharacter(rest[q]) && count >= 2) lastBreak = q;
-      ++count;
-      ++q;
-      if (firstText == std::string::npos) firstText = q;
+      // A stretch of text up to the next backslash, as much of it as fits: its last break
+      // character that has two counted characters before it is the line's last so far.
+      // Only as far as the line can reach is looked at, not the whole of the rest.
+      const std::size_t room = static_cast<std::size_t>(width - count);
+      const std::string_view reach = rest.substr(0, std::min(rest.size(), q + room));
+      const std::size_t take = findChar(reach, q, '\\') - q;
+      const std::size_t lowest = q + static_cast<std::size_t>(count >= 2 ? 0 : 2 - count);
+      if (stretchCount == stretches.size()) {
+        if (std::size_t found = lastNotedBreak(); found != std::string::npos) {
+          foldedBreak = found;
+        }
+        stretchCount = 0;
+      }
+      stretches[stretchCount++] = {lowest, q + take};
+      if (firstText == std::string::npos) firstText = q + 1;
+      count += static_cast<long>(take);
+      q += take;
     }
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
-    if (count >= width) q = afterCodes(rest, q);
+    if (count >= width) {
+      // As afterCodes() does, noting each.
+      std::size_t after = q;
+      while (after + 1 < rest.size() && rest[after] == '\\' && rest[after + 1] != '/' &&
+             rest[after + 1] != '\\') {
+        notePair(after);
+        after += 2;
+      }
+      codes |= after != q;
+      q = after;
+    }
 
     bool hasBreak = false;
-    char breakCharacter = ' ';
+    constexpr char breakCharacter = ' ';
+    std::size_t lineEnd;
     std::size_t next;
     if (q >= rest.size()) {
-      line.assign(rest, pos, std::string::npos);
+      lineEnd = rest.size();
       next = rest.size();
     } else if (isLineBreakAt(rest, q)) {
-      line.assign(rest, pos, q - pos);
+      lineEnd = q;
       hasBreak = true;
       next = q + 2;
     } else {
       // A hyphen or semicolon is part of the text (Hypoxia-inducible, 1994;269): it ends its
       // line instead of vanishing at the cut as a space does. One just past the width would make
       // the line too long, so an earlier break is taken then, if there is one.
+      std::size_t lastBreak = lastNotedBreak();
+      if (lastBreak == std::string::npos) lastBreak = foldedBreak;
       std::size_t k = isBreakCharacter(rest[q]) && count >= 2 ? q : lastBreak;
       if (k == q && rest[q] != ' ' && lastBreak != std::string::npos) k = lastBreak;
       if (k != std::string::npos && rest[k] == ' ') {
-        line.assign(rest, pos, k - pos);
+        lineEnd = k;
         hasBreak = true;
         next = k + 1;
       } else if (k != std::string::npos) {
         bool fits = k < q;
-        line.assign(rest, pos, k - pos + (fits ? 1 : 0));
+        lineEnd = k + (fits ? 1 : 0);
         next = fits ? k + 1 : k;
       } else {
         // No place to break: cut after width characters of the text (the codes reopened in
@@ -264,42 +374,102 @@ void FormattingEngine::layoutLines(std::string_view citation) {
         while (i < cut) i += rest[i] == '\\' ? 2 : 1;
         cut = std::clamp(i, firstText, q);
         if (afterCodes(rest, cut) == q) cut = q;
-        line.assign(rest, pos, cut - pos);
+        lineEnd = cut;
         next = cut;
       }
+    }
+    std::string_view line = rest.substr(pos, lineEnd - pos);
+
+    // The line's codes by their place in it, when all of them are known and none is cut off at
+    // its end.
+    std::array<std::size_t, kPairsKept + kAttributeKinds> lineCodes;
+    std::size_t lineCodeCount = 0;
+    bool codesKnown = allPairs;
+    for (std::size_t k = 0; k < pairCount && codesKnown && pairs[k] < lineEnd; ++k) {
+      if (pairs[k] + 1 >= lineEnd) codesKnown = false;
+      lineCodes[lineCodeCount++] = pairs[k] - pos;
     }
 
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != '\\' || i + 1 >= line.size()) continue;
-      int kind = attributeOfCode(line[++i]);
-      if (kind >= 0) open[kind] = !open[kind];
+    bool anyOpen = false;
+    auto toggle = [&](char code) {
+      int kind = attributeOfCode(code);
+      if (kind >= 0) {
+        open[kind] = !open[kind];
+        anyOpen = true;
+      }
+    };
+    if (codesKnown) {
+      for (std::size_t k = 0; k < lineCodeCount; ++k) toggle(line[lineCodes[k] + 1]);
+    } else if (codes) {
+      for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+           i = findChar(line, i + 1, '\\')) {
+        toggle(line[++i]);
+      }
     }
-    std::string reopen;
-    bool closing = false;
-    for (int kind = 0; kind < kAttributeKinds; ++kind) {
-      if (!open[kind]) continue;
-      if (!closing && hasBreak) line += breakCharacter;
-      closing = true;
-      line += '\\';
-      line += kAttributeCodes[kind];
-      reopen.insert(reopen.begin(), kAttributeCodes[kind]);
-      reopen.insert(reopen.begin(), '\\');
+    char reopen[2 * kAttributeKinds];
+    std::size_t reopenLength = 0;
+    if (anyOpen && std::find(open.begin(), open.end(), true) != open.end()) {
+      line_.assign(line);
+      if (hasBreak) line_ += breakCharacter;
+      for (int kind = kAttributeKinds - 1; kind >= 0; --kind) {
+        if (!open[kind]) continue;
+        reopen[reopenLength++] = '\\';
+        reopen[reopenLength++] = kAttributeCodes[kind];
+      }
+      for (int kind = 0; kind < kAttributeKinds; ++kind) {
+        if (!open[kind]) continue;
+        lineCodes[lineCodeCount++] = line_.size();
+        line_ += '\\';
+        line_ += kAttributeCodes[kind];
+      }
+      line = line_;
     }
 
-    outputLine(line);
+    if (codesKnown) {
+      outputLine(line, std::span<const std::size_t>(lineCodes.data(), lineCodeCount));
+    } else {
+      outputLine(line);
+    }
     countLine();
 
-    if (!reopen.empty() && next < rest.size()) {
-      rest.replace(0, next, reopen);
+    if (reopenLength > 0 && next < rest.size()) {
+      nextRest_.assign(reopen, reopenLength);
+      nextRest_.append(rest.substr(next));
+      rest_.swap(nextRest_);
+      rest = rest_;
       pos = 0;
-      reopened = reopen.size();
+      reopened = reopenLength;
     } else {
       pos = next;
       reopened = 0;
     }
   }
+}
+
+void FormattingEngine::outputLine(std::string_view line, std::span<const std::size_t> codes) {
+  for (OutputDestination* d : destinations_) d->beginLine();
+  std::size_t runStart = 0;
+  auto flushRun = [&](std::size_t end) {
+    if (end <= runStart) return;
+    std::string_view run = line.substr(runStart, end - runStart);
+    for (OutputDestination* d : destinations_) d->writeRun(run);
+  };
+  for (std::size_t i : codes) {
+    flushRun(i);
+    if (i + 1 < line.size()) {
+      int kind = attributeOfCode(line[i + 1]);
+      if (kind >= 0) {
+        for (OutputDestination* d : destinations_) {
+          d->toggleAttribute(static_cast<AttributeKind>(kind));
+        }
+      }
+    }
+    runStart = std::min(i + 2, line.size());
+  }
+  flushRun(line.size());
+  for (OutputDestination* d : destinations_) d->endLine();
 }
 
 void FormattingEngine::outputLine(std::string_view line) {
@@ -311,11 +481,7 @@ void FormattingEngine::outputLine(std::string_view line) {
     for (OutputDestination* d : destinations_) d->writeRun(run);
   };
   std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] != '\\') {
-      ++i;
-      continue;
-    }
+  while ((i = findChar(line, i, '\\')) < line.size()) {
     flushRun(i);
     if (i + 1 < line.size()) {
       int kind = attributeOfCode(line[i + 1]);

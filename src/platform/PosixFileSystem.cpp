@@ -2,10 +2,12 @@
 // at the file's own position, so a seek costs nothing and a record is one system call.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -34,6 +36,7 @@ class PosixFile final : public File {
   PosixFile(int fd, std::string createdIn, bool regular, bool stream)
       : fd_(fd), createdIn_(std::move(createdIn)), regular_(regular), stream_(stream) {}
   ~PosixFile() override {
+    unmap();
     if (locked_) processLocks().released(key_, this);
     ::close(fd_);
   }
@@ -141,9 +144,28 @@ class PosixFile final : public File {
     return ::fstat(fd_, &st) != 0 || st.st_nlink > 0;
   }
 
+  std::span<const std::uint8_t> map(std::uint64_t length) override {
+    if (mapped_ && mappedLength_ == length) return {mapped_, mappedLength_};
+    unmap();
+    if (!regular_ || stream_ || length == 0 || length > SIZE_MAX) return {};
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) return {};
+    mapped_ = static_cast<const std::uint8_t*>(at);
+    mappedLength_ = static_cast<std::size_t>(length);
+    return {mapped_, mappedLength_};
+  }
+
+  void unmap() override {
+    if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedLength_);
+    mapped_ = nullptr;
+    mappedLength_ = 0;
+  }
+
  private:
   bool regular_;
   bool stream_;
+  const std::uint8_t* mapped_ = nullptr;
+  std::size_t mappedLength_ = 0;
   LockTable::FileKey key_{};
   bool keyKnown_ = false;
   bool locked_ = false;

@@ -236,6 +236,71 @@ TEST_F(ReferenceListTest, GivenNumbersAreShownAsTheyAre) {
   EXPECT_EQ(combined.countLabel(), "2 References");
 }
 
+TEST_F(ReferenceListTest, ALineSinkGetsTheLinesTheListWouldKeep) {
+  list.ViewReferencesBy(CM_VIEWAUTHOR, 0, true);
+  list.select(1);
+  list.markSelected();
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < list.lineCount(); ++i) kept.emplace_back(list.line(i));
+
+  ReferenceList printed(state, platform, db);
+  printed.dbNums = std::make_unique<DbNums>(*list.dbNums);
+  std::vector<std::string> handed;
+  printed.lineSink = [&](std::string_view line) { handed.emplace_back(line); };
+  printed.ViewReferencesBy(CM_VIEWAUTHOR, VR_GIVEN, true);
+  EXPECT_EQ(handed, kept);
+  EXPECT_EQ(printed.lineCount(), 0u) << "a list with a sink keeps no lines";
+  EXPECT_EQ(printed.countLabel(), "5 References");
+  EXPECT_TRUE(state.listFilled);
+
+  // A fill cut short by a read hands on the lines before it, as a kept fill keeps them.
+  auto bytes = fs.bytes("lib.Qrv");
+  auto key = fs.bytes("lib.Qrk");
+  std::uint32_t fourth = key[112] | key[113] << 8 | key[114] << 16 | key[115] << 24;
+  bytes[fourth] = 0;
+  fs.setBytes("lib.Qrv", bytes);
+  ReferenceDatabase damaged(state, platform, fs);
+  ASSERT_EQ(damaged.makeForExisting("lib.Qrv"), OPEN_OK);
+  ReferenceList cut(state, platform, damaged);
+  handed.clear();
+  cut.lineSink = [&](std::string_view line) { handed.emplace_back(line); };
+  cut.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+  EXPECT_FALSE(state.listFilled);
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_EQ(handed[2].substr(0, 6), " 00003");
+}
+
+// A stored text with a NUL inside reads up to that NUL, as readRecord reads it: the list, which
+// takes the texts where they lie, shows what a list built from the read references shows.
+TEST_F(ReferenceListTest, AStoredTextWithANulInsideIsShownUpToIt) {
+  add(std::string(60, 'a') + " Z", std::string(40, 'x') + "yz" + std::string(50, 'w'));
+  auto bytes = fs.bytes("lib.Qrv");
+  auto key = fs.bytes("lib.Qrk");
+  auto at = [&](unsigned n) {
+    const std::size_t e = 100 + 4 * (n - 1);
+    return key[e] | key[e + 1] << 8 | key[e + 2] << 16 | key[e + 3] << 24;
+  };
+  // Reference 2's title "title 2" becomes "ti"; reference 6's title ends after the x's, its
+  // authors after ten letters.
+  bytes[at(2) + 15 + 2] = 0;
+  bytes[at(6) + 15 + 40] = 0;
+  bytes[at(6) + 15 + 93 + 10] = 0;
+  fs.setBytes("lib.Qrv", bytes);
+  ReferenceDatabase spoiled(state, platform, fs);
+  ASSERT_EQ(spoiled.makeForExisting("lib.Qrv"), OPEN_OK);
+  ReferenceList view(state, platform, spoiled);
+  view.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+  ASSERT_EQ(view.lineCount(), 6u);
+  for (unsigned n = 1; n <= 6; ++n) {
+    state.currentRefNum = static_cast<std::uint16_t>(n);
+    ASSERT_EQ(spoiled.readRecord(fieldLetters), READ_OK) << n;
+    EXPECT_EQ(view.line(n - 1), formatListLine(state.currentRef, n, CM_VIEWNUMBER, false)) << n;
+  }
+  EXPECT_EQ(state.currentRef.text('T'), std::string(40, 'x'));
+  EXPECT_EQ(state.currentRef.text('A'), std::string(10, 'a'));
+  EXPECT_TRUE(platform.messages().empty());
+}
+
 TEST(DbNums, StaysAscendingWithEachNumberOnce) {
   DbNums nums;
   for (int n : {5, 2, 9, 2, 7, 1}) nums.add(n);
