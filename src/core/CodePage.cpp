@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvex {
 namespace {
@@ -62,7 +63,18 @@ unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 
 void ansiToOemInPlace(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
+  // ASCII stays as it is, and most text is ASCII: eight bytes without a high bit are passed over
+  // at once.
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if ((word & 0x8080808080808080ull) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      text[k] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[k])));
+    }
+  }
+  for (; i < length; ++i) {
     text[i] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[i])));
   }
 }

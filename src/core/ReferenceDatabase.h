@@ -212,7 +212,8 @@ class ReferenceDatabase final : public Database {
   std::ptrdiff_t readReferenceFile(std::uint64_t position, std::uint8_t* out, std::size_t n);
   void dropReadAhead();
   int readLocked(std::string_view selection, unsigned n);
-  std::string storedRecord() const;
+  // Appends currentRef's stored record, numbered number, to out.
+  void appendStoredRecord(std::string& out, std::uint16_t number) const;
   WriteResult append();
   WriteResult replace();
   bool commitPending();
@@ -265,6 +266,7 @@ class ReferenceDatabase final : public Database {
   // system call at all. They go to the reference file from unwrittenStart_, and to the key file
   // from the entry of unwrittenFirst_.
   std::string unwrittenRecords_;
+  std::string record_;  // outside a batch, the record being appended
   std::string unwrittenKeys_;
   std::uint64_t unwrittenStart_ = 0;
   unsigned unwrittenFirst_ = 0;

@@ -1,6 +1,7 @@
 #include "exchange/MedlineImport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quorvex {
@@ -9,10 +10,11 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 
 void trimTrailingBlanks(ReferenceRecord& ref, char letter) {
-  std::string_view text = ref.text(letter);
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  if (end != text.size()) ref.setText(letter, std::string(text.substr(0, end)));
+  FieldSlot field = ref.referenceField(letter);
+  const std::size_t length = ::strnlen(field.data, field.capacity - 1);
+  std::size_t end = length;
+  while (end > 0 && field.data[end - 1] == ' ') --end;
+  if (end != length) field.data[end] = '\0';
 }
 
 }  // namespace
