@@ -1,12 +1,21 @@
 #include "BenchSupport.h"
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "core/ReferenceDatabase.h"
+#include "format/SampleLibrary.h"
 
 namespace quorvex::bench {
 namespace {
@@ -41,8 +50,6 @@ class UnsyncedFileSystem final : public FileSystem {
     return systemFileSystem().rename(from, to);
   }
 };
-
-std::string cut(const std::string& text, std::size_t most) { return text.substr(0, most); }
 
 }  // namespace
 
@@ -81,32 +88,103 @@ const std::string& fullDatabase(unsigned count) {
 
   SilentPlatform platform;
   CoreState state;
-  ReferenceDatabase db(state, platform, unsyncedFileSystem());
-  db.makeForNew(name);
-  static const char* kSurnames[] = {"Smith",    "Goldsmith", "van der Berg", "M\xFCller",
-                                    "Okafor",   "Tanaka",    "de Souza",     "Nguyen",
-                                    "Kowalski", "Lind\xE9n"};
-  static const char* kJournals[] = {"J Biol Chem",   "Nature",       "Cell",    "Lancet",
-                                    "Phys Rev Lett", "N Engl J Med", "Science", "Ann Intern Med"};
-  for (unsigned n = 1; n <= count; ++n) {
-    ReferenceRecord& ref = state.currentRef;
-    ref.clearReference();
-    std::string authors = std::string(kSurnames[n % 10]) + " JA, " + kSurnames[(n / 10) % 10] +
-                          " B, " + kSurnames[(n / 100) % 10] + " CD";
-    ref.setText('T', cut("Regulation of cell growth by factor " + std::to_string(n) +
-                             " in cultured fibroblasts under hypoxic conditions",
-                         222));
-    ref.setText('A', cut(authors, 144));
-    ref.setText('J', kJournals[n % 8]);
-    ref.setText('V', std::to_string(10 + n % 200) + "(" + std::to_string(1 + n % 12) + ")");
-    ref.setText('G', std::to_string(100 + n % 900) + "-" + std::to_string(110 + n % 900));
-    ref.setText('Y', std::to_string(1950 + n % 75));
-    ref.setText('C', n % 7 == 0 ? "B" : "J");
-    ref.setText('K', "growth; hypoxia; fibroblast");
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    db.writeRecord(WRITE_APPEND);
-  }
+  writeSampleLibrary(state, platform, unsyncedFileSystem(), name, count);
   return made.emplace(count, name).first->second;
+}
+
+MappedPair::MappedPair(const std::string& referenceFile) {
+  auto map = [](const std::string& name, std::size_t& size) -> const std::uint8_t* {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* at = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      size = static_cast<std::size_t>(st.st_size);
+      at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    return at == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(at);
+  };
+  std::string keyFile = referenceFile;
+  keyFile.back() = 'k';
+  reference_ = map(referenceFile, referenceSize_);
+  key_ = map(keyFile, keySize_);
+  if (reference_ && referenceSize_ >= 100) count_ = le::get16(reference_ + 31);
+  if (key_ && keySize_ < 100 + 4 * std::size_t{count_}) count_ = 0;
+}
+
+MappedPair::~MappedPair() {
+  if (reference_) ::munmap(const_cast<std::uint8_t*>(reference_), referenceSize_);
+  if (key_) ::munmap(const_cast<std::uint8_t*>(key_), keySize_);
+}
+
+bool MappedPair::texts(unsigned n, std::string_view (&out)[10]) const {
+  const std::uint32_t at = le::get32(key_ + 100 + 4 * (n - 1));
+  if (at + 15 > referenceSize_) return false;
+  const std::uint8_t* record = reference_ + at;
+  const char* text = reinterpret_cast<const char*>(record) + 15;
+  for (int i = 0; i < 9; ++i) {
+    const std::size_t length = record[4 + i];
+    out[i] = std::string_view(text, length > 0 ? length - 1 : 0);
+    text += length;
+  }
+  const char* end = reinterpret_cast<const char*>(reference_) + referenceSize_;
+  if (text >= end) return false;
+  out[9] = std::string_view(text, ::strnlen(text, static_cast<std::size_t>(end - text)));
+  return true;
+}
+
+namespace {
+
+// Remembers the time of every run as it is printed.
+class FloorReporter final : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> milliseconds;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // With --benchmark_repetitions, the median of the repetitions stands for them.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
+      if (!median && medians_.count(run.run_name.str())) continue;
+      double ms = run.GetAdjustedRealTime();
+      switch (run.time_unit) {
+        case benchmark::kNanosecond: ms /= 1e6; break;
+        case benchmark::kMicrosecond: ms /= 1e3; break;
+        case benchmark::kMillisecond: break;
+        case benchmark::kSecond: ms *= 1e3; break;
+      }
+      if (median) medians_.insert(run.run_name.str());
+      milliseconds[run.run_name.str()] = ms;
+    }
+  }
+
+ private:
+  std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  FloorReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  bool printed = false;
+  for (const FloorGoal& goal : goals) {
+    auto measured = reporter.milliseconds.find(goal.measured);
+    auto floor = reporter.milliseconds.find(goal.floor);
+    if (measured == reporter.milliseconds.end() || floor == reporter.milliseconds.end()) continue;
+    if (!printed) std::printf("\nAgainst the floor (a plain walk of the same files):\n");
+    printed = true;
+    const double ratio = measured->second / floor->second;
+    std::printf("  %-34s %8.1f ms against a floor of %7.1f ms: %4.2f x (goal: at most %g x)%s\n",
+                goal.what.c_str(), measured->second, floor->second, ratio, goal.most,
+                ratio <= goal.most ? "" : "  MISSED");
+  }
+  return 0;
 }
 
 }  // namespace quorvex::bench

@@ -2,10 +2,12 @@
 // run in the temporary folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/DbNums.h"
-
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -17,14 +19,22 @@ class SilentPlatform final : public Platform {
  public:
   class Progress final : public ProgressDialog {
    public:
+    explicit Progress(bool handlesMessages) : handlesMessages_(handlesMessages) {}
     void update(int, int, std::int32_t) override {}
     bool isRunning() const override { return true; }
     void finish() override {}
     void waitForOk() override {}
     void close() override {}
+    bool handlesMessages() const override { return handlesMessages_; }
+
+   private:
+    bool handlesMessages_;
   };
 
   MessageAnswer answer = MessageAnswer::Ok;
+  // Whether the progress stands for a window's dialog, which handles messages as it updates, or
+  // for qrvex's progress line, which does not.
+  bool progressHandlesMessages = false;
 
   MessageAnswer messageBox(const MessageBoxRequest& request) override {
     return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : answer;
@@ -35,7 +45,7 @@ class SilentPlatform final : public Platform {
   void beep(BeepKind) override {}
   void help(HelpCommand, int) override {}
   std::unique_ptr<ProgressDialog> createProgress(const ProgressRequest&) override {
-    return std::make_unique<Progress>();
+    return std::make_unique<Progress>(progressHandlesMessages);
   }
   void showSplash(std::string_view) override {}
   void closeSplash() override {}
@@ -53,8 +63,41 @@ FileSystem& unsyncedFileSystem();
 // The numbers 1 to count, every one marked: a window with all its references marked.
 DbNums allMarked(unsigned count);
 
-// A database of `count` references of realistic length (65,535 by default), made on first use
+// The sample library of `count` references (65,535 by default, about 18 MB), made on first use
 // in the temporary folder and removed when the benchmark ends; its reference file name.
 const std::string& fullDatabase(unsigned count = 65535);
+
+// The two files of a pair mapped into memory, as a program that did nothing but read them would
+// see them: the floor the program's own reading is measured against.
+class MappedPair {
+ public:
+  explicit MappedPair(const std::string& referenceFile);
+  ~MappedPair();
+  MappedPair(const MappedPair&) = delete;
+  MappedPair& operator=(const MappedPair&) = delete;
+
+  bool ok() const { return reference_ && key_; }
+  unsigned count() const { return count_; }
+  // The ten stored texts of reference n (code page 437), by index in fieldLetters; false when
+  // its record is not whole.
+  bool texts(unsigned n, std::string_view (&out)[10]) const;
+
+ private:
+  const std::uint8_t* reference_ = nullptr;
+  std::size_t referenceSize_ = 0;
+  const std::uint8_t* key_ = nullptr;
+  std::size_t keySize_ = 0;
+  unsigned count_ = 0;
+};
+
+// A program's benchmarks, run as Google Benchmark runs them, and then each measured operation
+// printed beside its floor: "list: 12.3 ms against a floor of 6.1 ms: 2.0 x (goal: at most 2 x)".
+struct FloorGoal {
+  std::string what;
+  std::string measured;  // the benchmark names, as Google Benchmark prints them
+  std::string floor;
+  double most;  // the goal: measured / floor at most this
+};
+int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals);
 
 }  // namespace quorvex::bench

@@ -1,9 +1,16 @@
-// Filling a file window's list from a full database (65,535 references): every reference read
-// and its line built, as opening the database in a window does. The fill holds the pair once for
-// all its reads; the target is well under 100 ms.
+// The list of a full database (65,535 references of the sample library): filling a file
+// window's list, every reference read and its line built, as opening the database in a window
+// does; and what qrvex list does, the same lines written out in UTF-8, beside its floor -- a
+// plain walk of the mapped files that writes the same bytes. Goals: the fill well under 100 ms,
+// qrvex list within 2 x of its floor.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstring>
+#include <optional>
+
 #include "BenchSupport.h"
+#include "core/CodePage.h"
 #include "core/ReferenceDatabase.h"
 #include "core/ReferenceList.h"
 
@@ -32,5 +39,101 @@ void BM_FillFileWindowList(benchmark::State& bench) {
 }
 BENCHMARK(BM_FillFileWindowList)->Unit(benchmark::kMillisecond);
 
+// qrvex list DB: the lines of every reference, in UTF-8.
+std::string listCommand(CoreState& state, Platform& platform, Database& db) {
+  ReferenceList list(state, platform, db);
+  list.dbNums = std::make_unique<DbNums>();
+  list.dbNums->reserve(db.count());
+  for (unsigned n = 1; n <= db.count(); ++n) list.dbNums->add(static_cast<std::int32_t>(n));
+  list.ViewReferencesBy(CM_VIEWNUMBER, VR_GIVEN, true);
+  std::string out;
+  list.appendLinesAsUtf8(out, 0, list.lineCount());
+  return out;
+}
+
+// The same bytes from the mapped files, as a small C program would write them: each record's
+// four columns cut and padded straight into the output, code page 437 turned into UTF-8 through
+// a table.
+std::string listFloor(const std::string& path) {
+  struct Utf8 {
+    unsigned char length;
+    char bytes[3];
+  };
+  static const auto utf8 = [] {
+    std::array<Utf8, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      std::string u =
+          ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
+      table[c].length = static_cast<unsigned char>(u.size());
+      u.copy(table[c].bytes, u.size());
+    }
+    return table;
+  }();
+  bench::MappedPair pair(path);
+  std::string out(std::size_t{pair.count()} * 76 * 3, '\0');
+  char* p = out.data();
+  std::string_view texts[10];
+  auto column = [&](std::string_view text, std::size_t width) {
+    const std::size_t n = std::min(text.size(), width);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Utf8& u = utf8[static_cast<unsigned char>(text[i])];
+      std::memcpy(p, u.bytes, 3);
+      p += u.length;
+    }
+    std::memset(p, ' ', width - n);
+    p += width - n;
+  };
+  for (unsigned n = 1; n <= pair.count(); ++n) {
+    if (!pair.texts(n, texts)) break;
+    *p++ = ' ';
+    for (unsigned d = 10000, v = n; d > 0; d /= 10) *p++ = static_cast<char>('0' + v / d % 10);
+    *p++ = '|';
+    column(texts[1], 18);
+    *p++ = '|';
+    column(texts[5], 4);
+    *p++ = '|';
+    column(texts[2], 13);
+    *p++ = '|';
+    column(texts[0], 30);
+    *p++ = '\n';
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+void BM_ListCommand(benchmark::State& bench) {
+  const std::string& path = bench::fullDatabase();
+  bench::SilentPlatform platform;
+  CoreState state;
+  // As qrvex list does it: the database opened for reading, listed and closed.
+  auto list = [&]() -> std::optional<std::string> {
+    ReferenceDatabase db(state, platform);
+    if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
+    return listCommand(state, platform, db);
+  };
+  std::optional<std::string> first = list();
+  if (!first || *first != listFloor(path)) {
+    bench.SkipWithError("the floor does not write what qrvex list writes");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : bench) bytes = list()->size();
+  bench.counters["output bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond);
+
+void BM_ListFloor(benchmark::State& bench) {
+  const std::string& path = bench::fullDatabase();
+  std::size_t bytes = 0;
+  for (auto _ : bench) bytes = listFloor(path).size();
+  bench.counters["output bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ListFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorvex
+
+int main(int argc, char** argv) {
+  return quorvex::bench::runAgainstFloors(argc, argv,
+                                          {{"qrvex list", "BM_ListCommand", "BM_ListFloor", 2.0}});
+}

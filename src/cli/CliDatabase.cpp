@@ -1,5 +1,7 @@
 #include "cli/CliDatabase.h"
 
+#include <ostream>
+
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "core/FieldText.h"
@@ -73,6 +75,17 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text) {
     numbers.push_back(*number);
     if (comma == std::string_view::npos) return numbers;
     text.remove_prefix(comma + 1);
+  }
+}
+
+void printLines(const ReferenceList& list, std::ostream& out) {
+  // A thousand lines at a time, converted into one buffer.
+  constexpr std::size_t kLinesAtOnce = 1024;
+  std::string buffer;
+  for (std::size_t i = 0; i < list.lineCount(); i += kLinesAtOnce) {
+    buffer.clear();
+    list.appendLinesAsUtf8(buffer, i, i + kLinesAtOnce);
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   }
 }
 

@@ -3,6 +3,7 @@
 // edge.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/Cli.h"
 #include "cli/TerminalPlatform.h"
 #include "core/ReferenceDatabase.h"
+#include "core/ReferenceList.h"
 
 namespace quorvex {
 
@@ -35,6 +37,9 @@ std::optional<unsigned> parseReferenceNumber(std::string_view text);
 // A list of reference numbers separated by commas ("3,7,9"); nullopt when an item is not a
 // reference number.
 std::optional<std::vector<unsigned>> parseNumberList(std::string_view text);
+
+// Prints a list's lines in UTF-8, one a line.
+void printLines(const ReferenceList& list, std::ostream& out);
 
 // Puts a UTF-8 text into field letter of record. Empty on success; otherwise the reason,
 // naming the field, with the field unchanged.

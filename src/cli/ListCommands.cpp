@@ -40,7 +40,7 @@ int runList(Invocation& invocation) {
   for (unsigned n : marked) (*list.dbNums)[n - 1].mark = 1;
   list.ViewReferencesBy(*order, VR_GIVEN, true);
   std::ostream& out = invocation.io.out;
-  for (std::size_t i = 0; i < list.lineCount(); ++i) out << ansiToUtf8(list.line(i)) << '\n';
+  printLines(list, out);
   return invocation.state.listFilled ? kExitOk : kExitFailed;
 }
 

@@ -45,14 +45,14 @@ int runSearch(Invocation& invocation) {
   state.searchField = *field;
   state.caseSensitive = invocation.has("--case");
   ReferenceList window(state, invocation.platform, *database);
-  window.matchesSearch = [&](unsigned n) { return matchesSearch(state, state, *database, n); };
+  window.matchesTexts = SearchMatcher(state);
   window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
 
   std::ostream& out = invocation.io.out;
   if (invocation.has("--numbers")) {
     for (const dbNumsClass& entry : *window.dbNums) out << entry.number << '\n';
   } else {
-    for (std::size_t i = 0; i < window.lineCount(); ++i) out << ansiToUtf8(window.line(i)) << '\n';
+    printLines(window, out);
   }
   if (window.dbNums->empty()) {
     invocation.platform.message("No matching references were found.", "Search Results",

@@ -29,6 +29,7 @@ class TerminalProgress final : public ProgressDialog {
     show();
   }
   bool isRunning() const override { return true; }
+  bool handlesMessages() const override { return false; }
   void finish() override {
     if (pending_) show();
   }

@@ -36,16 +36,39 @@ constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 form of every Windows-1252 byte from 0x80 up: its length, then its bytes.
+struct Utf8Form {
+  unsigned char length;
+  char bytes[3];
+};
+constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
+  std::array<Utf8Form, 128> forms{};
+  for (int i = 0; i < 128; ++i) {
+    char32_t cp = i < 32 ? kAnsiHigh[i] : static_cast<char32_t>(0x80 + i);
+    Utf8Form& f = forms[i];
+    if (cp < 0x800) {
+      f.length = 2;
+      f.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      f.length = 3;
+      f.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return forms;
+}
+constexpr std::array<Utf8Form, 128> kUtf8Forms = makeUtf8Forms();
+
+// Converts through a table of the 128 bytes from 0x80 up; ASCII stretches are copied whole.
+void convertCopy(char* to, const char* from, std::size_t length,
+                 const std::array<unsigned char, 128>& table) {
+  std::size_t i = asciiPrefix(from, length);
+  if (to != from) std::memmove(to, from, i);
+  for (; i < length; ++i) {
+    auto c = static_cast<unsigned char>(from[i]);
+    to[i] = static_cast<char>(c < 0x80 ? c : table[c - 0x80]);
   }
 }
 
@@ -59,32 +82,54 @@ std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
   return std::nullopt;
 }
 
+std::size_t asciiPrefix(const char* text, std::size_t length) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t i = 0;
+  // Whole words at a time until one of them holds a byte with its high bit set.
+  for (; i + 32 <= length; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, text + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+  }
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text + i, sizeof w);
+    if (w & kHigh) break;
+  }
+  while (i < length && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+constexpr std::array<unsigned char, 256> wholeTable(const std::array<unsigned char, 128>& high) {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c < 0x80 ? c : high[c - 0x80]);
+  }
+  return table;
+}
+
+const std::array<unsigned char, 256> kAnsiToOemBytes = wholeTable(kAnsiToOem);
+const std::array<unsigned char, 256> kOemToAnsiBytes = wholeTable(kOemToAnsi);
+
 unsigned char ansiToOem(unsigned char c) { return c < 0x80 ? c : kAnsiToOem[c - 0x80]; }
 unsigned char oemToAnsi(unsigned char c) { return c < 0x80 ? c : kOemToAnsi[c - 0x80]; }
 
-void ansiToOemInPlace(char* text, std::size_t length) {
-  // ASCII stays as it is, and most text is ASCII: eight bytes without a high bit are passed over
-  // at once.
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    if ((word & 0x8080808080808080ull) == 0) continue;
-    for (std::size_t k = i; k < i + 8; ++k) {
-      text[k] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[k])));
-    }
-  }
-  for (; i < length; ++i) {
-    text[i] = static_cast<char>(ansiToOem(static_cast<unsigned char>(text[i])));
-  }
-}
-
 void ansiToOemInPlace(std::string& text) { ansiToOemInPlace(text.data(), text.size()); }
 
+void ansiToOemInPlace(char* text, std::size_t length) {
+  convertCopy(text, text, length, kAnsiToOem);
+}
+
 void oemToAnsiInPlace(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    text[i] = static_cast<char>(oemToAnsi(static_cast<unsigned char>(text[i])));
-  }
+  convertCopy(text, text, length, kOemToAnsi);
+}
+
+void oemToAnsiCopy(char* to, const char* from, std::size_t length) {
+  convertCopy(to, from, length, kOemToAnsi);
+}
+
+void ansiToOemCopy(char* to, const char* from, std::size_t length) {
+  convertCopy(to, from, length, kAnsiToOem);
 }
 
 std::string ansiToOem(std::string_view text) {
@@ -101,18 +146,26 @@ std::string oemToAnsi(std::string_view text) {
 
 std::string ansiToUtf8(std::string_view ansi) {
   std::string out;
-  out.reserve(ansi.size());
-  for (char ch : ansi) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else if (c < 0xA0) {
-      appendUtf8(out, kAnsiHigh[c - 0x80]);
-    } else {
-      appendUtf8(out, c);
+  appendAnsiAsUtf8(out, ansi);
+  return out;
+}
+
+void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
+  const char* p = ansi.data();
+  std::size_t left = ansi.size();
+  while (left > 0) {
+    std::size_t ascii = asciiPrefix(p, left);
+    out.append(p, ascii);
+    p += ascii;
+    left -= ascii;
+    // A stretch of letters from 0x80 up, each its two or three bytes.
+    while (left > 0 && static_cast<unsigned char>(*p) >= 0x80) {
+      const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*p) - 0x80];
+      out.append(form.bytes, form.length);
+      ++p;
+      --left;
     }
   }
-  return out;
 }
 
 std::optional<std::string> utf8ToAnsi(std::string_view utf8) {

@@ -10,6 +10,10 @@
 // refused, never replaced.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +22,16 @@ namespace quorvex {
 
 unsigned char ansiToOem(unsigned char c);
 unsigned char oemToAnsi(unsigned char c);
+// The same as tables of all 256 bytes, for loops that convert a few characters at a time.
+extern const std::array<unsigned char, 256> kAnsiToOemBytes;
+extern const std::array<unsigned char, 256> kOemToAnsiBytes;
+
+// The position of the first byte from 0x80 up, or length when the text is ASCII (which both
+// character sets and UTF-8 write alike, so most texts need no conversion at all).
+std::size_t asciiPrefix(const char* text, std::size_t length);
+inline bool isAscii(std::string_view text) {
+  return asciiPrefix(text.data(), text.size()) == text.size();
+}
 
 // Converts a whole text in place or as a copy.
 void ansiToOemInPlace(std::string& text);
@@ -25,10 +39,30 @@ void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
+// The same for a few bytes at a time (a field, a column), inline: eight at a time while they
+// are ASCII, then through the table. to and from must not overlap.
+inline void copyOemAsAnsi(char* to, const char* from, std::size_t length) {
+  std::size_t k = 0;
+  for (; k + 8 <= length; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, from + k, sizeof w);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(to + k, &w, sizeof w);
+  }
+  for (; k < length; ++k) {
+    to[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(from[k])]);
+  }
+}
+
+// Copies length bytes from from to to (which may be the same place), converting them.
+void oemToAnsiCopy(char* to, const char* from, std::size_t length);
+void ansiToOemCopy(char* to, const char* from, std::size_t length);
 
 // Windows-1252 to UTF-8. Every byte has a character (the five bytes the code page leaves
 // undefined become the C1 controls of the same value), so this never fails.
 std::string ansiToUtf8(std::string_view ansi);
+// The same, added to the end of out.
+void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
 // Windows-1252 cannot hold.

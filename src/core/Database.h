@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/RecordTexts.h"
+
 namespace quorvex {
 
 // How writeRecord stores the current reference.
@@ -77,6 +79,31 @@ class Database {
   virtual void beginBatch() {}
   virtual bool commitBatchIfDue() { return true; }
   virtual bool endBatch() { return true; }
+
+  // The texts of reference n as the file stores them, without touching currentRef, for a caller
+  // that looks at only a few of them; valid until the next operation on the database. False,
+  // with nothing said and nothing changed, when the reference does not read back whole that way:
+  // the caller then reads it with readRecord, which tells the user what is wrong.
+  virtual bool storedTexts(unsigned /*n*/, RecordTexts& /*texts*/) { return false; }
+
+  // A pass over many references that may wait on the user or handle the program's messages
+  // between its reads (a bibliography run, whose progress dialog does): the pair is not held in
+  // between, but the database may keep in memory what the reads take from the files, as long as
+  // every read still gives what the pair holds at that moment. Calls nest.
+  virtual void beginPass() {}
+  virtual void endPass() {}
+};
+
+// beginPass() and endPass() around a scope.
+class ReadingPass {
+ public:
+  explicit ReadingPass(Database& database) : database_(database) { database_.beginPass(); }
+  ~ReadingPass() { database_.endPass(); }
+  ReadingPass(const ReadingPass&) = delete;
+  ReadingPass& operator=(const ReadingPass&) = delete;
+
+ private:
+  Database& database_;
 };
 
 // beginReading() and endReading() around a scope.

@@ -47,10 +47,114 @@ std::uint32_t drawPairingNumber() {
   return std::uniform_int_distribution<std::uint32_t>(0, 32767)(generator);
 }
 
-// A valid stored record is at most 15 + 763 + 372 bytes; one read of this size takes it whole.
+// A valid stored record is at most 15 + 763 + 372 bytes; one read of this size takes it whole,
+// and a record whose lengths do not fit its fields is refused before anything past it counts.
 constexpr std::size_t kFirstRead = 1160;
-// Even a damaged record, its every length byte at 255, ends within this.
-constexpr std::size_t kLongestRead = kTexts + 255 * 10 + 372;
+
+// What the first bytes of a stored record say, read as readRecord reads it.
+struct ParsedRecord {
+  int head = READ_OK;       // READ_DEGENERATE or READ_WRONG_NUMBER before any field is looked at
+  bool unreadable = false;  // nothing could be read at the key position
+  std::array<std::uint16_t, 10> start{};
+  std::array<std::uint16_t, 10> length{};  // of the text that is kept
+  unsigned broken = 0;  // bit i: field i does not end where its length says, or has no NUL
+};
+
+ParsedRecord parseRecord(const std::uint8_t* record, std::size_t have, unsigned n) {
+  ParsedRecord parsed;
+  if (!record || have == 0) {
+    parsed.unreadable = true;
+    parsed.head = READ_DEGENERATE;
+    return parsed;
+  }
+  if (record[kMarker] != kMarkerValue || have < kTexts) {
+    parsed.head = READ_DEGENERATE;
+    return parsed;
+  }
+  if (get16(record + kNumber) != n) {
+    parsed.head = READ_WRONG_NUMBER;
+    return parsed;
+  }
+  // Field i starts at 14 + the sum of table entries 0 to i.
+  std::size_t start = kTexts - 1;
+  for (int i = 0; i < 10; ++i) {
+    start += record[kTable + i];
+    parsed.start[i] = static_cast<std::uint16_t>(start);
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (record[kLengths + i] > kFields[i].capacity) {
+      parsed.head = READ_DEGENERATE;
+      return parsed;
+    }
+  }
+  for (int i = 0; i < 9; ++i) {
+    const std::size_t stored = record[kLengths + i];
+    if (stored == 0) continue;
+    if (parsed.start[i] + stored > have || record[parsed.start[i] + stored - 1] != 0) {
+      parsed.broken |= 1u << i;
+    } else {
+      parsed.length[i] = static_cast<std::uint16_t>(stored - 1);
+    }
+  }
+  // The keywords go up to their NUL; at most capacity - 1 characters are kept.
+  const std::size_t capacity = kFields[9].capacity;
+  const std::size_t available = have > parsed.start[9] ? have - parsed.start[9] : 0;
+  const std::uint8_t* text = record + parsed.start[9];
+  if (const void* nul = std::memchr(text, 0, std::min(available, capacity))) {
+    parsed.length[9] = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(nul) - text);
+  } else if (available >= capacity) {
+    parsed.length[9] = static_cast<std::uint16_t>(capacity - 1);
+  } else {
+    parsed.broken |= 1u << 9;
+  }
+  return parsed;
+}
+
+// Puts the wanted fields of a parsed record into ref, in the ANSI character set; the others are
+// left empty.
+void fillFields(ReferenceRecord& ref, const std::uint8_t* record, const ParsedRecord& parsed,
+                unsigned wanted) {
+  ref.clearReference();
+  for (int i = 0; i < 10; ++i) {
+    if (!(wanted & (1u << i))) continue;
+    FieldSlot slot = ref.referenceField(kFields[i].letter);
+    const std::size_t length = parsed.length[i];
+    copyOemAsAnsi(slot.data, reinterpret_cast<const char*>(record) + parsed.start[i], length);
+    slot.data[length] = 0;
+  }
+}
+
+void setNumberText(ReferenceRecord& ref, unsigned n) {
+  char digits[8];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// How many of the n bytes at data are 0, eight at a time.
+std::size_t countZeroBytes(const std::uint8_t* data, std::size_t n) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t zeros = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, sizeof w);
+    // The high bit of each byte of t is set when the byte is not 0; the multiplication adds up
+    // the bits of the others in the top byte.
+    const std::uint64_t t = ((w & kLow7) + kLow7) | w;
+    zeros += static_cast<std::size_t>(((~(t | kLow7) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < n; ++i) zeros += data[i] == 0;
+  return zeros;
+}
+
+// The fields a selection of letters names, as bits by index.
+unsigned selectedFields(std::string_view selection) {
+  unsigned wanted = 0;
+  for (char c : selection) {
+    auto i = fieldLetters.find(static_cast<char>(ansiToUpper(static_cast<unsigned char>(c))));
+    if (i != std::string_view::npos) wanted |= 1u << i;
+  }
+  return wanted;
+}
 
 // A batch commits at least this often.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
@@ -353,6 +457,7 @@ ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
   if (looked && !keyReplaced && disk_.valid && now == disk_) return Refresh::Same;
 
   if (keyReplaced) {
+    dropReadAhead();  // nothing may look at the old file's map once it goes
     // Repaired by another program: the name leads to a new key file.
     if (auto again =
             fileSystem_.open(keyName_, keyWritable_ ? OpenMode::ReadWrite : OpenMode::Read)) {
@@ -426,6 +531,7 @@ bool ReferenceDatabase::changedOnDisk() {
 
 bool ReferenceDatabase::loadKeyWindow(unsigned first) {
   windowFirst_ = first;
+  windowStale_ = false;
   std::uint8_t block[kKeyWindowSize * kKeyEntrySize];
   if (!keyFile_->seek(keyEntryOffset(first))) return false;
   std::ptrdiff_t got = keyFile_->read(block, sizeof block);
@@ -437,46 +543,188 @@ bool ReferenceDatabase::loadKeyWindow(unsigned first) {
 }
 
 // Reads of stored records go through a read-ahead block: filling a list reads the records one
-// after another, mostly in file order, so most reads cost no system call. Every write drops it.
-std::ptrdiff_t ReferenceDatabase::readReferenceFile(std::uint64_t position, std::uint8_t* out,
-                                                    std::size_t n) {
-  constexpr std::size_t kReadAhead = 64 * 1024;
+// after another, mostly in file order, so most reads cost no system call, and a record is read
+// where it lies in the block. Every write drops it.
+constexpr std::size_t kReadAhead = 32 * 1024;
+const std::uint8_t* ReferenceDatabase::readAhead(std::uint64_t position, std::size_t want,
+                                                 std::size_t& have) {
   auto inCache = [&] {
-    return position >= cacheStart_ && position - cacheStart_ <= cache_.size() &&
-           (position - cacheStart_ + n <= cache_.size() || cacheReachesEnd_);
+    return position >= cacheStart_ && position - cacheStart_ <= cacheLength_ &&
+           (position - cacheStart_ + want <= cacheLength_ || cacheReachesEnd_);
   };
   if (!inCache()) {
     // Read ahead only when the reads walk forward; a jump elsewhere (a sorted bibliography, the
     // editor) takes just what it needs.
-    bool walking = position >= cacheStart_ && position - cacheStart_ <= cache_.size() + kReadAhead;
-    cache_.resize(walking ? std::max(kReadAhead, n) : n);
-    cacheStart_ = position;
-    std::ptrdiff_t got = -1;
-    if (referenceFile_->seek(position)) got = referenceFile_->read(cache_.data(), cache_.size());
-    if (got < 0) {
-      cache_.clear();
-      return -1;
+    const bool walking =
+        position >= cacheStart_ && position - cacheStart_ <= cacheLength_ + kReadAhead;
+    const std::size_t size = walking ? std::max(kReadAhead, want) : want;
+    if (size > cacheCapacity_) {
+      cache_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      cacheCapacity_ = size;
     }
-    cacheReachesEnd_ = static_cast<std::size_t>(got) < cache_.size();
-    cache_.resize(static_cast<std::size_t>(got));
+    cacheStart_ = position;
+    cacheLength_ = 0;
+    std::ptrdiff_t got = -1;
+    if (referenceFile_->seek(position)) got = referenceFile_->read(cache_.get(), size);
+    if (got < 0) return nullptr;
+    cacheLength_ = static_cast<std::size_t>(got);
+    cacheReachesEnd_ = cacheLength_ < size;
   }
   std::size_t offset = static_cast<std::size_t>(position - cacheStart_);
-  std::size_t count = std::min(n, cache_.size() - offset);
-  std::memcpy(out, cache_.data() + offset, count);
-  return static_cast<std::ptrdiff_t>(count);
+  have = std::min(want, cacheLength_ - offset);
+  return cache_.get() + offset;
 }
 
 void ReferenceDatabase::dropReadAhead() {
-  cache_.clear();
+  cacheLength_ = 0;
   cacheStart_ = 0;
   cacheReachesEnd_ = false;
+  snapshot_ = Snapshot{};
+  mapped_ = false;
+  referenceMap_ = {};
+  keyMap_ = {};
+  keyMapComplete_ = false;
+}
+
+// Under a lock: both files mapped at their sizes now. No writer of this program shortens either
+// file below a size a reader has seen under the lock (a failed append cuts the reference file
+// back only to where the append began), and a repair replaces the key file instead of changing
+// it, so the maps stay whole for as long as they are used: only under the lock, and until the
+// next look at the files finds them changed.
+void ReferenceDatabase::mapFiles() {
+  mapped_ = true;
+  referenceMap_ =
+      disk_.valid ? referenceFile_->map(disk_.referenceSize) : std::span<const std::uint8_t>{};
+  auto keySize = keyFile_->size();
+  keyMap_ = keySize ? keyFile_->map(*keySize) : std::span<const std::uint8_t>{};
+  keyMapComplete_ = keyMap_.size() >= keyEntryOffset(count() + 1);
+}
+
+bool ReferenceDatabase::mapsUsable() const {
+  return mapped_ && !batch_ &&
+         (hold_ == Hold::Shared || hold_ == Hold::Exclusive || hold_ == Hold::Borrowed);
 }
 
 std::uint32_t ReferenceDatabase::keyPosition(unsigned n) {
-  if (n < windowFirst_ || n >= windowFirst_ + kKeyWindowSize) {
-    loadKeyWindow(kKeyWindowSize * ((n - 1) / kKeyWindowSize) + 1);
+  const unsigned first = kKeyWindowSize * ((n - 1) / kKeyWindowSize) + 1;
+  if (mapsUsable() && keyMapComplete_) {
+    // The window moves as it would, but its entries come from the map.
+    if (first != windowFirst_) {
+      windowFirst_ = first;
+      windowStale_ = true;
+    }
+    return get32(keyMap_.data() + keyEntryOffset(n));
+  }
+  if (windowStale_) {
+    keyWindow_.fill(0);
+    loadKeyWindow(first);
+  } else if (n < windowFirst_ || n >= windowFirst_ + kKeyWindowSize) {
+    loadKeyWindow(first);
   }
   return keyWindow_[n - windowFirst_];
+}
+
+// ---- passes ----
+
+void ReferenceDatabase::beginPass() { ++passDepth_; }
+
+void ReferenceDatabase::endPass() {
+  if (passDepth_ == 0) return;
+  if (--passDepth_ == 0) {
+    snapshot_ = Snapshot{};
+    passLockedReads_ = 0;
+  }
+}
+
+// Under the lock: the whole key table and the whole reference file, as they are now. Only a pair
+// whose key file holds every entry is copied: with entries missing, what a read finds depends on
+// the reads before it (the key window keeps what the missing entries do not overwrite).
+bool ReferenceDatabase::takeSnapshot() {
+  snapshot_ = Snapshot{};
+  // Until the pair changes, a copy refused now would be refused again.
+  snapshot_.refused = true;
+  auto size = referenceFile_->size();
+  if (!size || *size > passMemoryLimit_) return false;
+  Snapshot taken;
+  if (mapsUsable() && keyMapComplete_) {
+    taken.keys.resize(count());
+    for (unsigned n = 1; n <= count(); ++n) {
+      taken.keys[n - 1] = get32(keyMap_.data() + keyEntryOffset(n));
+    }
+  } else {
+    auto keys = readKeyEntries(*keyFile_, count());
+    if (!keys || keys->size() < count()) return false;
+    taken.keys = std::move(*keys);
+  }
+  taken.bytes.resize(static_cast<std::size_t>(*size));
+  if (mapsUsable() && referenceMap_.size() == *size) {
+    std::memcpy(taken.bytes.data(), referenceMap_.data(), referenceMap_.size());
+  } else if (*size > 0 && (!referenceFile_->seek(0) ||
+                           referenceFile_->read(taken.bytes.data(), taken.bytes.size()) !=
+                               static_cast<std::ptrdiff_t>(taken.bytes.size()))) {
+    return false;
+  }
+  if (mapsUsable() && referenceMap_.size() >= kHeaderSize) {
+    // As the file holds them now, which a write finished only in memory may have left behind.
+    taken.header = referenceMap_;
+    std::memcpy(taken.counts.data(), referenceMap_.data() + kCount, taken.counts.size());
+  }
+  taken.valid = true;
+  snapshot_ = std::move(taken);
+  return true;
+}
+
+// Whether a read may take the copy of a pass without the lock: when no write has finished since
+// the copy was taken. Every write of this program counts itself in the reference file's header
+// (an append in its count, a replacement in its replacement count) once what it wrote can be
+// found; until then a read from the copy comes before the write. The header is looked at
+// through the map of the reference file, which no writer shortens, so the look costs no call to
+// the system; where there is no map, the file's size tells instead, since every write grows the
+// file before it changes anything a read can see. This object's own writes drop the copy.
+bool ReferenceDatabase::readsUnlocked() {
+  if (hold_ != Hold::None || passDepth_ == 0 || !snapshot_.valid || batch_) return false;
+  if (snapshot_.header.size() >= kSharedEnd) {
+    return std::memcmp(snapshot_.header.data() + kCount, snapshot_.counts.data(),
+                       snapshot_.counts.size()) == 0;
+  }
+  auto size = referenceFile_->size();
+  return size && *size == snapshot_.bytes.size();
+}
+
+const std::uint8_t* ReferenceDatabase::storedBytes(unsigned n, std::size_t want,
+                                                   std::size_t& have) {
+  have = 0;
+  if (fromSnapshot_) {
+    const std::uint64_t position = snapshot_.keys[n - 1];
+    const std::size_t size = snapshot_.bytes.size();
+    if (position < size) have = std::min(want, size - static_cast<std::size_t>(position));
+    return have > 0 ? snapshot_.bytes.data() + position : nullptr;
+  }
+  const std::uint64_t position = keyPosition(n);
+  if (mapsUsable() && !referenceMap_.empty()) {
+    const std::size_t size = referenceMap_.size();
+    if (position < size) have = std::min(want, size - static_cast<std::size_t>(position));
+    return have > 0 ? referenceMap_.data() + position : nullptr;
+  }
+  return readAhead(position, want, have);
+}
+
+// ---- reading, record by record ----
+
+// Takes the lock a read needs and maps the files under it. In a pass whose reads take a lock of
+// their own, one of them copies the pair for the others, once enough of them have come to make
+// the copy worth its cost.
+void ReferenceDatabase::lockForRead() {
+  const bool ownLock = hold_ == Hold::None;
+  lockFor(LockKind::Shared, Look::Quick);
+  // Reads see a batch's references before they are committed, so they are written first.
+  writeUnwritten();
+  if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
+  constexpr unsigned kReadsBeforeCopy = 64;
+  if (ownLock && passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused &&
+      ++passLockedReads_ >= kReadsBeforeCopy) {
+    takeSnapshot();
+  }
 }
 
 int ReferenceDatabase::readRecord(std::string_view selection) {
@@ -485,9 +733,22 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     state_.currentRef.clearReference();
     return READ_DEGENERATE;
   }
-  lockFor(LockKind::Shared, Look::Quick);
-  // Reads see a batch's references before they are committed, so they are written first.
-  writeUnwritten();
+  if (readsUnlocked() && n >= 1 && n <= count()) {
+    // Read from the copy without the lock. Only a read that will succeed is done this way; any
+    // other is done again under the lock, where a closer look may find the pair changed.
+    std::size_t have = 0;
+    fromSnapshot_ = true;
+    const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+    fromSnapshot_ = false;
+    ParsedRecord parsed = parseRecord(record, have, n);
+    const unsigned wanted = selectedFields(selection);
+    if (parsed.head == READ_OK && (parsed.broken & wanted) == 0) {
+      fillFields(state_.currentRef, record, parsed, wanted);
+      setNumberText(state_.currentRef, n);
+      return READ_OK;
+    }
+  }
+  lockForRead();
   const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
   if (result != READ_OK) {
@@ -496,6 +757,7 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
       // The quick look missed a change (a key file replaced by a repair): read again.
       notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
                      notices_.begin() + static_cast<std::ptrdiff_t>(told));
+      if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
       result = readLocked(selection, n);
     }
   }
@@ -513,77 +775,60 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
     state_.currentRef.clearReference();
     return degenerate();
   }
+  std::size_t have = 0;
+  const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+  const ParsedRecord parsed = parseRecord(record, have, n);
+  if (parsed.unreadable) tell("whichRefFile", "fread() Error");
+  if (parsed.head == READ_WRONG_NUMBER) return READ_WRONG_NUMBER;
+  if (parsed.head != READ_OK) return degenerate();
 
-  const std::uint32_t position = keyPosition(n);
-  std::vector<std::uint8_t>& record = readBuffer_;
-  record.resize(kLongestRead);
-  std::ptrdiff_t got = readReferenceFile(position, record.data(), kFirstRead);
-  if (got <= 0) {
-    tell("whichRefFile", "fread() Error");
-    got = 0;
-    record[kMarker] = 0;
+  const unsigned wanted = selectedFields(selection);
+  const unsigned broken = parsed.broken & wanted;
+  if (broken == 0) {
+    fillFields(state_.currentRef, record, parsed, wanted);
+    setNumberText(state_.currentRef, n);
+    return READ_OK;
   }
-  std::size_t have = static_cast<std::size_t>(got);
-  if (record[kMarker] != kMarkerValue) return degenerate();
-  if (have < kTexts) return degenerate();
-  if (get16(record.data() + kNumber) != n) return READ_WRONG_NUMBER;
+  // The fields before the first broken one are read; then the read fails.
+  const unsigned firstBroken = broken & (~broken + 1u);
+  fillFields(state_.currentRef, record, parsed, wanted & (firstBroken - 1u));
+  return degenerate();
+}
 
-  // Field i starts at 14 + the sum of table entries 0 to i.
-  std::size_t starts[10];
-  std::size_t start = kTexts - 1;
+bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
+  if (!isOpen() || n < 1) return false;
+  if (readsUnlocked()) {
+    fromSnapshot_ = true;
+    const bool viewed = viewLocked(n, texts);
+    fromSnapshot_ = false;
+    return viewed;
+  }
+  lockForRead();
+  const bool viewed = viewLocked(n, texts);
+  unlockAfter();
+  speak();
+  return viewed;
+}
+
+bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
+  if (n > count()) return false;
+  std::size_t have = 0;
+  const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+  const ParsedRecord parsed = parseRecord(record, have, n);
+  if (parsed.head != READ_OK || parsed.broken != 0) return false;
+  // A text with a NUL inside reads, as in memory, up to that NUL. A record as this program
+  // writes it has no NUL but the one after each text, so they are counted first.
+  const std::size_t nuls =
+      countZeroBytes(record + parsed.start[0], parsed.start[9] - parsed.start[0]);
+  std::size_t ended = 0;
+  for (int i = 0; i < 9; ++i) ended += record[kLengths + i] > 0;
   for (int i = 0; i < 10; ++i) {
-    start += record[kTable + i];
-    starts[i] = start;
+    const char* text = reinterpret_cast<const char*>(record) + parsed.start[i];
+    const std::size_t length = parsed.length[i];
+    texts.field[i] = std::string_view(text, nuls == ended ? length : ::strnlen(text, length));
   }
-  for (int i = 0; i < 9; ++i) {
-    if (record[kLengths + i] > kFields[i].capacity) return degenerate();
-  }
-  // The keywords have no length byte: make sure their longest form is in hand.
-  if (have == kFirstRead && starts[9] + kFields[9].capacity > have) {
-    std::ptrdiff_t more =
-        readReferenceFile(position + have, record.data() + have, kLongestRead - have);
-    if (more > 0) have += static_cast<std::size_t>(more);
-  }
-
-  unsigned wanted = 0;  // bit i: field i is selected
-  for (char c : selection) {
-    auto i = fieldLetters.find(static_cast<char>(ansiToUpper(static_cast<unsigned char>(c))));
-    if (i != std::string_view::npos) wanted |= 1u << i;
-  }
-  ReferenceRecord& ref = state_.currentRef;
-  ref.clearReference();
-
-  for (int i = 0; i < 10; ++i) {
-    const FieldInfo& info = kFields[i];
-    if (!(wanted & (1u << i))) continue;
-    FieldSlot slot = ref.referenceField(info.letter);
-    std::size_t length;
-    if (i < 9) {
-      std::size_t stored = record[kLengths + i];
-      if (stored == 0) continue;
-      if (starts[i] + stored > have || record[starts[i] + stored - 1] != 0) return degenerate();
-      length = stored - 1;
-    } else {
-      // Up to the NUL; at most capacity - 1 characters are kept.
-      std::size_t available = have > starts[i] ? have - starts[i] : 0;
-      const std::uint8_t* text = record.data() + starts[i];
-      const void* nul = std::memchr(text, 0, std::min(available, info.capacity));
-      if (nul) {
-        length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - text);
-      } else if (available >= info.capacity) {
-        length = info.capacity - 1;
-      } else {
-        return degenerate();
-      }
-    }
-    std::memcpy(slot.data, record.data() + starts[i], length);
-    slot.data[length] = 0;
-    oemToAnsiInPlace(slot.data, length);
-  }
-  char digits[8];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  ref.setText('N', std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  return READ_OK;
+  texts.oem = true;
+  return true;
 }
 
 // ---- writing ----

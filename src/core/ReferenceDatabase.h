@@ -2,10 +2,12 @@
 // key file, a table of the positions of the live copies by reference number.
 //
 // Reading a reference costs one read of its key entry block (1000 entries at a time, kept in
-// keyWindow) and one read of the stored record. Every write is ordered so that a crash at any
-// point leaves a pair that opens with every committed reference intact: new data is written and
-// committed before anything points to it. open() finishes a write that a crash cut off between
-// the two headers, but only where the files prove it; any other disagreement is refused.
+// keyWindow) and, for a run of reads in file order, a share of one read-ahead block of the
+// reference file; a pass over many references in any order reads the two files once. Every write is
+// ordered so that a crash at any point leaves a pair that opens with every committed reference
+// intact: new data is written and committed before anything points to it. open() finishes a write
+// that a crash cut off between the two headers, but only where the files prove it; any other
+// disagreement is refused.
 //
 // Several databases may be open on one pair at once, in this program and in others: each write
 // holds an exclusive lock on the pair, each read a shared one, and under the lock the object
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +119,20 @@ class ReferenceDatabase final : public Database {
   WriteResult writeRecord(WriteMode mode) override;
   void beginReading() override;
   void endReading() override;
+  // As Database::storedTexts, under the lock as readRecord takes it.
+  bool storedTexts(unsigned n, RecordTexts& texts) override;
+  // As Database::beginPass: the first read of a pass takes a copy of the key table and the
+  // reference file under one shared lock (when the file is no larger than passMemoryLimit());
+  // every later read of the pass looks at the reference file's size and, while it is the same,
+  // reads from the copy without a lock, since every write of this program grows the reference
+  // file before it changes a byte that a reader could see. A pair that has changed is read
+  // again, under the lock, into a new copy.
+  void beginPass() override;
+  void endPass() override;
+  // The largest reference file a pass copies; a larger one is read record by record under the
+  // lock, as outside a pass.
+  std::size_t passMemoryLimit() const { return passMemoryLimit_; }
+  void setPassMemoryLimit(std::size_t bytes) { passMemoryLimit_ = bytes; }
 
   // Batched appends, for an import. Between beginBatch() and endBatch(), appends keep the
   // exclusive lock and are not committed one by one: the batch commits when it ends, and
@@ -209,9 +226,27 @@ class ReferenceDatabase final : public Database {
 
   bool loadKeyWindow(unsigned first);
   std::uint32_t keyPosition(unsigned n);
-  std::ptrdiff_t readReferenceFile(std::uint64_t position, std::uint8_t* out, std::size_t n);
+  const std::uint8_t* readAhead(std::uint64_t position, std::size_t want, std::size_t& have);
   void dropReadAhead();
+  // A copy of the pair for the reads of a pass; only under the lock.
+  struct Snapshot {
+    std::vector<std::uint32_t> keys;       // the key entries of 1..count
+    std::vector<std::uint8_t> bytes;       // the whole reference file
+    std::array<std::uint8_t, 4> counts{};  // its two counts, as the copy shows them
+    std::span<const std::uint8_t> header;  // the reference file as mapped, for a look at them
+    bool valid = false;
+    bool refused = false;  // too large, or the key file is short: read record by record
+  };
+  bool takeSnapshot();
+  bool readsUnlocked();
+  void mapFiles();
+  bool mapsUsable() const;
+  // The stored record of reference n (at most `want` bytes of it): where its bytes are and how
+  // many there are; null when the reference file cannot be read there.
+  const std::uint8_t* storedBytes(unsigned n, std::size_t want, std::size_t& have);
   int readLocked(std::string_view selection, unsigned n);
+  bool viewLocked(unsigned n, RecordTexts& texts);
+  void lockForRead();
   // Appends currentRef's stored record, numbered number, to out.
   void appendStoredRecord(std::string& out, std::uint16_t number) const;
   WriteResult append();
@@ -245,13 +280,25 @@ class ReferenceDatabase final : public Database {
   Header keyHeader_{};
   std::array<std::uint32_t, db_layout::kKeyWindowSize> keyWindow_{};
   unsigned windowFirst_ = 1;
-  std::vector<std::uint8_t> readBuffer_;  // kept between reads: one allocation for a whole list
-  std::vector<std::uint8_t> cache_;       // read-ahead of the reference file from cacheStart_
+  std::unique_ptr<std::uint8_t[]> cache_;  // read-ahead of the reference file from cacheStart_
+  std::size_t cacheCapacity_ = 0;
+  std::size_t cacheLength_ = 0;
   std::uint64_t cacheStart_ = 0;
   bool cacheReachesEnd_ = false;
 
   Hold hold_ = Hold::None;
   int readingDepth_ = 0;
+  int passDepth_ = 0;
+  Snapshot snapshot_;
+  bool fromSnapshot_ = false;  // the read in hand takes the copy, without the lock
+  unsigned passLockedReads_ = 0;
+  // The two files mapped, for reads under the lock: current while mapped_.
+  bool mapped_ = false;
+  std::span<const std::uint8_t> referenceMap_;
+  std::span<const std::uint8_t> keyMap_;
+  bool keyMapComplete_ = false;  // the key map holds the entries of 1..count
+  bool windowStale_ = false;     // keyWindow moved while its entries came from the map
+  std::size_t passMemoryLimit_ = std::size_t{48} << 20;
   DiskState disk_;
   bool foreignChange_ = false;
   std::vector<Notice> notices_;

@@ -2,53 +2,73 @@
 
 #include <cstring>
 
+#include "core/ReferenceReader.h"
+
 namespace quorvex {
 namespace {
-
-// Appends text cut to width, then spaces up to it.
-void appendColumn(std::string& line, std::string_view text, std::size_t width) {
-  text = text.substr(0, width);
-  line += text;
-  line.append(width - text.size(), ' ');
-}
-
-void appendNumber(std::string& line, unsigned number) {
-  char digits[12];
-  int n = std::snprintf(digits, sizeof digits, "%05u", number);
-  line.append(digits, static_cast<std::size_t>(n));
-}
 
 constexpr std::size_t kNumberColumnFirst = 1;
 constexpr std::size_t kNumberColumnLast = 70;
 
+// The widths of the columns.
+constexpr std::size_t kAuthorsWidth = 18, kYearWidth = 4, kJournalWidth = 13, kTitleWidth = 30;
+constexpr int kAuthors = fieldIndex('A'), kYear = fieldIndex('Y'), kJournal = fieldIndex('J'),
+              kTitle = fieldIndex('T');
+
+// Writes a field cut to width, then spaces up to it; the position after it.
+char* putColumn(char* out, const RecordTexts& texts, int field, std::size_t width) {
+  std::size_t n = texts.ansi(field, out, width);
+  std::memset(out + n, ' ', width - n);
+  return out + width;
+}
+
+// At least five digits, zero-filled: "%05u".
+char* putNumber(char* out, unsigned number) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (n < 5) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
 }  // namespace
 
-std::string formatListLine(const ReferenceRecord& ref, unsigned number, ListOrder order,
-                           bool marked) {
-  std::string line;
-  line.reserve(kListLineLength);
-  line.push_back(marked ? '*' : ' ');
-  auto authors = [&] { appendColumn(line, ref.text('A'), 18); };
-  auto year = [&] { appendColumn(line, ref.text('Y'), 4); };
-  auto journal = [&] { appendColumn(line, ref.text('J'), 13); };
-  auto title = [&] { appendColumn(line, ref.text('T'), 30); };
-  auto bar = [&] { line.push_back('|'); };
+std::size_t formatListLine(const RecordTexts& texts, unsigned number, ListOrder order, bool marked,
+                           char* out) {
+  char* p = out;
+  *p++ = marked ? '*' : ' ';
+  auto authors = [&] { p = putColumn(p, texts, kAuthors, kAuthorsWidth); };
+  auto year = [&] { p = putColumn(p, texts, kYear, kYearWidth); };
+  auto journal = [&] { p = putColumn(p, texts, kJournal, kJournalWidth); };
+  auto title = [&] { p = putColumn(p, texts, kTitle, kTitleWidth); };
+  auto bar = [&] { *p++ = '|'; };
+  auto numberColumn = [&] { p = putNumber(p, number); };
   switch (order) {
     case CM_VIEWAUTHOR:
-      authors(), bar(), year(), bar(), journal(), bar(), title(), bar(), appendNumber(line, number);
+      authors(), bar(), year(), bar(), journal(), bar(), title(), bar(), numberColumn();
       break;
     case CM_VIEWJOURNAL:
-      journal(), bar(), authors(), bar(), year(), bar(), title(), bar(), appendNumber(line, number);
+      journal(), bar(), authors(), bar(), year(), bar(), title(), bar(), numberColumn();
       break;
     case CM_VIEWYEAR:
-      year(), bar(), authors(), bar(), journal(), bar(), title(), bar(), appendNumber(line, number);
+      year(), bar(), authors(), bar(), journal(), bar(), title(), bar(), numberColumn();
       break;
     case CM_VIEWNUMBER:
     default:
-      appendNumber(line, number), bar(), authors(), bar(), year(), bar(), journal(), bar(), title();
+      numberColumn(), bar(), authors(), bar(), year(), bar(), journal(), bar(), title();
       break;
   }
-  return line;
+  return static_cast<std::size_t>(p - out);
+}
+
+std::string formatListLine(const ReferenceRecord& ref, unsigned number, ListOrder order,
+                           bool marked) {
+  char line[kListLineLength + 16];
+  return std::string(line, formatListLine(RecordTexts::of(ref), number, order, marked, line));
 }
 
 unsigned lineRefNumber(std::string_view line, ListOrder order) {
@@ -68,12 +88,36 @@ std::string_view ReferenceList::line(std::size_t i) const {
   return {lines_[i].data(), ::strnlen(lines_[i].data(), kListLineLength)};
 }
 
+void ReferenceList::appendLinesAsUtf8(std::string& out, std::size_t first, std::size_t end) const {
+  end = std::min(end, lines_.size());
+  if (first < end) out.reserve(out.size() + (end - first) * (kListLineLength + 1));
+  for (std::size_t i = first; i < end; ++i) {
+    appendAnsiAsUtf8(out, line(i));
+    out += '\n';
+  }
+}
+
 bool ReferenceList::appendLine(std::string_view text) {
   if (lines_.size() >= lineCapacity) return false;
   Line& line = lines_.emplace_back();
   std::size_t n = std::min(text.size(), kListLineLength);
   std::memcpy(line.data(), text.data(), n);
   line[n] = '\0';
+  return true;
+}
+
+bool ReferenceList::appendLine(const RecordTexts& texts, const dbNumsClass& entry) {
+  const auto number = static_cast<unsigned>(entry.number);
+  if (number > 99999) {
+    // Longer than a line: cut, as any text put into a line is.
+    char longer[kListLineLength + 16];
+    return appendLine(
+        std::string_view(longer, formatListLine(texts, number, order, entry.mark != 0, longer)));
+  }
+  if (lines_.size() >= lineCapacity) return false;
+  Line& line = lines_.emplace_back();
+  formatListLine(texts, number, order, entry.mark != 0, line.data());
+  line[kListLineLength] = '\0';
   return true;
 }
 
@@ -99,6 +143,8 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
   {
     // One hold on the pair for the whole fill; the message about a failed read waits until after.
     ReadingScope reading(database_);
+    ReferenceReader reader(state_, database_);
+    RecordTexts texts;
     if (build) {
       if (!dbNums) dbNums = std::make_unique<DbNums>();
       if (mode != VR_GIVEN) {
@@ -107,7 +153,13 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
         for (unsigned n = 1; n <= count; ++n) {
           if (mode == VR_SEARCH) {
             state_.currentRefNum = static_cast<std::uint16_t>(n);
-            if (!matchesSearch || !matchesSearch(n)) continue;
+            if (matchesTexts) {
+              // A reference that cannot be read is tested as the failed read left currentRef.
+              reader.read(n, texts);
+              if (!matchesTexts(texts)) continue;
+            } else if (!matchesSearch || !matchesSearch(n)) {
+              continue;
+            }
           }
           dbNums->add(static_cast<std::int32_t>(n));
         }
@@ -119,18 +171,15 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
       lines_.reserve(lines_.size() + dbNums->size());
       for (std::size_t i = 0; i < dbNums->size() && state_.listFilled; ++i) {
         const dbNumsClass& entry = (*dbNums)[i];
-        state_.currentRefNum = static_cast<std::uint16_t>(entry.number);
-        if (database_.readRecord(fieldLetters) != READ_OK) {
+        if (reader.read(static_cast<unsigned>(entry.number), texts) != READ_OK) {
           state_.listFilled = false;
           readFailed = true;
           break;
         }
-        if (!appendLine(formatListLine(state_.currentRef, static_cast<unsigned>(entry.number),
-                                       order, entry.mark != 0))) {
-          break;
-        }
+        if (!appendLine(texts, entry)) break;
       }
     }
+    reader.finish();
   }
   if (readFailed) platform_.message(database_.fileName(), "Error reading file (ViewRefBy)");
   notifyReset();
@@ -153,16 +202,17 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
   lines_.clear();
   if (dbNums) {
     ReadingScope reading(database_);
+    ReferenceReader reader(state_, database_);
+    RecordTexts texts;
     for (std::size_t i = 0; i < dbNums->size(); ++i) {
       dbNumsClass& entry = (*dbNums)[i];
       entry.mark = flavour < 0 ? static_cast<std::uint8_t>(entry.mark ? 0 : 1)
                                : static_cast<std::uint8_t>(flavour);
-      state_.currentRefNum = static_cast<std::uint16_t>(entry.number);
       // A failed read has told the user; the line is built from what the read left.
-      database_.readRecord(fieldLetters);
-      appendLine(formatListLine(state_.currentRef, static_cast<unsigned>(entry.number), order,
-                                entry.mark != 0));
+      reader.read(static_cast<unsigned>(entry.number), texts);
+      appendLine(texts, entry);
     }
+    reader.finish();
   }
   notifyReset();
   select(selIndex);

@@ -16,6 +16,7 @@
 #include "core/CoreState.h"
 #include "core/Database.h"
 #include "core/DbNums.h"
+#include "core/RecordTexts.h"
 #include "platform/Platform.h"
 
 namespace quorvex {
@@ -40,6 +41,10 @@ inline constexpr std::size_t kListLineLength = 75;
 // order the ordering gives, each cut and padded to its width, separated by bars.
 std::string formatListLine(const ReferenceRecord& ref, unsigned number, ListOrder order,
                            bool marked);
+// The same from a reference's texts, converting only what the line shows, written to out (room
+// for kListLineLength characters, and more for a number past 99999); its length.
+std::size_t formatListLine(const RecordTexts& texts, unsigned number, ListOrder order, bool marked,
+                           char* out);
 
 // The reference number of a line: the number at column 1 (by number) or column 70 (the others).
 unsigned lineRefNumber(std::string_view line, ListOrder order);
@@ -72,6 +77,9 @@ class ReferenceList {
 
   // The search test for VR_SEARCH: true when reference n matches (it reads n itself).
   std::function<bool(unsigned)> matchesSearch;
+  // A search test on a reference's texts, which the list reads for it; used instead of
+  // matchesSearch when set.
+  std::function<bool(const RecordTexts&)> matchesTexts;
 
   // Fills (with build) and shows the list in an ordering. Without VR_GIVEN a build takes every
   // reference, or with VR_SEARCH those matchesSearch accepts. Sets state.listFilled: false when
@@ -100,6 +108,8 @@ class ReferenceList {
 
   std::size_t lineCount() const { return lines_.size(); }
   std::string_view line(std::size_t i) const;
+  // Lines first to end - 1 (at most lineCount() - 1) added to out in UTF-8, each ended by '\n'.
+  void appendLinesAsUtf8(std::string& out, std::size_t first, std::size_t end) const;
 
   // The selected line, -1 for none; select() with an index outside the lines selects none.
   int selectedLine() const { return selected_; }
@@ -111,8 +121,16 @@ class ReferenceList {
   std::size_t lineCapacity = std::numeric_limits<std::size_t>::max();
 
  private:
-  using Line = std::array<char, kListLineLength + 1>;
+  // A line and its NUL; made without filling it, since it is written whole at once.
+  struct Line {
+    Line() {}  // NOLINT: left unfilled on purpose
+    char text[kListLineLength + 1];
+    char* data() { return text; }
+    const char* data() const { return text; }
+    char& operator[](std::size_t i) { return text[i]; }
+  };
   bool appendLine(std::string_view text);
+  bool appendLine(const RecordTexts& texts, const dbNumsClass& entry);
   void rebuildMarks(std::string_view caption, int flavour);
   void notifyReset();
 

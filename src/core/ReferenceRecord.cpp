@@ -5,10 +5,18 @@
 namespace quorvex {
 
 const FieldInfo* fieldInfo(char letter) {
-  for (const FieldInfo& info : kFields) {
-    if (info.letter == letter) return &info;
-  }
-  return nullptr;
+  // Every read and every citation asks for fields by letter, so the letters index a table.
+  static constexpr auto kByLetter = [] {
+    std::array<std::int8_t, 128> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+      index[static_cast<unsigned char>(kFields[i].letter)] = static_cast<std::int8_t>(i);
+    }
+    return index;
+  }();
+  const auto c = static_cast<unsigned char>(letter);
+  if (c >= kByLetter.size() || kByLetter[c] < 0) return nullptr;
+  return &kFields[static_cast<std::size_t>(kByLetter[c])];
 }
 
 FieldSlot ReferenceRecord::referenceField(char letter) {

@@ -4,8 +4,10 @@
 // a target; positions outside the text are clamped rather than trusted.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,29 @@ void insertSubstring(std::string& target, std::string_view source, std::size_t t
 // to the first other character; 0 without digits. Only the low 16 bits are kept, as a 16-bit
 // number keeps them: callers read the result as signed or unsigned.
 std::uint16_t leadingNumber16(std::string_view text);
+
+// The position of the first c in text from `from` on, or text's length when there is none. Eight
+// characters at a time, inline: the formatting looks for backslashes in stretches too short for
+// a call to pay.
+inline std::size_t findChar(std::string_view text, std::size_t from, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    w ^= pattern;
+    // The lowest high bit set marks the first byte that was c.
+    const std::uint64_t found = (w - kOnes) & ~w & kHighs;
+    if (found) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+  }
+  for (; i < n; ++i) {
+    if (p[i] == c) return i;
+  }
+  return n;
+}
 
 // Reads a text file the way a text-mode stream does: a carriage return before a line feed is
 // dropped, so files with either line ending read alike.

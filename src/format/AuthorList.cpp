@@ -1,28 +1,35 @@
 #include "format/AuthorList.h"
 
-#include <vector>
-
 namespace quorvex {
 namespace {
 
 bool isPeriodStop(char c) { return c == ' ' || c == '-'; }
 
-// A period after every character of the last word of every name, working from the end so that
-// each insertion leaves the positions still to visit where they were.
-void addInitialPeriods(std::string& text) {
+// A period after every character of the last word of every name. The walk goes from the end of
+// the text towards its start: a period goes in after each character that is not a space or a
+// hyphen, and a space sends the walk back to the comma before it. Every period goes in after the
+// place the walk has reached, so the walk over the text as given meets the same characters; the
+// text is then written once with its periods.
+void addInitialPeriods(std::string_view text, std::string& out, std::vector<char>& after) {
+  after.assign(text.size(), 0);  // a period after character i
   std::size_t p = text.size();
   while (p > 0) {
-    if (!isPeriodStop(text[p - 1])) text.insert(p, 1, '.');
+    if (!isPeriodStop(text[p - 1])) after[p - 1] = 1;
     --p;
     if (text[p] == ' ') {
       std::size_t comma = text.rfind(',', p);
-      p = comma == std::string::npos ? 0 : comma;
+      p = comma == std::string_view::npos ? 0 : comma;
     }
+  }
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (after[i]) out += '.';
   }
 }
 
-std::vector<std::string> splitNames(std::string_view text) {
-  std::vector<std::string> names;
+void splitNames(std::string_view text, std::vector<std::string_view>& names) {
+  names.clear();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
@@ -30,73 +37,89 @@ std::vector<std::string> splitNames(std::string_view text) {
     if (end > start) {
       std::string_view piece = text.substr(start, end - start);
       std::size_t first = piece.find_first_not_of(' ');
-      names.emplace_back(first == std::string_view::npos ? std::string_view{}
-                                                         : piece.substr(first));
+      names.push_back(first == std::string_view::npos ? std::string_view{} : piece.substr(first));
     }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  return names;
 }
 
-// "Smith JA" becomes "JA Smith"; false, with the name unchanged, when it has no space.
-bool initialsFirst(std::string& name) {
-  std::size_t space = name.rfind(' ');
-  if (space == std::string::npos) return false;
-  std::string rewritten = name.substr(space + 1);
-  rewritten += ' ';
-  rewritten.append(name, 0, space);
-  std::size_t last = rewritten.find_last_not_of(' ');
-  rewritten.erase(last == std::string::npos ? 0 : last + 1);
-  name = std::move(rewritten);
-  return true;
-}
+enum class Form { AsStored, InitialsFirst, LastNameFirst };
 
-// "Smith JA" becomes "Smith, JA"; a name without a space stays.
-void lastNameFirst(std::string& name) {
-  std::size_t space = name.rfind(' ');
-  if (space != std::string::npos) name.insert(space, 1, ',');
+// "Smith JA" as it stands, as "JA Smith" (what follows the last space, a space, what comes
+// before it, without trailing spaces), or as "Smith, JA" (a comma before the last space).
+void appendName(std::string& out, std::string_view name, Form form) {
+  const std::size_t space = name.rfind(' ');
+  if (form == Form::AsStored || space == std::string_view::npos) {
+    out += name;
+    return;
+  }
+  if (form == Form::LastNameFirst) {
+    out.append(name.substr(0, space));
+    out += ',';
+    out.append(name.substr(space));
+    return;
+  }
+  const std::size_t start = out.size();
+  out.append(name.substr(space + 1));
+  out += ' ';
+  out.append(name.substr(0, space));
+  std::size_t last = out.find_last_not_of(' ');
+  out.resize(last == std::string::npos || last < start ? start : last + 1);
 }
 
 }  // namespace
 
-std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
-                          std::uint8_t addPeriods) {
-  if (authors.empty()) return {};
-  std::string text(authors);
-  if (addPeriods == 1) addInitialPeriods(text);
-  if (code == 'A') return text;
+void appendAuthors(std::string& out, char code, std::string_view authors,
+                   std::string_view connectorString, std::uint8_t addPeriods,
+                   AuthorScratch& scratch) {
+  if (authors.empty()) return;
+  std::string_view text = authors;
+  if (addPeriods == 1) {
+    addInitialPeriods(authors, scratch.periods, scratch.marks);
+    text = scratch.periods;
+  }
+  if (code == 'A') {
+    out += text;
+    return;
+  }
 
-  std::vector<std::string> names = splitNames(text);
-  if (names.empty()) return {};
+  std::vector<std::string_view>& names = scratch.names;
+  splitNames(text, names);
+  if (names.empty()) return;
 
   // Rewriting stops at the first name without a space: a corporate author such as WHO and
   // everything after it keep their stored form.
-  std::size_t firstRewritten = code == 'F'                        ? 0
-                               : code == '1' && names.size() >= 2 ? 1
-                                                                  : names.size();
-  for (std::size_t i = firstRewritten; i < names.size(); ++i) {
-    if (!initialsFirst(names[i])) break;
-  }
-  if (code == 'L') {
-    for (std::string& name : names) lastNameFirst(name);
-  } else if (code == '1') {
-    lastNameFirst(names[0]);
-  }
-
   const std::size_t n = names.size();
-  std::string result = names[0];
+  std::size_t firstRewritten = code == 'F' ? 0 : code == '1' && n >= 2 ? 1 : n;
+  std::size_t rewrittenEnd = firstRewritten;
+  while (rewrittenEnd < n && names[rewrittenEnd].find(' ') != std::string_view::npos) {
+    ++rewrittenEnd;
+  }
+  auto formOf = [&](std::size_t i) {
+    if (code == 'L' || (code == '1' && i == 0)) return Form::LastNameFirst;
+    return i >= firstRewritten && i < rewrittenEnd ? Form::InitialsFirst : Form::AsStored;
+  };
+
+  appendName(out, names[0], formOf(0));
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    result += ", ";
-    result += names[i];
+    out += ", ";
+    appendName(out, names[i], formOf(i));
   }
-  if (n > 2 || (n == 2 && (code == 'L' || code == '1'))) result += ',';
+  if (n > 2 || (n == 2 && (code == 'L' || code == '1'))) out += ',';
   if (n >= 2) {
-    result += connectorString;
-    result += ' ';
-    result += names[n - 1];
+    out += connectorString;
+    out += ' ';
+    appendName(out, names[n - 1], formOf(n - 1));
   }
-  return result;
+}
+
+std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
+                          std::uint8_t addPeriods) {
+  std::string out;
+  AuthorScratch scratch;
+  appendAuthors(out, code, authors, connectorString, addPeriods, scratch);
+  return out;
 }
 
 }  // namespace quorvex

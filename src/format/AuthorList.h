@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -16,5 +17,16 @@ namespace quorvex {
 // the names as they stand.
 std::string formatAuthors(char code, std::string_view authors, std::string_view connectorString,
                           std::uint8_t addPeriods);
+
+// The same list added to the end of out, with the room it needs on the way kept in scratch for
+// the next list (a bibliography makes one for every citation).
+struct AuthorScratch {
+  std::string periods;
+  std::vector<char> marks;
+  std::vector<std::string_view> names;
+};
+void appendAuthors(std::string& out, char code, std::string_view authors,
+                   std::string_view connectorString, std::uint8_t addPeriods,
+                   AuthorScratch& scratch);
 
 }  // namespace quorvex

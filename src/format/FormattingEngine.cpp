@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "core/FieldText.h"
+#include "core/TextHelpers.h"
 #include "format/AuthorList.h"
 
 namespace quorvex {
@@ -32,15 +34,8 @@ std::size_t afterCodes(std::string_view text, std::size_t i) {
 // Whether the text's last backslash is one that no character follows: backslashes pair with the
 // character after them from the start.
 bool endsInLoneBackslash(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\\') {
-      ++i;
-    } else if (i + 1 == text.size()) {
-      return true;
-    } else {
-      i += 2;
-    }
+  for (std::size_t i = findChar(text, 0, '\\'); i < text.size(); i = findChar(text, i + 2, '\\')) {
+    if (i + 1 == text.size()) return true;
   }
   return false;
 }
@@ -51,11 +46,6 @@ bool endsInLoneBackslash(std::string_view text) {
 char quoteReplacement(const OptionsBlock& options) {
   auto c = static_cast<char>(options.quoteCharacter() & 0xFF);
   return c == kQuote || isControlCharacter(static_cast<unsigned char>(c)) ? '\0' : c;
-}
-
-void replaceQuotes(std::string& text, char replacement) {
-  if (replacement == '\0') return;
-  std::replace(text.begin(), text.end(), kQuote, replacement);
 }
 
 }  // namespace
@@ -70,35 +60,60 @@ void FormattingEngine::doActualFormatting(Database& database) {
 
 void FormattingEngine::formatCurrentReference() {
   try {
-    layoutLines(buildCitation());
+    buildCitation(citation_);
+    layoutLines(citation_);
   } catch (const std::bad_alloc&) {
     platform_.message("Out of Memory in doActualFormatting", "Memory Error", MessageIcon::Stop);
   }
 }
 
+const StyleTemplate& FormattingEngine::templateFor(CitationType type) const {
+  // A style's templates are joined from their stored parts once, not for every citation.
+  const FormatStyle& style = state_.currentStyle;
+  if (!templatesKnown_ || !(templatesOf_ == style)) {
+    for (CitationType each : {CitationType::Abstract, CitationType::Book, CitationType::Journal}) {
+      templates_[static_cast<std::size_t>(each)] = effectiveTemplate(style, each);
+    }
+    templatesOf_ = style;
+    templatesKnown_ = true;
+  }
+  return templates_[static_cast<std::size_t>(type)];
+}
+
 std::string FormattingEngine::buildCitation() const {
+  std::string citation;
+  buildCitation(citation);
+  return citation;
+}
+
+void FormattingEngine::buildCitation(std::string& citation) const {
   const ReferenceRecord& ref = state_.currentRef;
   const FormatStyle& style = state_.currentStyle;
-  const StyleTemplate chosen = effectiveTemplate(style, citationTypeOf(ref.text('C')));
+  const StyleTemplate& chosen = templateFor(citationTypeOf(ref.text('C')));
   const std::string_view t = chosen.text;
-  const std::string connector = " " + chosen.connector;
+  char connectorBuffer[32];
+  connectorBuffer[0] = ' ';
+  const std::size_t connectorLength = std::min(chosen.connector.size(), sizeof connectorBuffer - 1);
+  chosen.connector.copy(connectorBuffer + 1, connectorLength);
+  const std::string_view connector(connectorBuffer, connectorLength + 1);
   const char quote = quoteReplacement(state_.options);
 
-  std::string citation;
-  citation.reserve(256);
-  std::string leadIn;
+  citation.clear();
+  std::string_view leadIn;  // part of the template
   bool inSection = false;
   bool suppress = false;
 
-  auto fieldText = [&](std::string_view stored) {
-    std::string text(stored);
-    replaceQuotes(text, quote);
-    return text;
+  // A field's text, its double quotes replaced when the options say so.
+  auto fieldText = [&](std::string_view stored) -> std::string_view {
+    if (quote == '\0' || stored.find(kQuote) == std::string_view::npos) return stored;
+    quoted_.assign(stored);
+    std::replace(quoted_.begin(), quoted_.end(), kQuote, quote);
+    return quoted_;
   };
   // Every non-empty field of a section brings the lead-in with it, even while the section is
   // suppressed; an empty one suppresses the literal text that follows it in the section.
   auto appendField = [&](std::string_view stored) {
-    std::string text = fieldText(stored);
+    std::string_view text = fieldText(stored);
     if (text.empty()) {
       if (inSection) suppress = true;
       return;
@@ -108,9 +123,11 @@ std::string FormattingEngine::buildCitation() const {
   };
 
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c != '\\') {
-      if (!suppress) citation += c;
+    if (t[i] != '\\') {
+      // Literal text up to the next code, at once.
+      const std::size_t end = findChar(t, i, '\\');
+      if (!suppress) citation.append(t.substr(i, end - i));
+      i = end - 1;
       continue;
     }
     if (i + 1 >= t.size()) break;  // a backslash that ends the template
@@ -127,8 +144,8 @@ std::string FormattingEngine::buildCitation() const {
       case 'F':
       case 'L':
       case '1': {
-        std::string authors = fieldText(ref.text('A'));
-        citation += formatAuthors(code, authors, connector, style.addPeriods());
+        std::string_view authors = fieldText(ref.text('A'));
+        appendAuthors(citation, code, authors, connector, style.addPeriods(), authorScratch_);
         if (authors.empty() && !leadIn.empty()) suppress = true;
         break;
       }
@@ -136,14 +153,14 @@ std::string FormattingEngine::buildCitation() const {
         std::size_t end = t.find('\\', i + 1);
         if (end == std::string_view::npos) end = t.size();
         std::size_t length = std::min(end - (i + 1), kLeadInMost);
-        leadIn.assign(t.substr(i + 1, length));
+        leadIn = t.substr(i + 1, length);
         inSection = true;
         i += length;
         break;
       }
       case '>':
         suppress = false;
-        leadIn.clear();
+        leadIn = {};
         inSection = false;
         break;
       case 'B':
@@ -175,7 +192,6 @@ std::string FormattingEngine::buildCitation() const {
         break;
     }
   }
-  return citation;
 }
 
 int FormattingEngine::lineWidth() const {
@@ -192,8 +208,9 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   // cannot join the closing codes a line gets and leave an attribute on for the rest of a
   // document.
   if (endsInLoneBackslash(citation)) citation.remove_suffix(1);
-  std::string rest(citation);  // what is still to cut, with reopened attributes in front
-  std::string line;
+  // What is still to cut: the citation itself until a line leaves attributes open, then a copy
+  // with the reopened attributes in front.
+  std::string_view rest = citation;
   std::size_t pos = 0;
   std::size_t reopened = 0;  // how many characters at pos are codes the previous line reopened
   bool firstLine = true;
@@ -210,49 +227,80 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t q = pos;
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
-    std::size_t lastBreak = std::string::npos;
+    // The line's last break character is wanted only when it is cut at the width: the stretches
+    // of text it may lie in are noted and searched then, from the last one back.
+    struct Stretch {
+      std::size_t begin, end;  // the break may lie in [begin, end)
+    };
+    std::array<Stretch, 16> stretches;
+    std::size_t stretchCount = 0;
+    std::size_t foldedBreak = std::string::npos;  // the last break of stretches no longer noted
+    auto lastNotedBreak = [&]() {
+      for (std::size_t i = stretchCount; i > 0; --i) {
+        const Stretch& stretch = stretches[i - 1];
+        for (std::size_t j = stretch.end; j > stretch.begin;) {
+          if (isBreakCharacter(rest[--j])) return j;
+        }
+      }
+      return std::string::npos;
+    };
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
-        if (rest[q + 1] == '/') break;
-        if (rest[q + 1] == '\\') {
+        const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
+        if (coded == '/') break;
+        if (coded == '\\') {
           count += 2;
           if (firstText == std::string::npos) firstText = q + 2;
         }
         q += 2;
         continue;
       }
-      if (isBreakCharacter(rest[q]) && count >= 2) lastBreak = q;
-      ++count;
-      ++q;
-      if (firstText == std::string::npos) firstText = q;
+      // A stretch of text up to the next backslash, as much of it as fits: its last break
+      // character that has two counted characters before it is the line's last so far.
+      const std::size_t take =
+          std::min(findChar(rest, q, '\\') - q, static_cast<std::size_t>(width - count));
+      const std::size_t lowest = q + static_cast<std::size_t>(count >= 2 ? 0 : 2 - count);
+      if (stretchCount == stretches.size()) {
+        if (std::size_t found = lastNotedBreak(); found != std::string::npos) {
+          foldedBreak = found;
+        }
+        stretchCount = 0;
+      }
+      stretches[stretchCount++] = {lowest, q + take};
+      if (firstText == std::string::npos) firstText = q + 1;
+      count += static_cast<long>(take);
+      q += take;
     }
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
     if (count >= width) q = afterCodes(rest, q);
 
     bool hasBreak = false;
-    char breakCharacter = ' ';
+    constexpr char breakCharacter = ' ';
+    std::size_t lineEnd;
     std::size_t next;
     if (q >= rest.size()) {
-      line.assign(rest, pos, std::string::npos);
+      lineEnd = rest.size();
       next = rest.size();
     } else if (isLineBreakAt(rest, q)) {
-      line.assign(rest, pos, q - pos);
+      lineEnd = q;
       hasBreak = true;
       next = q + 2;
     } else {
       // A hyphen or semicolon is part of the text (Hypoxia-inducible, 1994;269): it ends its
       // line instead of vanishing at the cut as a space does. One just past the width would make
       // the line too long, so an earlier break is taken then, if there is one.
+      std::size_t lastBreak = lastNotedBreak();
+      if (lastBreak == std::string::npos) lastBreak = foldedBreak;
       std::size_t k = isBreakCharacter(rest[q]) && count >= 2 ? q : lastBreak;
       if (k == q && rest[q] != ' ' && lastBreak != std::string::npos) k = lastBreak;
       if (k != std::string::npos && rest[k] == ' ') {
-        line.assign(rest, pos, k - pos);
+        lineEnd = k;
         hasBreak = true;
         next = k + 1;
       } else if (k != std::string::npos) {
         bool fits = k < q;
-        line.assign(rest, pos, k - pos + (fits ? 1 : 0));
+        lineEnd = k + (fits ? 1 : 0);
         next = fits ? k + 1 : k;
       } else {
         // No place to break: cut after width characters of the text (the codes reopened in
@@ -264,37 +312,51 @@ void FormattingEngine::layoutLines(std::string_view citation) {
         while (i < cut) i += rest[i] == '\\' ? 2 : 1;
         cut = std::clamp(i, firstText, q);
         if (afterCodes(rest, cut) == q) cut = q;
-        line.assign(rest, pos, cut - pos);
+        lineEnd = cut;
         next = cut;
       }
     }
+    std::string_view line = rest.substr(pos, lineEnd - pos);
 
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != '\\' || i + 1 >= line.size()) continue;
+    bool anyOpen = false;
+    for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+         i = findChar(line, i + 1, '\\')) {
       int kind = attributeOfCode(line[++i]);
-      if (kind >= 0) open[kind] = !open[kind];
+      if (kind >= 0) {
+        open[kind] = !open[kind];
+        anyOpen = true;
+      }
     }
-    std::string reopen;
-    bool closing = false;
-    for (int kind = 0; kind < kAttributeKinds; ++kind) {
-      if (!open[kind]) continue;
-      if (!closing && hasBreak) line += breakCharacter;
-      closing = true;
-      line += '\\';
-      line += kAttributeCodes[kind];
-      reopen.insert(reopen.begin(), kAttributeCodes[kind]);
-      reopen.insert(reopen.begin(), '\\');
+    char reopen[2 * kAttributeKinds];
+    std::size_t reopenLength = 0;
+    if (anyOpen && std::find(open.begin(), open.end(), true) != open.end()) {
+      line_.assign(line);
+      if (hasBreak) line_ += breakCharacter;
+      for (int kind = kAttributeKinds - 1; kind >= 0; --kind) {
+        if (!open[kind]) continue;
+        reopen[reopenLength++] = '\\';
+        reopen[reopenLength++] = kAttributeCodes[kind];
+      }
+      for (int kind = 0; kind < kAttributeKinds; ++kind) {
+        if (!open[kind]) continue;
+        line_ += '\\';
+        line_ += kAttributeCodes[kind];
+      }
+      line = line_;
     }
 
     outputLine(line);
     countLine();
 
-    if (!reopen.empty() && next < rest.size()) {
-      rest.replace(0, next, reopen);
+    if (reopenLength > 0 && next < rest.size()) {
+      nextRest_.assign(reopen, reopenLength);
+      nextRest_.append(rest.substr(next));
+      rest_.swap(nextRest_);
+      rest = rest_;
       pos = 0;
-      reopened = reopen.size();
+      reopened = reopenLength;
     } else {
       pos = next;
       reopened = 0;
@@ -311,11 +373,7 @@ void FormattingEngine::outputLine(std::string_view line) {
     for (OutputDestination* d : destinations_) d->writeRun(run);
   };
   std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] != '\\') {
-      ++i;
-      continue;
-    }
+  while ((i = findChar(line, i, '\\')) < line.size()) {
     flushRun(i);
     if (i + 1 < line.size()) {
       int kind = attributeOfCode(line[i + 1]);

@@ -13,11 +13,14 @@
 // citationNumber, pageNumber and lineCount, which carry from one citation to the next.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "core/Database.h"
+#include "format/AuthorList.h"
 #include "format/FormatState.h"
+#include "format/FormatStyle.h"
 #include "format/OutputDestination.h"
 #include "platform/Platform.h"
 
@@ -50,6 +53,8 @@ class FormattingEngine {
 
   // The citation text of currentRef in the current style, with its codes.
   std::string buildCitation() const;
+  // The same into out, which is emptied first.
+  void buildCitation(std::string& out) const;
 
   // Cuts a citation text into lines and sends them, counting them into pages.
   void layoutLines(std::string_view citation);
@@ -62,10 +67,22 @@ class FormattingEngine {
  private:
   void outputLine(std::string_view line);
   void countLine();
+  const StyleTemplate& templateFor(CitationType type) const;
 
   FormatState& state_;
   Platform& platform_;
   OutputDestinations destinations_;
+
+  // Kept from one citation to the next, so that a bibliography formats without allocating: the
+  // templates of the style last used, and the buffers of building and cutting.
+  mutable FormatStyle templatesOf_;
+  mutable std::array<StyleTemplate, 3> templates_;
+  mutable bool templatesKnown_ = false;
+  mutable AuthorScratch authorScratch_;
+  mutable std::string quoted_;
+  std::string citation_;
+  std::string rest_, nextRest_;
+  std::string line_;
 };
 
 }  // namespace quorvex

@@ -7,15 +7,26 @@
 namespace quorvex {
 
 std::string sortKey(std::uint8_t sortOrder, const ReferenceRecord& ref, unsigned position) {
+  return sortKey(sortOrder, RecordTexts::of(ref), position);
+}
+
+std::string sortKey(std::uint8_t sortOrder, const RecordTexts& texts, unsigned position) {
+  auto first = [&](char letter, std::size_t most) {
+    char key[kSortKeyMost];
+    return std::string(key, texts.ansi(fieldIndex(letter), key, most));
+  };
   switch (sortOrder) {
-    case 1: return std::string(ref.text('A').substr(0, kSortKeyMost));
-    case 2: return std::string(ref.text('Y').substr(0, 4));
-    case 3: return std::string(ref.text('J').substr(0, kSortKeyMost));
+    case 1: return first('A', kSortKeyMost);
+    case 2: return first('Y', 4);
+    case 3: return first('J', kSortKeyMost);
     default: break;
   }
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%06u", position % 1000000u);
-  return std::string(digits, static_cast<std::size_t>(n));
+  // "%06u" of the position, which has at most six digits here.
+  std::string digits(6, '0');
+  for (unsigned value = position % 1000000u, i = 6; value > 0; value /= 10) {
+    digits[--i] = static_cast<char>('0' + value % 10);
+  }
+  return digits;
 }
 
 bool keyLess(std::string_view a, std::string_view b) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RecordTexts.h"
 #include "core/ReferenceRecord.h"
 
 namespace quorvex {
@@ -25,6 +26,8 @@ struct referenceSortClass {
 // digits with leading zeros, 1 the first 20 characters of the authors, 2 the first 4 of the
 // year, 3 the first 20 of the journal. Any other sort order sorts as the input does (0).
 std::string sortKey(std::uint8_t sortOrder, const ReferenceRecord& ref, unsigned position);
+// The same from a reference's texts, converting only the characters of the key.
+std::string sortKey(std::uint8_t sortOrder, const RecordTexts& texts, unsigned position);
 
 // Keys compare byte by byte as unsigned values, a key before any longer key it begins; so upper
 // case sorts before lower case.

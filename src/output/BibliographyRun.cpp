@@ -29,6 +29,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   unreadable_ = 0;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
+  ddeInUse_ = dde != nullptr;
   if (dde && !ddeNamesOf(state_.options.wordProcessor())) {
     // No word processor answers for PC-Write: say so before anything of the run happens.
     platform_.message(kNoDdeText, kNoDdeCaption, MessageIcon::Exclamation);
@@ -71,10 +72,17 @@ BibliographyResult BibliographyRun::runBibliography() {
 
   engine_.beginPage(1);
 
-  switch (state_.bibliographySource) {
-    case 'N': numberFileReferences(); break;
-    case 'W': manuscriptSource_(*this); break;
-    default: markedReferences(); break;
+  {
+    // The references are read twice, to collect them and to format them, in whatever order the
+    // style sorts them; the pass lets the database read its files once for both.
+    ReadingPass pass(database_);
+    collector_.emplace(state_, database_);
+    switch (state_.bibliographySource) {
+      case 'N': numberFileReferences(); break;
+      case 'W': manuscriptSource_(*this); break;
+      default: markedReferences(); break;
+    }
+    collector_.reset();
   }
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
@@ -224,15 +232,23 @@ void BibliographyRun::numberFileReferences() {
 }
 
 void BibliographyRun::collectReference(std::uint16_t number, unsigned position) {
-  state_.currentRefNum = number;
-  const bool read = database_.readRecord(fieldLetters) == READ_OK;
+  if (!collector_) collector_.emplace(state_, database_);
+  RecordTexts texts;
+  const bool read = collector_->read(number, texts) == READ_OK;
   if (list_.contains(number)) return;
   // It is still formatted, from what the read left, as it always was; the run says how many.
   if (!read) ++unreadable_;
-  list_.add(sortKey(state_.currentStyle.sortOrder(), state_.currentRef, position), number);
+  list_.add(sortKey(state_.currentStyle.sortOrder(), texts, position), number);
 }
 
 void BibliographyRun::formatList() {
+  // When nothing in the loop waits on anybody -- the progress shown handles no messages, and no
+  // word processor is on the other end -- the pair is held steady for the whole loop, as for
+  // collecting. Otherwise each read holds it on its own (in the run's pass, a look at the
+  // reference file's size).
+  std::optional<ReadingScope> steady;
+  if (!ddeInUse_ && (!progress_ || !progress_->handlesMessages())) steady.emplace(database_);
+  if (collector_) collector_->finish();
   const std::vector<referenceSortClass>& entries = list_.entries();
   for (std::size_t i = 0; i < entries.size() && !stop_; ++i) {
     const std::uint16_t number = entries[i].number;

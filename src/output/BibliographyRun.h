@@ -20,6 +20,7 @@
 
 #include "core/Database.h"
 #include "core/DbNums.h"
+#include "core/ReferenceReader.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
@@ -104,11 +105,15 @@ class BibliographyRun {
 
   FormattingEngine engine_;
   BibliographyList list_;
+  // Collects without converting what the keys do not need; finished before the list is
+  // formatted, so that currentRef is then what reading each reference would have left.
+  std::optional<ReferenceReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
   std::unique_ptr<OutputFile> textFile_;
   std::unique_ptr<OutputFile> wordProcessorFile_;
   std::optional<TextFileDestination> textDestination_;
   std::optional<WordProcessorFile> wordProcessorDestination_;
+  bool ddeInUse_ = false;
   bool stop_ = false;
   bool cancelled_ = false;
   bool writeFailed_ = false;

@@ -1,50 +1,71 @@
 #include "output/OutputFile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvex {
-namespace {
-constexpr std::size_t kBlock = 64 * 1024;
-}
 
 OutputFile::OutputFile(std::unique_ptr<File> file, std::string name, char fileMode)
     : file_(std::move(file)), name_(std::move(name)), text_(fileMode == 't') {
-  buffer_.reserve(kBlock + 1024);
+  grow(kBlock + 4096);
+}
+
+void OutputFile::grow(std::size_t more) {
+  const std::size_t capacity = std::max(length_ + more, 2 * capacity_);
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (length_ > 0) std::memcpy(larger.get(), buffer_.get(), length_);
+  buffer_ = std::move(larger);
+  capacity_ = capacity;
+}
+
+void OutputFile::writeConverted(std::string_view text,
+                                const std::array<unsigned char, 256>& table) {
+  if (failed_ || !file_) return;
+  // Room for the text with every byte a line feed become two.
+  if (length_ + 2 * text.size() > capacity_) grow(2 * text.size());
+  char* out = buffer_.get() + length_;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  // Eight bytes at a time while they are ASCII without a line feed, which the table leaves be.
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    const std::uint64_t lineFeeds = w ^ (kOnes * '\n');
+    if ((w & kHighs) || ((lineFeeds - kOnes) & ~lineFeeds & kHighs)) break;
+    std::memcpy(out, &w, sizeof w);
+    out += sizeof w;
+  }
+  for (; i < text.size(); ++i) {
+    const char converted = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+    if (converted == '\n' && text_) *out++ = '\r';
+    *out++ = converted;
+  }
+  length_ = static_cast<std::size_t>(out - buffer_.get());
+  uncommitted_ = true;
+  if (length_ >= kBlock) flushBuffer();
 }
 
 OutputFile::~OutputFile() { close(); }
 
-void OutputFile::append(std::string_view bytes) {
-  buffer_.append(bytes);
-  uncommitted_ = true;
-  if (buffer_.size() >= kBlock) flushBuffer();
-}
-
-void OutputFile::write(std::string_view bytes) {
-  if (failed_ || !file_) return;
-  if (!text_) {
-    append(bytes);
-    return;
-  }
+// Text mode: every line feed stored as a carriage return and a line feed.
+void OutputFile::writeLines(std::string_view bytes) {
   while (!bytes.empty()) {
-    const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
-    if (!lf) {
+    const std::size_t n = findChar(bytes, 0, '\n');
+    if (n == bytes.size()) {
       append(bytes);
       return;
     }
-    std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
     append(bytes.substr(0, n));
     append("\r\n");
     bytes.remove_prefix(n + 1);
   }
 }
 
-void OutputFile::put(char c) { write(std::string_view(&c, 1)); }
-
 bool OutputFile::flushBuffer() {
   if (failed_ || !file_) return false;
-  if (!buffer_.empty() && !file_->write(buffer_.data(), buffer_.size())) failed_ = true;
-  buffer_.clear();
+  if (length_ > 0 && !file_->write(buffer_.get(), length_)) failed_ = true;
+  length_ = 0;
   return !failed_;
 }
 

@@ -7,10 +7,13 @@
 // so that a run can stop and say which file is incomplete.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/TextHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -27,8 +30,24 @@ class OutputFile {
   const std::string& name() const { return name_; }
   char fileMode() const { return text_ ? 't' : 'b'; }
 
-  void write(std::string_view bytes);
-  void put(char c);
+  // Inline for what a bibliography writes most: runs of text without a line feed.
+  void write(std::string_view bytes) {
+    if (failed_ || !file_) return;
+    if (text_ && findChar(bytes, 0, '\n') < bytes.size()) {
+      writeLines(bytes);
+    } else {
+      append(bytes);
+    }
+  }
+  void put(char c) { write(std::string_view(&c, 1)); }
+  // Writes a text converted through a table of the 256 bytes (an ANSI text in the OEM character
+  // set, say) in one pass, line feeds as write() stores them.
+  void writeConverted(std::string_view text, const std::array<unsigned char, 256>& table);
+  // A line feed: CR LF in text mode.
+  void endLine() {
+    if (failed_ || !file_) return;
+    append(text_ ? std::string_view("\r\n") : std::string_view("\n"));
+  }
 
   // Hands everything written so far to the file and makes sure it is on the disk; false when
   // any write failed, now or before.
@@ -38,13 +57,25 @@ class OutputFile {
   bool failed() const { return failed_; }
 
  private:
-  void append(std::string_view bytes);
+  // Written to the file in blocks of at least this, as soon as the buffer holds one.
+  static constexpr std::size_t kBlock = 64 * 1024;
+  void append(std::string_view bytes) {
+    if (length_ + bytes.size() > capacity_) grow(bytes.size());
+    std::memcpy(buffer_.get() + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+    uncommitted_ = true;
+    if (length_ >= kBlock) flushBuffer();
+  }
+  void grow(std::size_t more);
+  void writeLines(std::string_view bytes);
   bool flushBuffer();
 
   std::unique_ptr<File> file_;
   std::string name_;
   bool text_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t length_ = 0;
+  std::size_t capacity_ = 0;
   bool failed_ = false;
   bool uncommitted_ = true;  // an emptied file must reach the disk even with nothing in it
 };

@@ -5,9 +5,7 @@
 namespace quorvex {
 
 void TextFileDestination::writeRun(std::string_view text) {
-  oem_.assign(text);
-  ansiToOemInPlace(oem_);
-  file_.write(oem_);
+  file_.writeConverted(text, kAnsiToOemBytes);
 }
 
 }  // namespace quorvex

@@ -22,11 +22,10 @@ class TextFileDestination final : public OutputDestination {
   void beginLine() override {}
   void writeRun(std::string_view text) override;
   void toggleAttribute(AttributeKind) override {}
-  void endLine() override { file_.put('\n'); }
+  void endLine() override { file_.endLine(); }
 
  private:
   OutputFile& file_;
-  std::string oem_;
 };
 
 }  // namespace quorvex

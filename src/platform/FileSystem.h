@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,14 @@ class File {
   // False once the file's name no longer leads to this file: it was removed, or another file was
   // renamed over it. True when that cannot be told.
   virtual bool linked() { return true; }
+
+  // The file's first `length` bytes mapped read-only into memory, so that a reader of many parts
+  // of it neither calls the system nor copies; the view stays valid until the next map() or
+  // unmap() of this open file, or its closing, and shows what writes change. Empty when the file
+  // cannot be mapped (the caller then reads). Only for a reader that holds a lock under which no
+  // writer shortens the file: reading a part that a shortening has taken away stops the program.
+  virtual std::span<const std::uint8_t> map(std::uint64_t /*length*/) { return {}; }
+  virtual void unmap() {}
 
   std::uint64_t position() const { return position_; }
 

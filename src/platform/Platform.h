@@ -71,6 +71,10 @@ class ProgressDialog {
   virtual void waitForOk() = 0;
   // Takes the dialog down and gives the main window back to the user.
   virtual void close() = 0;
+  // Whether update() handles the program's messages (a window's dialog does; a terminal's
+  // progress line does not), so that a long operation knows whether anything else of the
+  // program can run while it updates.
+  virtual bool handlesMessages() const { return true; }
 };
 
 struct ProgressRequest {

@@ -2,10 +2,12 @@
 // at the file's own position, so a seek costs nothing and a record is one system call.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -34,6 +36,7 @@ class PosixFile final : public File {
   PosixFile(int fd, std::string createdIn, bool regular, bool stream)
       : fd_(fd), createdIn_(std::move(createdIn)), regular_(regular), stream_(stream) {}
   ~PosixFile() override {
+    unmap();
     if (locked_) processLocks().released(key_, this);
     ::close(fd_);
   }
@@ -60,8 +63,9 @@ class PosixFile final : public File {
     std::size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < n) {
-      ssize_t put = stream_ ? ::write(fd_, in + done, n - done)
-                            : ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
+      ssize_t put = stream_
+                        ? ::write(fd_, in + done, n - done)
+                        : ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
       if (put < 0) {
         if (errno == EINTR) continue;
         position_ += done;
@@ -147,9 +151,28 @@ class PosixFile final : public File {
     return ::fstat(fd_, &st) != 0 || st.st_nlink > 0;
   }
 
+  std::span<const std::uint8_t> map(std::uint64_t length) override {
+    if (mapped_ && mappedLength_ == length) return {mapped_, mappedLength_};
+    unmap();
+    if (!regular_ || stream_ || length == 0 || length > SIZE_MAX) return {};
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) return {};
+    mapped_ = static_cast<const std::uint8_t*>(at);
+    mappedLength_ = static_cast<std::size_t>(length);
+    return {mapped_, mappedLength_};
+  }
+
+  void unmap() override {
+    if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mappedLength_);
+    mapped_ = nullptr;
+    mappedLength_ = 0;
+  }
+
  private:
   bool regular_;
   bool stream_;
+  const std::uint8_t* mapped_ = nullptr;
+  std::size_t mappedLength_ = 0;
   LockTable::FileKey key_{};
   bool keyKnown_ = false;
   bool locked_ = false;
@@ -229,7 +252,8 @@ class PosixFileSystem final : public FileSystem {
     if (::rename(std::string(from).c_str(), target.c_str()) != 0) return false;
     // The rename is only durable once the folder holding the new name is.
     auto slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return true;  // renamed; the folder cannot be synced from here
     ::fsync(dir);
@@ -239,7 +263,8 @@ class PosixFileSystem final : public FileSystem {
 
   bool sameFile(std::string_view a, std::string_view b) override {
     if (a.empty() || b.empty()) return false;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     const bool hasA = ::stat(std::string(a).c_str(), &sa) == 0;
     const bool hasB = ::stat(std::string(b).c_str(), &sb) == 0;
     if (hasA && hasB) {

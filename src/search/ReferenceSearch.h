@@ -8,6 +8,7 @@
 
 #include "core/CoreState.h"
 #include "core/Database.h"
+#include "core/RecordTexts.h"
 #include "search/SearchState.h"
 
 namespace quorvex {
@@ -30,6 +31,28 @@ std::string_view searchedFields(int searchField);
 // Unless caseSensitive is on, settings.searchText is left in lower case (the next dialog shows
 // it so); a Type search cuts it to its first character. currentRef itself is not changed.
 bool matchesSearch(CoreState& state, SearchState& settings, Database& database, unsigned n);
+
+// The same test on a reference's texts, for a list that reads them (ReferenceList::
+// matchesTexts), with the same effect on the settings: the search text is prepared at the first
+// reference tested, and again whenever the settings have changed since, and a text as stored is
+// searched as stored, converting nothing.
+class SearchMatcher {
+ public:
+  explicit SearchMatcher(SearchState& settings) : settings_(&settings) {}
+  bool operator()(const RecordTexts& texts);
+
+ private:
+  bool prepared() const;
+  void prepare();
+
+  SearchState* settings_;
+  SearchState seen_;  // the settings as prepared, with their effects
+  bool ready_ = false;
+  bool range_ = false;
+  std::int16_t lower_ = 0, upper_ = 0;
+  std::string_view fields_;
+  std::string oem_;  // the text to find as the file stores it
+};
 
 // The caption of a new search window: "Search #%s: %0.23s" with its number and the search text.
 std::string searchWindowCaption(int searchNumber, std::string_view searchText);

@@ -32,10 +32,7 @@ void searchReferences(TMyMDIFrame& frame, TMyMDIChild& active) {
 TSearchWindow* showSearchResults(TMyMDIFrame& frame, Database& database) {
   QuorvexState& state = frame.state();
   TSearchWindow* window = frame.newSearchWindow(database, false);
-  Database* searched = &database;  // outlives the window: its file window closes it first
-  window->list().matchesSearch = [&state, searched](unsigned n) {
-    return matchesSearch(state, state, *searched, n);
-  };
+  window->list().matchesTexts = SearchMatcher(state);
   frame.showChild(window);
   // Only an empty list means nothing matched. A reference that could not be read while the
   // lines were built has been reported already, and the lines built so far stay.

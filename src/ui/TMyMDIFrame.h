@@ -79,7 +79,7 @@ class TMyMDIFrame final : public QMainWindow {
   TFileWindow* openFileWindow(const std::string& name, TFileWindow::Mode mode,
                               bool maximized = false);
   // A new search window over a database, numbered by the search counter; not yet filled or
-  // shown: set its list's matchesSearch (or fill its dbNums), then showChild().
+  // shown: set its list's matchesTexts (or fill its dbNums), then showChild().
   TSearchWindow* newSearchWindow(Database& database, bool combined);
   // Fills a made child window and shows it in the MDI area.
   void showChild(TMyMDIChild* child, bool maximized = false);

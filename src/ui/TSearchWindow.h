@@ -15,7 +15,7 @@ class TSearchWindow final : public TMyMDIChild {
                 int number, bool combined);
 
   const char* windowClassName() const override;
-  // The list in the ANSI fixed font; a search window finds its references (list().matchesSearch),
+  // The list in the ANSI fixed font; a search window finds its references (list().matchesTexts),
   // a combined one shows dbNums as it is given (empty until the combination fills it).
   void setupWindow() override;
 

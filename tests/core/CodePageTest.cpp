@@ -67,5 +67,40 @@ TEST(CodePage, AnsiCaseMappingCoversAccentedLetters) {
   EXPECT_EQ(ansiToUpper(0xDF), 0xDF);  // sharp s has no capital here
 }
 
+// The whole-text conversions skip ASCII a word at a time: wherever the first byte from 0x80 up
+// falls, within a word or across the end of one, they must convert exactly as byte by byte.
+TEST(CodePage, WholeTextsConvertAsEveryByteDoesWhereverTheirFirstHighByteFalls) {
+  for (std::size_t length = 0; length <= 70; ++length) {
+    for (std::size_t high = 0; high <= length; ++high) {
+      std::string text(length, 'a');
+      for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+      // One high byte at `high` (none when high == length), and another near the end.
+      if (high < length) text[high] = static_cast<char>(0x80 + (high * 7) % 128);
+      if (length > 3 && high + 2 < length) text[length - 1] = '\xFC';
+      std::string oem, ansi, utf8;
+      for (char c : text) {
+        oem += static_cast<char>(ansiToOem(static_cast<unsigned char>(c)));
+        ansi += static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)));
+        utf8 += ansiToUtf8(std::string_view(&c, 1));
+      }
+      const std::string where =
+          "length " + std::to_string(length) + ", high byte at " + std::to_string(high);
+      std::size_t firstHigh = 0;
+      while (firstHigh < length && static_cast<unsigned char>(text[firstHigh]) < 0x80) ++firstHigh;
+      EXPECT_EQ(asciiPrefix(text.data(), text.size()), firstHigh) << where;
+      EXPECT_EQ(ansiToOem(text), oem) << where;
+      EXPECT_EQ(oemToAnsi(text), ansi) << where;
+      std::string copy(length, '\0');
+      oemToAnsiCopy(copy.data(), text.data(), length);
+      EXPECT_EQ(copy, ansi) << where;
+      ansiToOemCopy(copy.data(), text.data(), length);
+      EXPECT_EQ(copy, oem) << where;
+      std::string appended = "x";
+      appendAnsiAsUtf8(appended, text);
+      EXPECT_EQ(appended, "x" + utf8) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex
