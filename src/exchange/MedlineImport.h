@@ -56,7 +56,9 @@ class MedlineImport {
 
  private:
   ImportResult readMedlineRecords(File& file, std::uint64_t length);
+  ImportResult readAndStoreAhead(File& file, std::uint64_t length);
   void storeImportedReference();
+  void storeCitation();
   bool editing() const;
   void updateProgress();
 

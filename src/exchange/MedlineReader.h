@@ -71,11 +71,29 @@ class MedlineReader {
       }
     }
     takeAnyLine(line);
-  }  // The end of the file: hands on the citation in hand, if there is one. The reader is then
+  }
+  // The end of the file: hands on the citation in hand, if there is one. The reader is then
   // ready for another file.
   //
   // The file's character set is decided as its lines arrive (MedlineText.h).
   void endOfFile();
+
+  // For a reader that starts in the middle of a file, right after a blank line: the lines
+  // before it were read as encoding. The same as the reader that read them would be there, once
+  // that one has handed on the citation in hand.
+  void startAfterBlankLine(MedlineEncoding encoding) {
+    decoder_ = MedlineDecoder(encoding);
+    firstLine_ = false;
+  }
+  // Right after a blank line, before a line that is not blank: hands on the citation in hand, as
+  // that line would.
+  void endBeforeNextLine() {
+    if (hasContent_) {
+      hasContent_ = false;
+      finishCitation();
+    }
+  }
+  MedlineEncoding encoding() const { return decoder_.encoding(); }
 
   // True while the lines taken since the last citation ended hold a recognised tag.
   bool hasContent() const { return hasContent_; }

@@ -31,6 +31,7 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // The character set of a file's lines as they are taken one after another.
 class MedlineDecoder {
  public:
+  explicit MedlineDecoder(MedlineEncoding encoding = MedlineEncoding::Utf8) : encoding_(encoding) {}
   // A line in Windows-1252: the line itself when it is ASCII, otherwise scratch, which holds
   // it converted. From the first line that is not well-formed UTF-8 on, lines are read as code
   // page 437.
