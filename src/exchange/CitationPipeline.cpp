@@ -206,35 +206,39 @@ void CitationPipeline::work() {
       std::shared_ptr<Piece> piece;
       changed_.wait(hold, [&] { return quit_ || failure_ || (piece = takeable()) != nullptr; });
       if (quit_ || failure_) return;
-      piece->state = Piece::State::Reading;
-      const std::shared_ptr<Chain> chain = piece->chain;
-      const std::shared_ptr<std::string> buffer = piece->buffer;
-      const unsigned version = piece->version;
-      CitationRun run;
-      if (!spareRuns_.empty()) {
-        run.bytes = std::move(spareRuns_.back());
-        spareRuns_.pop_back();
-      }
-      hold.unlock();
-      chain->out = &run;
-      read(*chain, std::string_view(buffer->data(), piece->length), piece->fileEnd,
-           piece->endsChain, piece->nextLineEnd);
-      hold.lock();
-      // A piece that is to be read again in the meantime keeps its new state.
-      if (piece->version == version && piece->chain == chain) {
-        piece->run = std::move(run);
-        piece->endEncoding = chain->reader.encoding();
-        if (piece->endEncoding == MedlineEncoding::CodePage437) {
-          guess_ = MedlineEncoding::CodePage437;
-        }
-        piece->state = Piece::State::Done;
-        ++chain->piecesDone;
-        changed_.notify_all();
-      }
+      readPiece(hold, piece);
     }
   } catch (...) {
     if (!hold.owns_lock()) hold.lock();
     failure_ = std::current_exception();
+    changed_.notify_all();
+  }
+}
+
+// Called with hold locked, which it unlocks while it reads.
+void CitationPipeline::readPiece(std::unique_lock<std::mutex>& hold,
+                                 const std::shared_ptr<Piece>& piece) {
+  piece->state = Piece::State::Reading;
+  const std::shared_ptr<Chain> chain = piece->chain;
+  const std::shared_ptr<std::string> buffer = piece->buffer;
+  const unsigned version = piece->version;
+  CitationRun run;
+  if (!spareRuns_.empty()) {
+    run.bytes = std::move(spareRuns_.back());
+    spareRuns_.pop_back();
+  }
+  hold.unlock();
+  chain->out = &run;
+  read(*chain, std::string_view(buffer->data(), piece->length), piece->fileEnd, piece->endsChain,
+       piece->nextLineEnd);
+  hold.lock();
+  // A piece that is to be read again in the meantime keeps its new state.
+  if (piece->version == version && piece->chain == chain) {
+    piece->run = std::move(run);
+    piece->endEncoding = chain->reader.encoding();
+    if (piece->endEncoding == MedlineEncoding::CodePage437) guess_ = MedlineEncoding::CodePage437;
+    piece->state = Piece::State::Done;
+    ++chain->piecesDone;
     changed_.notify_all();
   }
 }
@@ -303,6 +307,12 @@ bool CitationPipeline::next(CitationRun& run) {
         spareBuffers_.push_back(std::move(*buffer));
       }
       return true;
+    }
+    if (front.state == Piece::State::Waiting && front.chain->piecesDone == front.indexInChain) {
+      // Rather than wait for a thread to come to it.
+      const std::shared_ptr<Piece> piece = pieces_.front();
+      readPiece(hold, piece);
+      continue;
     }
     changed_.wait(hold);
   }

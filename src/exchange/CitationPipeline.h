@@ -136,6 +136,7 @@ class CitationPipeline {
   std::shared_ptr<Piece> takeable();
   void readAgainFromFront();
   void work();
+  void readPiece(std::unique_lock<std::mutex>& hold, const std::shared_ptr<Piece>& piece);
   static void read(Chain& chain, std::string_view bytes, bool fileEnd, bool endsChain,
                    std::uint64_t nextLineEnd);
 
