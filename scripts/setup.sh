@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev
   libdbus-1-dev dbus
   libwpd-tools
-  python3-biopython
+  python3-biopython python3-pybtex bibutils pandoc
   xvfb xauth
   openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi

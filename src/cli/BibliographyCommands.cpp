@@ -4,11 +4,13 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/DbusDdeClient.h"
+#include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyRun.h"
+#include "output/ManuscriptSource.h"
 #include "output/TDMLClWnd.h"
 
 namespace quorvex {
@@ -64,11 +66,27 @@ int loadSettings(Invocation& invocation) {
 
 // ---- qrvex bib ----
 
+// What became of the manuscript's new version, as qrvex reports it; kExitOk when nothing went
+// wrong (answering No included).
+int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript) {
+  if (!manuscript.replacement()) return kExitOk;
+  switch (*manuscript.replacement()) {
+    case ReplaceResult::Written:
+      invocation.io.out << "new version: " << manuscript.newVersionName() << '\n';
+      return kExitOk;
+    case ReplaceResult::Kept:
+      return invocation.fail(manuscript.newVersionName() +
+                             " exists and was kept (--force replaces it)");
+    default: return invocation.fail("no new version of the manuscript was written");
+  }
+}
+
 int runBib(Invocation& invocation) {
   QuorvexState& state = invocation.state;
   const bool byRefs = invocation.has("--refs");
-  if (byRefs == invocation.has("--numbers")) {
-    return invocation.usage("give either --refs LIST or --numbers FILE");
+  const bool byManuscript = invocation.has("--manuscript");
+  if (int(byRefs) + int(invocation.has("--numbers")) + int(byManuscript) != 1) {
+    return invocation.usage("give one of --refs LIST, --numbers FILE and --manuscript FILE");
   }
   if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde")) {
     return invocation.usage("give --text FILE, --wp FILE, --dde or any of them together");
@@ -85,6 +103,19 @@ int runBib(Invocation& invocation) {
     if (!wordProcessor) {
       return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
     }
+  }
+  if (invocation.has("--replace")) {
+    const std::string answer = invocation.value("--replace");
+    if (!byManuscript) return invocation.usage("--replace goes with --manuscript");
+    if (answer != "yes" && answer != "no") return invocation.usage("--replace is yes or no");
+    invocation.platform.setAnswersFor("Replace Codes", answer == "yes"
+                                                           ? TerminalPlatform::Answers::Yes
+                                                           : TerminalPlatform::Answers::Safe);
+  } else if (byManuscript) {
+    // --force is about files that exist; whether to make a new version is asked on its own.
+    invocation.platform.setAnswersFor("Replace Codes", invocation.io.stdinIsTerminal
+                                                           ? TerminalPlatform::Answers::Ask
+                                                           : TerminalPlatform::Answers::Safe);
   }
   if (int status = loadSettings(invocation); status != kExitOk) return status;
   if (wordProcessor) {
@@ -106,6 +137,18 @@ int runBib(Invocation& invocation) {
       marks[n - 1].mark = 1;
     }
     state.bibliographySource = 'R';
+  } else if (byManuscript) {
+    state.manuscriptFileName = invocation.value("--manuscript");
+    // Checked here as well, so that a missing manuscript leaves the output files alone.
+    if (std::string problem =
+            specialFileProblem(invocation.io.fileSystem, state.manuscriptFileName);
+        !problem.empty()) {
+      return invocation.fail("the manuscript " + problem);
+    }
+    if (!invocation.io.fileSystem.exists(state.manuscriptFileName)) {
+      return invocation.fail("the manuscript " + state.manuscriptFileName + " does not exist");
+    }
+    state.bibliographySource = 'W';
   } else {
     state.numberFileName = invocation.value("--numbers");
     // Checked here as well, so that a missing number file leaves the output files alone.
@@ -131,10 +174,13 @@ int runBib(Invocation& invocation) {
     link.emplace(state, invocation.platform, client);
     run.setDdeLink(&*link);
   }
+  ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
+  manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
+  const int newVersion = reportNewVersion(invocation, manuscript);
   switch (result) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
@@ -145,7 +191,7 @@ int runBib(Invocation& invocation) {
                                (run.unreadableCount() == 1 ? "was" : "were") +
                                " unreadable; the bibliography is incomplete");
       }
-      return kExitOk;
+      return newVersion;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
     case BibliographyResult::WriteFailed: return invocation.fail("the bibliography is incomplete");
     default: return kExitFailed;  // the run has said why
@@ -198,14 +244,17 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
-       "(--refs LIST | --numbers FILE) [--text FILE] [--wp FILE] [--dde] [--force]",
-       "format a bibliography of references to a text file, a word-processor file and/or a "
-       "running word processor",
+       "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no]) [--text FILE] "
+       "[--wp FILE] [--dde] [--force]",
+       "format a bibliography of references to a text file, a word-processor file and/or a\n"
+       "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
+       "a manuscript cites, and the manuscript's new version with citations for its codes",
        std::string(kSettingsHelp) +
            "\n"
-           "The references are the numbers in LIST (separated by commas), or those a number\n"
+           "The references are the numbers in LIST (separated by commas), those a number\n"
            "file lists, one per line (lines that name no reference are skipped; each\n"
-           "reference is taken once). They are sorted by the style's sort order.\n"
+           "reference is taken once), or those a manuscript cites. They are sorted by the\n"
+           "style's sort order.\n"
            "\n"
            "  --text FILE   plain text in the DOS character set (code page 437), lines ended\n"
            "                by CR LF, wrapped at the layout's line width when it is the only\n"
@@ -220,25 +269,46 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                where quorvex-writer-bridge carries them out in LibreOffice\n"
            "                Writer. An error the link reports asks whether to go on; without\n"
            "                --force the answer is No, which skips that one command\n"
-           "  --force       replace FILEs that exist (otherwise they are left alone); answer\n"
-           "                Yes to every question\n"
+           "  --force       replace FILEs that exist (otherwise they are left alone) and a\n"
+           "                manuscript's new version; answer Yes to every question but\n"
+           "                Replace Codes (see --replace)\n"
            "\n"
-           "The text file, the word-processor file and the number file must be different\n"
-           "files: a run that would write one over another (the same name twice, another\n"
-           "spelling of it, a link) does not start, and no file is touched.\n"
+           "A manuscript cites reference 12 with the code {Q#12} typed into its text ({q#12}\n"
+           "and {Q# 12} too; at most 20 characters from brace to brace). The word processor\n"
+           "of CFG, or of --wp-type, says what it is: a WordPerfect 5.x document, an MS Word\n"
+           "5.x document, or a PC-Write or Ami Pro file, read as plain text. After the\n"
+           "bibliography, the codes of all but a Word manuscript can be replaced in a new\n"
+           "version of it, named as it is with the extension .NEW (paper.wp5 gives\n"
+           "paper.NEW; the manuscript itself is never changed): each code becomes the author\n"
+           "and year of its reference (Smith, 1990 - Smith and Jones, 1990 - Smith, et al.,\n"
+           "1990, with et al. in italics), or its number in the bibliography when the\n"
+           "style's citation mode is 1; a code that names no reference of DB becomes\n"
+           "*** INVALID REFERENCE NUMBER *** in bold.\n"
+           "\n"
+           "  --manuscript FILE  the manuscript\n"
+           "  --replace yes|no   whether to write the new version; without it the question\n"
+           "                     is asked on a terminal, and otherwise the answer is no\n"
+           "\n"
+           "The text file, the word-processor file and the number file (or the manuscript and\n"
+           "its new version) must be different files: a run that would write one over\n"
+           "another (the same name twice, another spelling of it, a link) does not start,\n"
+           "and no file is touched.\n"
            "\n"
            "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
-           "the count. DB, CFG and the number file must be regular files.\n"
+           "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
            "\n"
-           "Prints 'formatted: COUNT'. A progress line is shown on a terminal's standard\n"
-           "error. A reference that cannot be read is formatted from what could be read;\n"
-           "the run then says how many there were and ends with exit status 1.\n",
+           "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
+           "progress line is shown on a terminal's standard error. A reference that cannot\n"
+           "be read is formatted from what could be read; the run then says how many there\n"
+           "were and ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
         {"--wp-type", true},
         {"--refs", true},
         {"--numbers", true},
+        {"--manuscript", true},
+        {"--replace", true},
         {"--text", true},
         {"--wp", true},
         {"--dde"},

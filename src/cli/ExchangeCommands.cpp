@@ -1,5 +1,5 @@
-// qrvex import and qrvex export: MEDLINE files into and out of a database, as File > Import and
-// File > Export do.
+// qrvex import and qrvex export: MEDLINE, RIS, BibTeX and CSL JSON files into and out of a
+// database, as File > Import and File > Export do.
 #include <ostream>
 
 #include "cli/CliDatabase.h"
@@ -10,10 +10,26 @@
 namespace quorvex {
 namespace {
 
+// The --format of both commands; MEDLINE without one. Nullopt (with the usage told) for a name
+// that is no format.
+std::optional<ExchangeFormat> formatOption(Invocation& invocation, int& exit) {
+  if (!invocation.has("--format")) return ExchangeFormat::Medline;
+  auto format = exchangeFormatNamed(invocation.value("--format"));
+  if (!format) exit = invocation.usage("--format is medline, ris, bibtex or csl-json");
+  return format;
+}
+
 // ---- qrvex import ----
 
 int runImport(Invocation& invocation) {
   QuorvexState& state = invocation.state;
+  int exit = kExitOk;
+  const std::optional<ExchangeFormat> format = formatOption(invocation, exit);
+  if (!format) return exit;
+  if (*format != ExchangeFormat::Medline &&
+      (invocation.has("--variant") || invocation.has("--remove-subheadings"))) {
+    return invocation.usage("--variant and --remove-subheadings are for MEDLINE files");
+  }
   std::optional<int> variant;
   if (invocation.has("--variant")) {
     const std::string value = invocation.value("--variant");
@@ -39,12 +55,23 @@ int runImport(Invocation& invocation) {
   ReferenceList window(state, invocation.platform, *database);
   window.dbNums = std::make_unique<DbNums>();
   MedlineImport import(state, invocation.platform, invocation.io.fileSystem, *database, window);
+  import.format = *format;
   ImportResult result = import.run();
   if (result == ImportResult::NotOpened || result == ImportResult::NotStarted) {
     return kExitFailed;  // the reason is on standard error
   }
   invocation.io.out << "read: " << import.referencesRead() << '\n'
                     << "added: " << import.referencesAdded() << '\n';
+  if (*format != ExchangeFormat::Medline) {
+    // What was skipped and changed: counted on standard output, each one on standard error.
+    const ImportReport& report = import.report();
+    invocation.io.out << "skipped: " << report.skipped << '\n'
+                      << "changed: " << report.charactersChanged << '\n'
+                      << "shortened: " << report.fieldsShortened << '\n';
+    for (const std::string& line : report.describe()) {
+      invocation.io.err << state.importFileName << ": " << line << '\n';
+    }
+  }
   return result == ImportResult::Finished ? kExitOk : kExitFailed;
 }
 
@@ -52,6 +79,9 @@ int runImport(Invocation& invocation) {
 
 int runExport(Invocation& invocation) {
   QuorvexState& state = invocation.state;
+  int exit = kExitOk;
+  const std::optional<ExchangeFormat> format = formatOption(invocation, exit);
+  if (!format) return exit;
   const bool byRefs = invocation.has("--refs");
   const bool byNumbers = invocation.has("--numbers");
   if (byRefs && byNumbers) return invocation.usage("give --refs LIST or --numbers FILE, not both");
@@ -89,6 +119,7 @@ int runExport(Invocation& invocation) {
 
   MedlineExport exporter(state, invocation.platform, invocation.io.fileSystem, *database, &marks);
   exporter.askForNumberFile = false;
+  exporter.format = *format;
   ExportResult result =
       exporter.run(byNumbers ? ExportSource::NumberFile : ExportSource::MarkedReferences);
   switch (result) {
@@ -108,13 +139,27 @@ int runExport(Invocation& invocation) {
 void addExchangeCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"import",
-       "DB FILE [--variant 1|2|3] [--remove-subheadings] [--config CFG]",
-       "add the citations of a MEDLINE file to a database",
+       "DB FILE [--format medline|ris|bibtex|csl-json] [--variant 1|2|3]\n"
+       "       [--remove-subheadings] [--config CFG]",
+       "add the references of a MEDLINE, RIS, BibTeX or CSL JSON file to a database",
        "Every citation of FILE that has a title, authors, subject headings or a source\n"
        "(TI, AU, MH, SO lines) is added at the end of DB as a journal reference. FILE is\n"
        "in the MEDLINE (PubMed) text format, in UTF-8 or in the DOS character set (code\n"
        "page 437).\n"
        "\n"
+       "  --format F            the format of FILE (default medline):\n"
+       "                        ris       RIS (TY ... ER records), as reference managers\n"
+       "                                  and publishers' sites write it\n"
+       "                        bibtex    BibTeX or BibLaTeX (@article{...})\n"
+       "                        csl-json  CSL JSON, as pandoc and Zotero write it\n"
+       "                        These are UTF-8 (else read as Windows-1252). Each record\n"
+       "                        becomes a journal article, a book or an abstract by its\n"
+       "                        type; the README says what maps to what. A record that\n"
+       "                        cannot be read is skipped, the rest imported; every record\n"
+       "                        skipped, character Windows-1252 lacks and field too long\n"
+       "                        for the reference is told on standard error with its line\n"
+       "                        (FILE: line N: ...), and the fields no reference keeps are\n"
+       "                        named with the number of records that held them.\n"
        "  --variant N           the layout of FILE (default 1, or CFG's medlineVariant):\n"
        "                        1  one author per AU line, \"J Biol Chem. 1994;269:1-9\";\n"
        "                           files from PubMed and from Quorvex's own export\n"
@@ -128,30 +173,45 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "  --config CFG          take the options from this configuration file\n"
        "\n"
        "Prints 'read: COUNT' (the citations found) and 'added: COUNT' (the references\n"
-       "added). A progress line is shown on a terminal's standard error. Exit status 1\n"
+       "added); for RIS, BibTeX and CSL JSON also 'skipped: COUNT' (records not read),\n"
+       "'changed: COUNT' (characters mapped or left out) and 'shortened: COUNT' (fields\n"
+       "cut to fit). A progress line is shown on a terminal's standard error. Exit status 1\n"
        "when the file cannot be opened or read, the database is read-only or full, or a\n"
        "reference cannot be written; the references added until then stay.\n",
-       {{"--variant", true}, {"--remove-subheadings"}, {"--config", true}},
+       {{"--format", true}, {"--variant", true}, {"--remove-subheadings"}, {"--config", true}},
        2,
        2,
        runImport});
   commands.push_back(
       {"export",
-       "DB FILE [--refs LIST | --numbers FILE] [--caps] [--remove-codes] [--force]",
-       "write references of a database to a MEDLINE file",
+       "DB FILE [--format medline|ris|bibtex|csl-json] [--refs LIST | --numbers FILE]\n"
+       "       [--caps] [--remove-codes] [--force]",
+       "write references of a database to a MEDLINE, RIS, BibTeX or CSL JSON file",
        "Writes every reference of DB, or those in LIST (numbers separated by commas, in\n"
        "number order), or those a number file lists (one number per line, in its order;\n"
        "lines that name no reference are skipped), to FILE in the MEDLINE text layout:\n"
        "AU, TI, MH, SO, DP, TA, PG, IP and VI lines, in the DOS character set (code page\n"
        "437) with CR LF line ends. Quorvex's import reads it back as layout 1.\n"
        "\n"
+       "  --format F      the format of FILE (default medline): ris, bibtex or csl-json\n"
+       "                  write UTF-8 (RIS with CR LF line ends), each reference once,\n"
+       "                  with a citation key made of the first author's surname and\n"
+       "                  the year (smith1994, then smith1994b, ...: letters in the order\n"
+       "                  of the reference numbers); BibTeX and CSL JSON write the\n"
+       "                  formatting codes as italics, bold, superscript and subscript\n"
        "  --caps          write the keywords (MH lines) in capitals\n"
-       "  --remove-codes  leave out the formatting codes (\\B, \\_, \\~, \\S, \\^)\n"
+       "  --remove-codes  leave out the formatting codes (\\B, \\_, \\~, \\S, \\^);\n"
+       "                  RIS never has them\n"
        "  --force         replace FILE if it exists (otherwise it is left alone)\n"
        "\n"
        "FILE is written under FILE.part and renamed when complete: a failed export leaves\n"
        "an existing FILE as it was. Prints 'exported: COUNT'.\n",
-       {{"--refs", true}, {"--numbers", true}, {"--caps"}, {"--remove-codes"}, {"--force"}},
+       {{"--format", true},
+        {"--refs", true},
+        {"--numbers", true},
+        {"--caps"},
+        {"--remove-codes"},
+        {"--force"}},
        2,
        2,
        runExport});

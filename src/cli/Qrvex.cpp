@@ -31,8 +31,13 @@ void printOverview(std::ostream& out) {
   std::size_t width = 0;
   for (const CommandSpec& command : qrvexCommands()) width = std::max(width, command.name.size());
   for (const CommandSpec& command : qrvexCommands()) {
-    out << "  " << command.name << std::string(width + 2 - command.name.size(), ' ')
-        << command.summary << '\n';
+    out << "  " << command.name << std::string(width + 2 - command.name.size(), ' ');
+    // A summary of several lines keeps to its column.
+    for (char c : command.summary) {
+      out << c;
+      if (c == '\n') out << std::string(width + 4, ' ');
+    }
+    out << '\n';
   }
 }
 

@@ -100,10 +100,12 @@ MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
     err_ << '\n';
     return MessageAnswer::Ok;
   }
+  auto own = answersFor_.find(request.caption);
+  const Answers answers = own == answersFor_.end() ? answers_ : own->second;
   MessageAnswer answer = safe(request.buttons);
-  if (answers_ == Answers::Yes) {
+  if (answers == Answers::Yes) {
     answer = affirmative(request.buttons);
-  } else if (answers_ == Answers::Ask) {
+  } else if (answers == Answers::Ask) {
     err_ << (request.buttons == MessageButtons::OkCancel ? " [ok/cancel] " : " [y/N] ")
          << std::flush;
     std::string reply;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -18,6 +20,10 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(std::ostream& err, std::istream& in, Answers answers, bool progressLine);
 
   void setAnswers(Answers answers) { answers_ = answers; }
+  // Questions with this caption are answered this way instead, whatever setAnswers() says.
+  void setAnswersFor(std::string caption, Answers answers) {
+    answersFor_[std::move(caption)] = answers;
+  }
 
   MessageAnswer messageBox(const MessageBoxRequest& request) override;
   std::optional<std::string> openFileDialog(const FileDialogRequest&) override { return {}; }
@@ -38,6 +44,7 @@ class TerminalPlatform final : public Platform {
   std::ostream& err_;
   std::istream& in_;
   Answers answers_;
+  std::map<std::string, Answers> answersFor_;
   bool progressLine_;
 };
 

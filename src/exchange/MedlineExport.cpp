@@ -73,7 +73,9 @@ ExportResult MedlineExport::run(ExportSource source) {
     platform_.message(name, "Error Opening Export File", MessageIcon::Exclamation);
     return ExportResult::NotOpened;
   }
-  file_ = std::make_unique<OutputFile>(std::move(file), temporary, 't');
+  // MEDLINE is a DOS text file; the other formats are written with the line ends they choose.
+  file_ = std::make_unique<OutputFile>(std::move(file), temporary, keyed() ? 'b' : 't');
+  keys_ = CitationKeys();
 
   progress_ = platform_.createProgress({"Quorvex Export In Progress", 0, "Current Reference",
                                         "References Exported", "Press Abort Button to Cancel"});
@@ -83,12 +85,22 @@ ExportResult MedlineExport::run(ExportSource source) {
     return ExportResult::NotStarted;
   }
 
+  if (keyed()) {
+    record_.clear();
+    writeExchangeStart(format, record_);
+    file_->write(record_);
+  }
   if (source == ExportSource::NumberFile) {
     exportNumberFileReferences();
   } else {
     exportMarkedReferences();
   }
   numberFile_.reset();
+  if (keyed()) {
+    record_.clear();
+    writeExchangeEnd(format, record_);
+    file_->write(record_);
+  }
 
   bool written = file_->close() && fileSystem_.rename(temporary, name);
   file_.reset();
@@ -127,8 +139,13 @@ void MedlineExport::exportRun(const std::vector<unsigned>& numbers) {
   for (const Read& read : run_) {
     if (abort_) return;
     record_.clear();
-    writeMedlineReference(read.ref, exported_ + 1, options_, record_);
-    ansiToOemInPlace(record_);
+    if (keyed()) {
+      writeExchangeReference(format, read.ref, keys_.key(static_cast<std::uint16_t>(read.number)),
+                             options_, exported_ == 0, record_);
+    } else {
+      writeMedlineReference(read.ref, exported_ + 1, options_, record_);
+      ansiToOemInPlace(record_);
+    }
     file_->write(record_);
     if (file_->failed()) {
       abort_ = true;
@@ -140,6 +157,40 @@ void MedlineExport::exportRun(const std::vector<unsigned>& numbers) {
   }
 }
 
+void MedlineExport::exportKeyed(std::vector<unsigned> numbers) {
+  // Each reference once: a key names one entry of a bibliography.
+  std::vector<unsigned> once;
+  once.reserve(numbers.size());
+  std::vector<bool> seen(database_.count() + 1u, false);
+  for (unsigned number : numbers) {
+    if (number < seen.size() && !seen[number]) {
+      seen[number] = true;
+      once.push_back(number);
+    }
+  }
+  // The keys depend on the whole set: the authors, years and titles are read first.
+  for (std::size_t start = 0; start < once.size(); start += kRunLength) {
+    ReadingScope reading(database_);
+    for (std::size_t i = start; i < once.size() && i < start + kRunLength; ++i) {
+      state_.currentRefNum = static_cast<std::uint16_t>(once[i]);
+      if (database_.readRecord("AYT") == READ_OK) {
+        keys_.add(state_.currentRefNum, state_.currentRef);
+      }
+    }
+  }
+  keys_.assign();
+  std::vector<unsigned> run;
+  for (unsigned number : once) {
+    if (abort_) return;
+    run.push_back(number);
+    if (run.size() == kRunLength) {
+      exportRun(run);
+      run.clear();
+    }
+  }
+  if (!abort_) exportRun(run);
+}
+
 void MedlineExport::exportMarkedReferences() {
   if (!marks_) return;
   std::vector<unsigned> numbers;
@@ -147,12 +198,17 @@ void MedlineExport::exportMarkedReferences() {
     if (abort_) return;
     if (!entry.mark) continue;
     numbers.push_back(static_cast<unsigned>(entry.number));
+    if (keyed()) continue;
     if (numbers.size() == kRunLength) {
       exportRun(numbers);
       numbers.clear();
     }
   }
-  if (!abort_) exportRun(numbers);
+  if (keyed()) {
+    exportKeyed(std::move(numbers));
+  } else if (!abort_) {
+    exportRun(numbers);
+  }
 }
 
 void MedlineExport::exportNumberFileReferences() {
@@ -163,12 +219,17 @@ void MedlineExport::exportNumberFileReferences() {
     if (!number) break;
     if (*number == 0 || *number > database_.count()) continue;
     numbers.push_back(*number);
+    if (keyed()) continue;
     if (numbers.size() == kRunLength) {
       exportRun(numbers);
       numbers.clear();
     }
   }
-  if (!abort_) exportRun(numbers);
+  if (keyed()) {
+    exportKeyed(std::move(numbers));
+  } else if (!abort_) {
+    exportRun(numbers);
+  }
 }
 
 }  // namespace quorvex

@@ -14,6 +14,8 @@
 
 #include "core/Database.h"
 #include "core/DbNums.h"
+#include "exchange/CitationKeys.h"
+#include "exchange/ExchangeFormat.h"
 #include "exchange/MedlineWriter.h"
 #include "format/FormatState.h"
 #include "output/OutputFile.h"
@@ -47,6 +49,11 @@ class MedlineExport {
   // numberFileName (the desktop), or take numberFileName as it stands (qrvex).
   bool askForNumberFile = true;
 
+  // The format of the file; MEDLINE unless told. A RIS, BibTeX or CSL JSON file is UTF-8 as its
+  // writer makes it (ExchangeFormat.h), each reference once, with citation keys given over the
+  // whole set of references exported.
+  ExchangeFormat format = ExchangeFormat::Medline;
+
   // The whole export, ending with the box that says how many references were exported.
   ExportResult exportMedlineFile(ExportSource source);
   // The same without the closing box.
@@ -66,6 +73,9 @@ class MedlineExport {
   void exportRun(const std::vector<unsigned>& numbers);
   void exportMarkedReferences();
   void exportNumberFileReferences();
+  // For a keyed format: the numbers to export all at once (each once), their keys given.
+  void exportKeyed(std::vector<unsigned> numbers);
+  bool keyed() const { return format != ExchangeFormat::Medline; }
 
   FormatState& state_;
   Platform& platform_;
@@ -80,6 +90,7 @@ class MedlineExport {
   std::unique_ptr<File> numberFile_;
   unsigned exported_ = 0;
   bool abort_ = false;
+  CitationKeys keys_;
 };
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 #include "exchange/MedlineImport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "exchange/CitationPipeline.h"
@@ -9,6 +10,15 @@ namespace quorvex {
 namespace {
 
 constexpr std::size_t kReadBlock = 256 * 1024;
+
+void trimTrailingBlanks(ReferenceRecord& ref, char letter) {
+  FieldSlot field = ref.referenceField(letter);
+  const std::size_t length = ::strnlen(field.data, field.capacity - 1);
+  std::size_t end = length;
+  while (end > 0 && field.data[end - 1] == ' ') --end;
+  if (end != length) field.data[end] = '\0';
+}
+
 }  // namespace
 
 MedlineImport::MedlineImport(FormatState& state, Platform& platform, FileSystem& fileSystem,
@@ -26,8 +36,10 @@ bool MedlineImport::editing() const {
 ImportResult MedlineImport::importMedlineFile() {
   ImportResult result = run();
   if (result == ImportResult::NotOpened || result == ImportResult::NotStarted) return result;
-  platform_.message(std::to_string(read_) + " references were read from the Import File.\n" +
-                        std::to_string(added_) + " references were added to your database.",
+  platform_.message(format == ExchangeFormat::Medline
+                        ? std::to_string(read_) + " references were read from the Import File.\n" +
+                              std::to_string(added_) + " references were added to your database."
+                        : importResultText(read_, added_, report_),
                     "Import File Results", MessageIcon::Information);
   return result;
 }
@@ -35,6 +47,7 @@ ImportResult MedlineImport::importMedlineFile() {
 ImportResult MedlineImport::run() {
   read_ = added_ = 0;
   stop_ = cancelled_ = cancelAll_ = writeFailed_ = false;
+  report_ = {};
   if (database_.isReadOnly()) {
     platform_.message("This database is Read-Only.\nYou cannot import references",
                       database_.fileName(), MessageIcon::Exclamation);
@@ -63,7 +76,11 @@ ImportResult MedlineImport::run() {
   const bool batched = !editing();
   if (batched) database_.beginBatch();
   ImportResult result = ImportResult::Finished;
-  if (state_.options.medlineVariant() != 4) result = readMedlineRecords(*file, *length);
+  if (format != ExchangeFormat::Medline) {
+    result = readExchangeRecords(*file, *length);
+  } else if (state_.options.medlineVariant() != 4) {
+    result = readMedlineRecords(*file, *length);
+  }
   file.reset();
   if (batched && !database_.endBatch()) result = ImportResult::WriteFailed;
   // A failed commit took back the references appended since the one before: so go their lines.
@@ -197,8 +214,84 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
 }
 
-// The citation in currentRef, shown in the editor, which stores it or not.
+ImportResult MedlineImport::readExchangeRecords(File& file, std::uint64_t length) {
+  // The whole file at once: BibTeX's abbreviations and cross-references, and JSON, are read
+  // whole; references are still stored one by one as they come.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30)));
+  std::vector<char> block(kReadBlock);
+  while (true) {
+    std::ptrdiff_t got = file.read(block.data(), block.size());
+    if (got < 0) {
+      platform_.message("Reading the import file failed.\nNothing was imported.",
+                        state_.importFileName, MessageIcon::Exclamation);
+      return ImportResult::ReadFailed;
+    }
+    if (got == 0) break;
+    bytes.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ReferenceRecord& ref = state_.currentRef;
+  report_ = exchangeFormatReader(format)(bytes, [&](const ReferenceRecord& read,
+                                                    const ReadPosition& at) {
+    ref = read;
+    storeImportedReference();
+    window_.showReferenceCount();
+    position_ = at.total == 0 ? length : length * at.done / at.total;
+    if (!editing()) updateProgress();
+    return !stop_ && !cancelAll_;
+  });
+  ref.clearReference();
+  if (!stop_ && !cancelAll_) {
+    position_ = length;
+    window_.showReferenceCount();
+    if (!editing()) updateProgress();
+  }
+  if (writeFailed_) return ImportResult::WriteFailed;
+  return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
+}
+
+std::string importResultText(unsigned read, unsigned added, const ImportReport& report) {
+  std::string text = std::to_string(read) + " references were read from the Import File.\n" +
+                     std::to_string(added) + " references were added to your database.";
+  auto count = [](std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  if (report.skipped > 0) {
+    text += '\n';
+    text += count(report.skipped, "record could not be read and was skipped.",
+                  "records could not be read and were skipped.");
+  }
+  if (report.charactersChanged > 0) {
+    text += '\n';
+    text += count(report.charactersChanged, "character Windows-1252 lacks was changed.",
+                  "characters Windows-1252 lacks were changed.");
+  }
+  if (report.fieldsShortened > 0) {
+    text += '\n';
+    text += count(report.fieldsShortened, "field too long was shortened.",
+                  "fields too long were shortened.");
+  }
+  // The first notes, so that the user can find them in the file.
+  constexpr std::size_t kShown = 8;
+  std::vector<std::string> lines = report.describe();
+  // The fields no reference keeps come first: they are the same for every record.
+  if (!report.unplaced.empty()) std::rotate(lines.begin(), lines.end() - 1, lines.end());
+  if (!lines.empty()) text += "\n";
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShown) {
+    text += "\n(and " + std::to_string(lines.size() - kShown) + " more; qrvex import lists all)";
+  }
+  return text;
+}
+
+// The reference in currentRef: shown in the editor, which stores it or not, or stored as it is
+// without its trailing blanks.
 void MedlineImport::storeImportedReference() {
+  if (!editing()) {
+    for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(state_.currentRef, letter);
+    storeCitation();
+    return;
+  }
   ++read_;
   if (writeFailed_) return;
   state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);

@@ -1,7 +1,10 @@
 // One MEDLINE import: reads the file named by importFileName and appends every citation it
 // recognises to the database as a new journal reference, listed at the end of the window. The
 // layout and the options come from the configuration (medlineVariant, removeSubheadings,
-// editBeforeImport). Unless each citation is to be checked in the editor first, a progress
+// editBeforeImport). The same run imports a RIS, BibTeX or CSL JSON file when `format` says
+// so: its references, as the format's reader makes them (ExchangeFormat.h), go through the
+// same editor, progress dialog, batches and closing box, and the box also counts the records
+// skipped, the characters changed and the fields shortened, and names the first of them. Unless each citation is to be checked in the editor first, a progress
 // dialog shows how much of the file has been read, and its Cancel stops the import after the
 // citation in hand. The references added stay added.
 //
@@ -18,6 +21,7 @@
 #include "core/Database.h"
 #include "core/ReferenceEditor.h"
 #include "core/ReferenceList.h"
+#include "exchange/ExchangeFormat.h"
 #include "exchange/MedlineReader.h"
 #include "exchange/MedlineText.h"
 #include "format/FormatState.h"
@@ -45,6 +49,9 @@ class MedlineImport {
   // every citation is stored as it was read.
   std::function<ReferenceEditor::Outcome()> editImportedReference;
 
+  // The format of the file; MEDLINE unless told.
+  ExchangeFormat format = ExchangeFormat::Medline;
+
   // The whole import, ending with the box that says how many references were read and added.
   ImportResult importMedlineFile();
   // The same without the closing box.
@@ -53,10 +60,13 @@ class MedlineImport {
   unsigned referencesRead() const { return read_; }
   // How much the database grew.
   unsigned referencesAdded() const { return added_; }
+  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed (empty for MEDLINE).
+  const ImportReport& report() const { return report_; }
 
  private:
   ImportResult readMedlineRecords(File& file, std::uint64_t length);
   ImportResult readAndStoreAhead(File& file, std::uint64_t length);
+  ImportResult readExchangeRecords(File& file, std::uint64_t length);
   void storeImportedReference();
   void storeCitation();
   bool editing() const;
@@ -76,6 +86,11 @@ class MedlineImport {
   bool cancelled_ = false;  // the user stopped the progress dialog
   bool cancelAll_ = false;
   bool writeFailed_ = false;
+  ImportReport report_;
 };
+
+// The closing box's text for an import of a format other than MEDLINE: the two counts, then
+// the records skipped, the characters changed and the fields shortened, and the first notes.
+std::string importResultText(unsigned read, unsigned added, const ImportReport& report);
 
 }  // namespace quorvex

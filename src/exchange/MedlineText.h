@@ -8,11 +8,12 @@
 // the box-drawing characters; and a damaged UTF-8 file keeps the lines before the damage.) A
 // UTF-8 byte order mark at the start of the file is not part of its first line.
 //
-// From UTF-8, a character Windows-1252 lacks is mapped: a Latin letter with a mark the code page
-// does not have loses the mark (Ł ł ő č ș become L l o c s), a Greek letter is spelled out
-// (α becomes alpha, Δ Delta; μ becomes the micro sign µ), dashes, minus signs and the various
-// spaces become "-" and " ", ≤ and ≥ become "<=" and ">=", combining marks, zero-width and other
-// format characters and C1 controls are left out, and any other character becomes "?".
+// From UTF-8, a character Windows-1252 lacks is mapped as every import maps it (ImportedText.h):
+// a Latin letter keeps the marks the code page has and loses the others (Ł ł ő č ș become
+// L l o c s), a Greek letter is spelled out (α becomes alpha, Δ Delta; μ becomes the micro sign
+// µ), dashes, minus signs and the various spaces become "-" and " ", ≤ and ≥ become "<=" and
+// ">=", combining marks that join no letter, zero-width and other format characters and C1
+// controls are left out, and any other character becomes "?".
 #pragma once
 
 #include <algorithm>

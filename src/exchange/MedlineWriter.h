@@ -12,13 +12,12 @@
 #include <string_view>
 
 #include "core/ReferenceRecord.h"
+#include "exchange/ExportedFields.h"
 
 namespace quorvex {
 
-struct MedlineExportOptions {
-  bool keywordsAllCaps = false;  // exportKeywordsAllCaps
-  bool removeCodes = false;      // exportRemoveCodes
-};
+// The export's two options (exportKeywordsAllCaps, exportRemoveCodes), as every format takes them.
+using MedlineExportOptions = ExportOptions;
 
 // Strips the formatting codes from the start of a field: while the first backslash is followed
 // by B, _, ~, S or ^ (bold, underline, italic, subscript, superscript), or ends the

@@ -70,6 +70,12 @@ void appendName(std::string& out, std::string_view name, Form form) {
 
 }  // namespace
 
+std::vector<std::string> splitNames(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  splitNames(text, pieces);
+  return {pieces.begin(), pieces.end()};
+}
+
 void appendAuthors(std::string& out, char code, std::string_view authors,
                    std::string_view connectorString, std::uint8_t addPeriods,
                    AuthorScratch& scratch) {

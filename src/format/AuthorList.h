@@ -29,4 +29,9 @@ void appendAuthors(std::string& out, char code, std::string_view authors,
                    std::string_view connectorString, std::uint8_t addPeriods,
                    AuthorScratch& scratch);
 
+// The names of an authors field: the pieces between its commas with their leading spaces removed.
+// Empty pieces (two commas in a row, a leading or trailing comma) are skipped; a piece of spaces
+// gives an empty name.
+std::vector<std::string> splitNames(std::string_view authors);
+
 }  // namespace quorvex

@@ -41,7 +41,7 @@ constexpr char kSoftHyphen = '\xAC';
 // A WordPerfect 5.x document prefix whose document area starts at offset 76: the signature, the
 // offset, the product and file type, then a packet index of five entries (a type 6 packet of 8
 // bytes at 66, a type 8 packet of 2 bytes at 74, and empty entries) and the two packets.
-const std::string kWordPerfectPrefix =
+constexpr char kWordPerfectPrefix[] =
     "\xFF\x57\x50\x43"
     "\x4C\x00\x00\x00"
     "\x01"
@@ -54,59 +54,70 @@ const std::string kWordPerfectPrefix =
     "\x08\x00\x02\x00\x00\x00\x4A\x00\x00\x00"
     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
     "\x08\x00\x7C\x00\x78\x00\x00\x00"
-    "\x00\x00"s;
+    "\x00\x00";
 
-const WordProcessorProfile kWordPerfect = {
-    .fileMode = 'b',
-    .prefix = kWordPerfectPrefix,
-    .boldOn = "\xC3\x0C\xC3",
-    .boldOff = "\xC4\x0C\xC4",
-    .italicOn = "\xC3\x08\xC3",
-    .italicOff = "\xC4\x08\xC4",
-    .underlineOn = "\xC3\x0E\xC3",
-    .underlineOff = "\xC4\x0E\xC4",
-    .superscriptOn = "\xC3\x05\xC3",
-    .superscriptOff = "\xC4\x05\xC4",
-    .subscriptOn = "\xC3\x06\xC3",
-    .subscriptOff = "\xC4\x06\xC4",
-    .headingOn = "\xC3\x02\xC3",
-    .headingOff = "\xC4\x02\xC4",
-    .centre = "\xC1\xE0\x0C\x12\xEC\x13\x26\x00\xC1"s,
-    .endCentre = "\x83",
-    .indent = "\xC2\x00\x58\x02\x08\x07\x08\x07\x0F\x00\xC2\xC1\x80\xB0\x04\xB0\x04\x0A\x00\xC1"s,
-    .endIndent = "\xC6\x28\x23\x08\x07\xC6",
-    .lineEnd = "\x0A",
-};
+// The profiles are made on first use rather than as globals, so that code running before main()
+// in another file (a static table of tests, say) never meets an empty profile.
+const WordProcessorProfile& wordPerfect() {
+  static const WordProcessorProfile profile = {
+      .fileMode = 'b',
+      .prefix = std::string(kWordPerfectPrefix, sizeof kWordPerfectPrefix - 1),
+      .boldOn = "\xC3\x0C\xC3",
+      .boldOff = "\xC4\x0C\xC4",
+      .italicOn = "\xC3\x08\xC3",
+      .italicOff = "\xC4\x08\xC4",
+      .underlineOn = "\xC3\x0E\xC3",
+      .underlineOff = "\xC4\x0E\xC4",
+      .superscriptOn = "\xC3\x05\xC3",
+      .superscriptOff = "\xC4\x05\xC4",
+      .subscriptOn = "\xC3\x06\xC3",
+      .subscriptOff = "\xC4\x06\xC4",
+      .headingOn = "\xC3\x02\xC3",
+      .headingOff = "\xC4\x02\xC4",
+      .centre = "\xC1\xE0\x0C\x12\xEC\x13\x26\x00\xC1"s,
+      .endCentre = "\x83",
+      .indent = "\xC2\x00\x58\x02\x08\x07\x08\x07\x0F\x00\xC2\xC1\x80\xB0\x04\xB0\x04\x0A\x00\xC1"s,
+      .endIndent = "\xC6\x28\x23\x08\x07\xC6",
+      .lineEnd = "\x0A",
+  };
+  return profile;
+}
 
 // In PC-Write the same control byte switches an attribute on and off.
-const WordProcessorProfile kPcWrite = {
-    .fileMode = 't',
-    .prefix = "\x0D\x0A\x0C\x0F\x0D\x0A",
-    .boldOn = "\x02",
-    .boldOff = "\x02",
-    .italicOn = "\x15",
-    .italicOff = "\x15",
-    .underlineOn = "\x17",
-    .underlineOff = "\x17",
-    .superscriptOn = "\x18",
-    .superscriptOff = "\x18",
-    .subscriptOn = "\x19",
-    .subscriptOff = "\x19",
-    .headingOn = "\x10",
-    .headingOff = "\x10",
-    .lineEnd = "\x14\x0A",
-};
+const WordProcessorProfile& pcWrite() {
+  static const WordProcessorProfile profile = {
+      .fileMode = 't',
+      .prefix = "\x0D\x0A\x0C\x0F\x0D\x0A",
+      .boldOn = "\x02",
+      .boldOff = "\x02",
+      .italicOn = "\x15",
+      .italicOff = "\x15",
+      .underlineOn = "\x17",
+      .underlineOff = "\x17",
+      .superscriptOn = "\x18",
+      .superscriptOff = "\x18",
+      .subscriptOn = "\x19",
+      .subscriptOff = "\x19",
+      .headingOn = "\x10",
+      .headingOff = "\x10",
+      .lineEnd = "\x14\x0A",
+  };
+  return profile;
+}
 
 // Word reads a plain file: no prefix and no codes, only line ends.
-const WordProcessorProfile kWord = {.fileMode = 'b', .lineEnd = "\x0A"};
+const WordProcessorProfile& word() {
+  static const WordProcessorProfile profile = {.fileMode = 'b', .lineEnd = "\x0A"};
+  return profile;
+}
 
 }  // namespace
 
 std::optional<WordProcessorProfile> profileOf(std::uint8_t type) {
   switch (type) {
-    case WP_WORDPERFECT: return kWordPerfect;
-    case WP_PCWRITE: return kPcWrite;
-    case WP_WORD: return kWord;
+    case WP_WORDPERFECT: return wordPerfect();
+    case WP_PCWRITE: return pcWrite();
+    case WP_WORD: return word();
     default: return std::nullopt;
   }
 }

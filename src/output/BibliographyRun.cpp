@@ -4,6 +4,7 @@
 #include <new>
 
 #include "format/WordProcessorProfile.h"
+#include "output/ManuscriptSource.h"
 #include "output/NumberFile.h"
 #include "output/TDMLClWnd.h"
 
@@ -116,18 +117,28 @@ bool BibliographyRun::filesDistinct() {
     bool on;
     const std::string& name;
     const char* what;
+    bool written = false;  // an output file of the run
   };
   // A word-processor file that cannot be written for the word processor is never opened.
   const bool wordProcessorFile =
       state_.toWordProcessorFile && profileOf(state_.options.wordProcessor()).has_value();
+  // The manuscript is only read, but an output file of its name would empty it, and one of its
+  // new version's name would be replaced by that new version. (A manuscript named as its own new
+  // version still gives its bibliography; the manuscript step refuses the new version.)
+  const bool manuscript = state_.bibliographySource == 'W';
+  const std::string newVersion = manuscript ? newVersionName(state_.manuscriptFileName) : "";
   const Role roles[] = {
       {state_.bibliographySource == 'N', state_.numberFileName, "number file"},
-      {state_.toTextFile, state_.textFileName, "text file"},
-      {wordProcessorFile, state_.wordProcessorFileName, "word processor file"},
+      {manuscript, state_.manuscriptFileName, "manuscript"},
+      {manuscript && replacesCodes(manuscriptKindOf(state_.options.wordProcessor())), newVersion,
+       "manuscript's new version"},
+      {state_.toTextFile, state_.textFileName, "text file", true},
+      {wordProcessorFile, state_.wordProcessorFileName, "word processor file", true},
   };
   for (std::size_t i = 0; i < std::size(roles); ++i) {
     for (std::size_t j = i + 1; j < std::size(roles); ++j) {
-      if (!roles[i].on || !roles[j].on || !fileSystem_.sameFile(roles[i].name, roles[j].name)) {
+      if (!roles[i].on || !roles[j].on || !(roles[i].written || roles[j].written) ||
+          !fileSystem_.sameFile(roles[i].name, roles[j].name)) {
         continue;
       }
       // Opening the second would empty the first, or read back what the run is writing.

@@ -1,10 +1,11 @@
-// One bibliography run: collects the references of the chosen source (the marked references of a
-// window, or a number file), sorts them by the current style's sort order, formats each one with
-// the formatting engine and sends it to every chosen destination (the text file, the
-// word-processor file, a word processor over DDE), showing its progress and letting the user stop
-// it. The choices come from the process-wide settings bibliographySource, toTextFile,
-// toWordProcessorFile and toDde, and the file names textFileName, wordProcessorFileName and
-// numberFileName.
+// One bibliography run: collects the references of the chosen source (the marked references of
+// a window, a number file, or the citation codes of a manuscript), sorts them by the current
+// style's sort order, formats each one with the formatting engine and sends it to every chosen
+// destination (the text file, the word-processor file, a word processor over DDE), showing its
+// progress and letting the user stop it. The choices come from the process-wide settings
+// bibliographySource, toTextFile, toWordProcessorFile and toDde, and the file names
+// textFileName, wordProcessorFileName and numberFileName (manuscriptFileName for the manuscript
+// step).
 //
 // Typical use, after the Create Bibliography dialog has set the choices:
 //
@@ -38,7 +39,7 @@ enum class BibliographyResult {
   Cancelled,      // the user stopped the run; the files hold what was formatted until then
   NothingMarked,  // no reference of the window was marked
   NoNumberFile,   // the number file could not be opened
-  NoReferences,   // the manuscript source found nothing to format
+  NoManuscript,   // the manuscript was not found, not of the chosen kind, or unreadable
   NotStarted,     // two of the run's files are one file, or DDE, the progress dialog or an
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
@@ -56,17 +57,23 @@ class BibliographyRun {
   // is off whatever toDde says.
   void setDdeLink(DdeDestination* link) { ddeLink_ = link; }
 
-  // The source step for a manuscript ('W'): it collects with collectReference() and then calls
-  // formatList(), or reports NoReferences through setOutcome().
+  // The source step for a manuscript ('W', see ManuscriptSource): it collects with
+  // collectReference() and then calls formatList(), or reports NoManuscript through
+  // setOutcome().
   using SourceStep = std::function<void(BibliographyRun&)>;
   void setManuscriptSource(SourceStep step) { manuscriptSource_ = std::move(step); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
-  // gives NotStarted before anything is shown. So does a run whose number file, text file and
-  // word-processor file are not distinct files (FileSystem::sameFile), after saying which two
-  // are one: no file is opened, so none is emptied.
+  // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
+  // and its new version), text file and word-processor file are not distinct files
+  // (FileSystem::sameFile), after saying which two are one: no file is opened, so none is
+  // emptied.
   BibliographyResult runBibliography();
 
+  // For the source steps: empties the list and runs collect, which fills it. When memory runs
+  // out, the user is told "Sort Abandoned: Insufficient Memory" (caption "Notice"), the list is
+  // emptied again, and the result is false.
+  bool collecting(const std::function<void()>& collect);
   // For the source steps: reads reference `number` (currentRefNum is set to it) and adds it to
   // the list with the key for its position in the input, unless it is already there.
   void collectReference(std::uint16_t number, unsigned position);
@@ -91,7 +98,6 @@ class BibliographyRun {
   bool openFiles();
   void markedReferences();
   void numberFileReferences();
-  bool collecting(const std::function<void()>& collect);
   bool checkWrites();
   void closeFiles();
 

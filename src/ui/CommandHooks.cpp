@@ -1,5 +1,6 @@
 #include "ui/CommandHooks.h"
 
+#include "output/ManuscriptSource.h"
 #include "ui/BibliographyCommands.h"
 #include "ui/ExchangeCommands.h"
 #include "ui/SearchCommands.h"
@@ -15,9 +16,8 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
-  // The link to a running word processor, over the session bus. The manuscript source plugs in
-  // as hooks.bibliographyLinks.manuscriptSource; while it is empty, the bibliography dialog says
-  // that choice is not available.
+  hooks.bibliographyLinks.manuscriptSource = attachManuscriptSource;
+  // The link to a running word processor, over the session bus.
   hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;
   hooks.selectFormatStyle = selectFormatStyle;
   hooks.fileNames = editFileNames;

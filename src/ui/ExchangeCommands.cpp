@@ -19,13 +19,20 @@ ReferenceEditor::Outcome runImportedReferenceEditor(TMyMDIChild& window) {
 }
 
 void installExchangeCommands(CommandHooks& hooks) {
-  hooks.importDialog = [](TMyMDIFrame& frame, TMyMDIChild&) {
-    TImportDialog dialog(&frame, frame.state(), frame.platform());
-    return dialog.exec() == QDialog::Accepted;
+  // The formats chosen last, for the run that follows each dialog and for the dialog's next
+  // opening; MEDLINE when the program starts.
+  auto importFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
+  auto exportFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
+  hooks.importDialog = [importFormat](TMyMDIFrame& frame, TMyMDIChild&) {
+    TImportDialog dialog(&frame, frame.state(), frame.platform(), *importFormat);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *importFormat = dialog.format();
+    return true;
   };
-  hooks.importFile = [](TMyMDIFrame& frame, TMyMDIChild& window) {
+  hooks.importFile = [importFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
     MedlineImport import(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
                          window.list());
+    import.format = *importFormat;
     import.editImportedReference = [&window] { return runImportedReferenceEditor(window);
   };
   import.importMedlineFile();
@@ -33,15 +40,17 @@ void installExchangeCommands(CommandHooks& hooks) {
 
 // The source the export dialog chose, for the export that follows it.
 auto source = std::make_shared<ExportSource>(ExportSource::MarkedReferences);
-hooks.exportDialog = [source](TMyMDIFrame& frame, TMyMDIChild&) {
-  TExportDialog dialog(&frame, frame.state(), frame.platform());
+hooks.exportDialog = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild&) {
+  TExportDialog dialog(&frame, frame.state(), frame.platform(), *exportFormat);
   if (dialog.exec() != QDialog::Accepted) return false;
   *source = dialog.source();
+  *exportFormat = dialog.format();
   return true;
 };
-hooks.exportFile = [source](TMyMDIFrame& frame, TMyMDIChild& window) {
+hooks.exportFile = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
   MedlineExport exporter(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
                          window.list().dbNums.get());
+  exporter.format = *exportFormat;
   exporter.exportMedlineFile(*source);
 };
 

@@ -11,14 +11,21 @@
 #include "ui/Artwork.h"
 #include "ui/Commands.h"
 #include "ui/DialogButtons.h"
+#include "ui/ExchangeFormatBox.h"
 #include "ui/TImportDialog.h"
 
 namespace quorvex::ui {
 
-TExportDialog::TExportDialog(QWidget* parent, FormatState& state, Platform& platform)
-    : QDialog(parent), state_(state), platform_(platform), browsedName_(state.exportFileName) {
+TExportDialog::TExportDialog(QWidget* parent, FormatState& state, Platform& platform,
+                             ExchangeFormat format)
+    : QDialog(parent),
+      state_(state),
+      platform_(platform),
+      shownFormat_(format),
+      browsedName_(state.exportFileName) {
   setObjectName("DLG_EXPORT");
-  setWindowTitle("Quorvex MEDLINE Export");
+  setWindowTitle(exportCaption(format));
+  format_ = new ExchangeFormatBox(this, format);
 
   auto* sourceLabel = new QLabel("Source of references:", this);
   currentWindow_ = new QRadioButton("C&urrent window (marked refs)", this);
@@ -70,6 +77,7 @@ TExportDialog::TExportDialog(QWidget* parent, FormatState& state, Platform& plat
     layout->addLayout(row);
   }
   layout->addWidget(arrow, 0, Qt::AlignHCenter);
+  layout->addLayout(format_->row(this));
   layout->addWidget(fileLabel);
   layout->addLayout(fileRow);
   layout->addSpacing(6);
@@ -82,9 +90,23 @@ TExportDialog::TExportDialog(QWidget* parent, FormatState& state, Platform& plat
   }
   layout->addSpacing(8);
   layout->addLayout(buttons);
+  connect(format_, &QComboBox::currentIndexChanged, this, [this] { formatChosen(); });
   setFixedSize(sizeHint());
   fileName_->setFocus();
   fileName_->selectAll();
+}
+
+ExchangeFormat TExportDialog::format() const { return format_->format(); }
+
+void TExportDialog::formatChosen() {
+  setWindowTitle(exportCaption(format()));
+  // "refs.med" becomes "refs.bib" when BibTeX is chosen; any other name stays as typed.
+  const std::string name = fileName_->text().toStdString();
+  if (exchangeFormatOfFileName(name) == shownFormat_) {
+    const std::string stem = name.substr(0, name.rfind('.') + 1);
+    fileName_->setText(QString::fromStdString(stem + std::string(exchangeFormatExtension(format()))));
+  }
+  shownFormat_ = format();
 }
 
 QWidget* TExportDialog::control(int id) const {
@@ -92,8 +114,9 @@ QWidget* TExportDialog::control(int id) const {
 }
 
 void TExportDialog::browse() {
-  if (auto name = browseMedlineFile(platform_, "Select Export Filename", browsedName_)) {
+  if (auto name = browseMedlineFile(platform_, "Select Export Filename", browsedName_, format())) {
     fileName_->setText(QString::fromStdString(*name));
+    if (auto named = exchangeFormatOfFileName(*name)) format_->setFormat(*named);
   }
 }
 

@@ -1,7 +1,9 @@
 // The export options dialog (DLG_EXPORT, "Quorvex MEDLINE Export"): where the references come
-// from (the marked references of the active window, or a number file), the file to write, with
-// Browse to pick an existing one, and the two options Convert keywords to ALL CAPS and Remove
-// formatting codes. It always opens with the window as source. OK stores the file name and the
+// from (the marked references of the active window, or a number file), the format of the file
+// (MEDLINE unless the user picks RIS, BibTeX or CSL JSON; the caption names it, and a file name
+// ending in the old format's extension takes the new one's), the file to write, with Browse to
+// pick an existing one, and the two options Convert keywords to ALL CAPS and Remove formatting
+// codes. It always opens with the window as source. OK stores the file name and the
 // options in the settings (exportFileName, exportKeywordsAllCaps, exportRemoveCodes); Cancel
 // changes nothing.
 #pragma once
@@ -14,6 +16,9 @@
 #include "platform/Platform.h"
 
 class QCheckBox;
+namespace quorvex::ui {
+class ExchangeFormatBox;
+}
 class QLineEdit;
 class QRadioButton;
 
@@ -31,16 +36,20 @@ class TExportDialog final : public QDialog {
   static constexpr int kRemoveCodes = 122;
   static constexpr int kArrow = 121;  // the arrow picture (a static control; its number is ours)
 
-  TExportDialog(QWidget* parent, FormatState& state, Platform& platform);
+  TExportDialog(QWidget* parent, FormatState& state, Platform& platform,
+                ExchangeFormat format = ExchangeFormat::Medline);
 
   // A control by id; null for an id the dialog lacks.
   QWidget* control(int id) const;
   void accept() override;
   // The source chosen, once OK was pressed.
   ExportSource source() const { return source_; }
+  // The format chosen.
+  ExchangeFormat format() const;
 
  private:
   void browse();
+  void formatChosen();
 
   FormatState& state_;
   Platform& platform_;
@@ -49,6 +58,8 @@ class TExportDialog final : public QDialog {
   QLineEdit* fileName_;
   QCheckBox* allCaps_;
   QCheckBox* removeCodes_;
+  ExchangeFormatBox* format_;
+  ExchangeFormat shownFormat_;  // the format whose extension the file name may end in
   std::string browsedName_;
   ExportSource source_ = ExportSource::MarkedReferences;
 };

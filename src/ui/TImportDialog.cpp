@@ -10,6 +10,7 @@
 
 #include "ui/Commands.h"
 #include "ui/DialogButtons.h"
+#include "ui/ExchangeFormatBox.h"
 
 namespace quorvex::ui {
 namespace {
@@ -30,10 +31,19 @@ QCheckBox* twoLineCheckBox(QWidget* parent, QGridLayout* grid, int column, int i
 
 }  // namespace
 
-TImportDialog::TImportDialog(QWidget* parent, FormatState& state, Platform& platform)
+QString importCaption(ExchangeFormat format) {
+  return "Quorvex Import " + QString::fromUtf8(exchangeFormatTitle(format).data());
+}
+
+QString exportCaption(ExchangeFormat format) {
+  return "Quorvex " + QString::fromUtf8(exchangeFormatTitle(format).data()) + " Export";
+}
+
+TImportDialog::TImportDialog(QWidget* parent, FormatState& state, Platform& platform,
+                             ExchangeFormat format)
     : QDialog(parent), state_(state), platform_(platform), browsedName_(state.importFileName) {
   setObjectName("DLG_IMPORT");
-  setWindowTitle("Quorvex Import MEDLINE");
+  format_ = new ExchangeFormatBox(this, format);
 
   fileName_ = new QLineEdit(this);
   fileName_->setObjectName(QString::number(kFileName));
@@ -62,7 +72,11 @@ TImportDialog::TImportDialog(QWidget* parent, FormatState& state, Platform& plat
   QBoxLayout* buttons = okCancelHelpRow(*this, platform_, HELP_IMPORT);
   if (auto* ok = findChild<QPushButton*>(QString::number(ID_OK))) ok->setText("&Ok");
 
+  connect(format_, &QComboBox::currentIndexChanged, this, [this] { formatChosen(); });
+  formatChosen();
+
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(format_->row(this));
   layout->addLayout(fileRow);
   layout->addSpacing(8);
   layout->addLayout(options);
@@ -77,10 +91,10 @@ QWidget* TImportDialog::control(int id) const {
 }
 
 std::optional<std::string> browseMedlineFile(Platform& platform, const std::string& title,
-                                             std::string& held) {
+                                             std::string& held, ExchangeFormat format) {
   FileDialogRequest request;
   request.title = title;
-  request.filter = kMedlineFilter;
+  request.filter = exchangeFormatFilter(format);
   request.filterIndex = held.empty() ? 1 : 2;
   request.initialName = held;
   request.flags = kFileMustExist | kPathMustExist | kHideReadOnly;
@@ -89,9 +103,18 @@ std::optional<std::string> browseMedlineFile(Platform& platform, const std::stri
   return name;
 }
 
+ExchangeFormat TImportDialog::format() const { return format_->format(); }
+
+void TImportDialog::formatChosen() {
+  setWindowTitle(importCaption(format()));
+  // Subheadings are MEDLINE's.
+  removeSubheadings_->setEnabled(format() == ExchangeFormat::Medline);
+}
+
 void TImportDialog::browse() {
-  if (auto name = browseMedlineFile(platform_, "Select File to Import", browsedName_)) {
+  if (auto name = browseMedlineFile(platform_, "Select File to Import", browsedName_, format())) {
     fileName_->setText(QString::fromStdString(*name));
+    if (auto named = exchangeFormatOfFileName(*name)) format_->setFormat(*named);
   }
 }
 

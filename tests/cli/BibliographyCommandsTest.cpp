@@ -120,8 +120,13 @@ TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
     std::string message;
   };
   const Case cases[] = {
-      {bib({"--refs", "1", "--numbers", "/lib/n.txt", "--text", "/o"}), 2, "either --refs"},
-      {bib({"--text", "/o"}), 2, "either --refs"},
+      {bib({"--refs", "1", "--numbers", "/lib/n.txt", "--text", "/o"}), 2, "one of --refs"},
+      {bib({"--refs", "1", "--manuscript", "/lib/paper.wp5", "--text", "/o"}), 2, "one of --refs"},
+      {bib({"--text", "/o"}), 2, "one of --refs"},
+      {bib({"--refs", "1", "--replace", "yes", "--text", "/o"}), 2, "--replace goes with"},
+      {bib({"--manuscript", "/lib/paper.wp5", "--replace", "y", "--text", "/o"}), 2,
+       "--replace is yes or no"},
+      {bib({"--manuscript", "/lib/none.wp5", "--text", "/o"}), 1, "does not exist"},
       {bib({"--refs", "1"}), 2, "--text FILE, --wp FILE"},
       {bib({"--refs", "1,x", "--text", "/o"}), 2, "--refs takes"},
       {bib({"--refs", "4", "--text", "/o"}), 1, "there is no reference 4"},
@@ -189,9 +194,69 @@ TEST_F(BibliographyCommandsTest, ProgressLineOnATerminal) {
   EXPECT_TRUE(contains(shown.err, "Quantity Formatted: 56   \n")) << shown.err;
 }
 
+TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
+  const std::string prefix = profileOf(WP_WORDPERFECT)->prefix;
+  const std::string text = "Cells grow (see {Q#2}), or not {q# 7}.";
+  fs.setBytes("/lib/paper.wp5", std::vector<std::uint8_t>(prefix.begin(), prefix.end()));
+  auto setManuscript = [&] {
+    std::string bytes = prefix + text;
+    fs.setBytes("/lib/paper.wp5", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  setManuscript();
+  const std::string replaced = prefix +
+                               "Cells grow (see M\xC0\x47\x01\xC0ller and Jones, 1990), or not " +
+                               "\xC3\x0C\xC3 *** INVALID REFERENCE NUMBER *** \xC4\x0C\xC4.";
+
+  Outcome yes =
+      qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes", "--text", "/out/b.txt"}));
+  ASSERT_EQ(yes.status, 0) << yes.err;
+  EXPECT_EQ(yes.out, "formatted: 1\nnew version: /lib/paper.NEW\n");
+  EXPECT_EQ(file("/out/b.txt"), "M\x81ller, JA, and Jones, B (1990) Cells.\r\n");
+  EXPECT_EQ(file("/lib/paper.NEW"), replaced);
+  EXPECT_EQ(file("/lib/paper.wp5"), prefix + text);
+
+  // An existing new version stays unless --force.
+  Outcome kept =
+      qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes", "--text", "/out/c.txt"}));
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_TRUE(contains(kept.err, "/lib/paper.NEW exists and was kept")) << kept.err;
+  fs.setBytes("/lib/paper.NEW", {'o', 'l', 'd'});
+  Outcome forced = qrvex(bib(
+      {"--manuscript", "/lib/paper.wp5", "--replace", "yes", "--text", "/out/c.txt", "--force"}));
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(file("/lib/paper.NEW"), replaced);
+
+  // No, or no answer on a command line that is not a terminal, even with --force.
+  fs.remove("/lib/paper.NEW");
+  for (std::vector<std::string> answer :
+       {std::vector<std::string>{"--replace", "no"}, std::vector<std::string>{"--force"}}) {
+    std::vector<std::string> args = {"--manuscript", "/lib/paper.wp5", "--text", "/out/d.txt",
+                                     "--force"};
+    args.insert(args.end(), answer.begin(), answer.end());
+    if (answer[0] == "--force") args.pop_back();
+    Outcome no = qrvex(bib(args));
+    EXPECT_EQ(no.status, 0) << no.err;
+    EXPECT_EQ(no.out, "formatted: 1\n");
+    EXPECT_TRUE(contains(
+        no.err,
+        "Replace Codes: Do you wish to replace codes in your manuscript\nwith citations? [No]"))
+        << no.err;
+    EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
+  }
+
+  // The word processor says what kind of file the manuscript must be.
+  Outcome word =
+      qrvex(bib({"--manuscript", "/lib/paper.wp5", "--wp-type", "word", "--text", "/out/e.txt"}));
+  EXPECT_EQ(word.status, 1);
+  EXPECT_TRUE(contains(word.err, "wpInputFilename: This is not an MS Word 5.x manuscript"))
+      << word.err;
+  EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
+}
+
 TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {
   Outcome overview = qrvex({"--help"});
   EXPECT_TRUE(contains(overview.out, "  bib "));
+  EXPECT_TRUE(contains(overview.out, "--manuscript FILE [--replace yes|no]"));
   EXPECT_TRUE(contains(overview.out, "  format "));
   Outcome help = qrvex({"bib", "--help"});
   EXPECT_TRUE(contains(help.out, "Usage: qrvex bib DB --config CFG")) << help.out;

@@ -64,6 +64,8 @@ TEST_F(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAsInputs) {
       {"bib lib/demo.Qrv --config fifo --refs 1 --text out.txt", "Error Opening Config File: fifo"},
       {"bib lib/demo.Qrv --config lib/qrvex.cfg --numbers fifo --text out.txt",
        "the number file fifo is not a regular file"},
+      {"bib lib/demo.Qrv --config lib/qrvex.cfg --manuscript fifo --replace yes --text out.txt",
+       "the manuscript fifo is not a regular file"},
       {"combine or fifo /dev/null", "the number file fifo is not a regular file"},
   };
   for (const Case& c : cases) {

@@ -123,13 +123,13 @@ const Case kCases[] = {
     {"layout3.med", 2, true, {1, 1, 215, 104, 0x95ffc0e5fd12ed47ull}},
     {"layout3.med", 3, false, {1, 1, 284, 104, 0xfbba4beb7f1a4a09ull}},
     {"layout3.med", 3, true, {1, 1, 284, 104, 0xfbba4beb7f1a4a09ull}},
-    {"mixed", 1, false, {2249, 2249, 668935, 9096, 0x27cccc2c6be60256ull}},
-    {"mixed", 1, true, {2249, 2249, 571796, 9096, 0x3d1fbdf6873c983aull}},
-    {"mixed", 2, false, {2249, 2249, 668722, 9096, 0x9e882d98c3960e71ull}},
-    {"mixed", 2, true, {2249, 2249, 571583, 9096, 0x7c3cdeb1fb8f9517ull}},
-    {"mixed", 3, false, {2251, 2251, 692318, 9104, 0x2312b7fc770dad39ull}},
-    {"mixed", 3, true, {2251, 2251, 631324, 9104, 0x50d8923493c835b8ull}},
-    {"mixed", 5, false, {2249, 2249, 561080, 9096, 0x49f046853dacfde6ull}},
+    {"mixed", 1, false, {2249, 2249, 668991, 9096, 0xec21ac26d5ead92bull}},
+    {"mixed", 1, true, {2249, 2249, 571853, 9096, 0x0e9648e04d07e323ull}},
+    {"mixed", 2, false, {2249, 2249, 668778, 9096, 0x400e897781b28681ull}},
+    {"mixed", 2, true, {2249, 2249, 571640, 9096, 0x165ec5cc3cbb916eull}},
+    {"mixed", 3, false, {2251, 2251, 692366, 9104, 0x5f28a61c07a47538ull}},
+    {"mixed", 3, true, {2251, 2251, 631372, 9104, 0xb6e91e807ea5900eull}},
+    {"mixed", 5, false, {2249, 2249, 561136, 9096, 0x52c30c14a532d0c5ull}},
 };
 
 TEST(MedlineImportBytes, EachLayoutAndOptionStoresTheRecordedPair) {

@@ -324,7 +324,8 @@ TEST(MedlineText, CharactersWindows1252LacksAndControlsNeverReachAField) {
       {"10 μM", "10 µM"},
       {"p ≤ 0.05", "p <= 0.05"},
       {"a\u2009b\u200Bc", "a bc"},
-      {"e\u0301", "e"},
+      {"e\u0301", "\u00E9"},  // a letter and its combining mark are the letter
+      {"Nguy\u1EC5n", "Nguy\u00EAn"},  // as many of its marks as the code page keeps
       {"\u4E2D", "?"},
       {"caf\u00E9 \u2013 \u20AC", "café – €"},
   };

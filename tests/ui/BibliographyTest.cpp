@@ -263,31 +263,44 @@ TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
 }
 
-// The manuscript and DDE choices are there; without their links OK explains and the dialog
-// stays, so the choice can be changed.
-TEST_F(Bibliographies, ManuscriptAndDdeSayTheyAreNotAvailable) {
+// The DDE choice is there; without its link OK explains and the dialog stays, so the choice can
+// be changed.
+TEST_F(Bibliographies, DdeSaysItIsNotAvailable) {
   frame->hooks().bibliographyLinks.ddeLink = nullptr;
   mark({0});
   bool stayed = false;
   createByKeys([&](QWidget* dialog) {
-    click(dialog, Bib::MANUSCRIPT);
     setChecked(dialog, Bib::TEXT_FILE, true);
-    press(dialog, ID_OK);
-    EXPECT_TRUE(dialog->isVisible());
-    click(dialog, Bib::CURRENT_WINDOW);
     press(dialog, ID_OK);  // DDE is still ticked
-    EXPECT_TRUE(dialog->isVisible());
     stayed = dialog->isVisible();
     setChecked(dialog, Bib::DDE, false);
     press(dialog, ID_OK);
   });
   EXPECT_TRUE(stayed);
   auto messages = platform.messages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].text, kManuscriptUnavailable);
-  EXPECT_EQ(messages[1].text, kDdeUnavailable);
-  EXPECT_EQ(messages[1].caption, "Generate Bibliography");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, kDdeUnavailable);
+  EXPECT_EQ(messages[0].caption, "Generate Bibliography");
   EXPECT_TRUE(std::filesystem::exists(dir.file("biblio.txt")));
+}
+
+// Manuscript: the references its codes cite (the manuscript of Options > File names), and on Yes
+// its new version beside it, numbered as the bundled first style numbers citations.
+TEST_F(Bibliographies, AManuscriptGivesItsBibliographyAndItsNewVersion) {
+  editFirstStyle("\\N\\/", "and");
+  const std::string prefix = profileOf(WP_WORDPERFECT)->prefix;
+  quorvex::test::writeFile(dir.file("paper.wp"),
+                           prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  platform.clear();
+  platform.messageAnswers = {MessageAnswer::Yes};
+  create(false, true, false, Bib::MANUSCRIPT);
+  EXPECT_EQ(text(), "4\r\n2\r\n");
+  auto messages = platform.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Replace Codes");
+  EXPECT_EQ(bytes(dir.file("paper.NEW")), prefix + "Cells grow 1, and 2; see 1.");
+  EXPECT_EQ(bytes(dir.file("paper.wp")), prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  EXPECT_EQ(platform.callsOf("progress.finish").size(), 1u);
 }
 
 // With the links in the frame's hooks, the same dialog runs over them.
@@ -441,12 +454,18 @@ TEST_F(StyleDialogs, EditShowsEveryControlOverTheSelectedStyle) {
     EXPECT_EQ(textOf(controlOf<QWidget>(edit, Edit::COMMENTS)).toStdString(),
               bundledStyles()[4].comments);
     const std::pair<int, const char*> texts[] = {
-        {Edit::CHANGE_NAME, "Change Style &Name..."}, {Edit::UNSORTED, "&Unsorted"},
-        {Edit::BY_AUTHOR, "&Author"},                 {Edit::BY_JOURNAL, "&Journal"},
-        {Edit::BY_YEAR, "&Year"},                     {Edit::ADD_PERIODS, "Add &periods to"},
-        {Edit::HANGING_INDENT, "&Indent after"},      {Edit::SEQUENTIAL, "S&equential #s"},
-        {Edit::AUTHOR_YEAR, "Autho&r && year"},       {Edit::SAVE, "&Save"},
-        {Edit::CANCEL, "Cancel"},                     {Edit::HELP, "&Help"},
+        {Edit::CHANGE_NAME, "Change Style &Name..."},
+        {Edit::UNSORTED, "&Unsorted"},
+        {Edit::BY_AUTHOR, "&Author"},
+        {Edit::BY_JOURNAL, "&Journal"},
+        {Edit::BY_YEAR, "&Year"},
+        {Edit::ADD_PERIODS, "Add &periods to"},
+        {Edit::HANGING_INDENT, "&Indent after"},
+        {Edit::SEQUENTIAL, "S&equential #s"},
+        {Edit::AUTHOR_YEAR, "Autho&r && year"},
+        {Edit::SAVE, "&Save"},
+        {Edit::CANCEL, "Cancel"},
+        {Edit::HELP, "&Help"},
     };
     for (auto [id, text] : texts) EXPECT_EQ(controlOf<QAbstractButton>(edit, id)->text(), text);
     EXPECT_TRUE(controlOf<QPushButton>(edit, Edit::SAVE)->isDefault());
@@ -465,8 +484,8 @@ TEST_F(StyleDialogs, EditShowsEveryControlOverTheSelectedStyle) {
               templateOf(apa, CitationType::Journal).text);
     EXPECT_EQ(textOf(controlOf<QWidget>(edit, Edit::CONNECTOR)).toStdString(), "&");
     EXPECT_EQ(controlOf<QLineEdit>(edit, Edit::CONNECTOR)->maxLength(), 10);
-    auto* bibliography = qobject_cast<QGroupBox*>(
-        controlOf<QWidget>(edit, Edit::UNSORTED)->parentWidget());
+    auto* bibliography =
+        qobject_cast<QGroupBox*>(controlOf<QWidget>(edit, Edit::UNSORTED)->parentWidget());
     ASSERT_NE(bibliography, nullptr);
     EXPECT_EQ(bibliography->title(), "Bibliography");
     EXPECT_EQ(controlOf<QWidget>(edit, Edit::HANGING_INDENT)->parentWidget(), bibliography);
@@ -491,8 +510,7 @@ TEST_F(StyleDialogs, SwitchingTypesKeepsTheTextAndSaveWritesTheButtons) {
     type->setFocus();
     QTest::keyClick(type, Qt::Key_Up);  // Book
     EXPECT_EQ(type->currentIndex(), 1);
-    EXPECT_EQ(textOf(templateEdit).toStdString(),
-              templateOf(stored(5), CitationType::Book).text);
+    EXPECT_EQ(textOf(templateEdit).toStdString(), templateOf(stored(5), CitationType::Book).text);
     EXPECT_EQ(textOf(controlOf<QWidget>(edit, Edit::COMMENTS)), "typed");
     QTest::keyClick(type, Qt::Key_Down);  // Journal again
     EXPECT_EQ(textOf(templateEdit), "\\~\\T\\~ in \\J, by \\1\\/");
@@ -513,8 +531,8 @@ TEST_F(StyleDialogs, SwitchingTypesKeepsTheTextAndSaveWritesTheButtons) {
   EXPECT_EQ(templateOf(saved, CitationType::Journal).text, "\\~\\T\\~ in \\J, by \\1\\/");
   EXPECT_EQ(state.currentStyle, saved);
 
-  const std::pair<int, int> sorts[] = {{Edit::BY_JOURNAL, 3}, {Edit::BY_YEAR, 2},
-                                       {Edit::BY_AUTHOR, 1}};
+  const std::pair<int, int> sorts[] = {
+      {Edit::BY_JOURNAL, 3}, {Edit::BY_YEAR, 2}, {Edit::BY_AUTHOR, 1}};
   for (auto [radio, code] : sorts) {
     whenModal([radio = radio](QWidget* edit) {
       click(edit, radio);

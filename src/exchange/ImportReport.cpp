@@ -1,0 +1,42 @@
+#include "exchange/ImportReport.h"
+
+namespace quorvex {
+
+void ImportReport::skip(std::size_t line, std::string reason) {
+  ++skipped;
+  notes.push_back({ImportNote::Kind::Skipped, line, 0, std::move(reason)});
+}
+
+void ImportReport::noteUnplaced(std::string_view name) {
+  for (UnplacedField& field : unplaced) {
+    if (field.name == name) {
+      ++field.records;
+      return;
+    }
+  }
+  unplaced.push_back({std::string(name), 1});
+}
+
+std::vector<std::string> ImportReport::describe() const {
+  std::vector<std::string> lines;
+  if (readAsWindows1252) {
+    lines.push_back("the file is not UTF-8 and was read as Windows-1252");
+  }
+  for (const ImportNote& note : notes) {
+    std::string line = "line " + std::to_string(note.line) + ": ";
+    if (note.kind == ImportNote::Kind::Skipped) line += "skipped: ";
+    lines.push_back(line + note.text);
+  }
+  if (!unplaced.empty()) {
+    std::string line = "not kept (no field for them):";
+    for (std::size_t i = 0; i < unplaced.size(); ++i) {
+      line += (i == 0 ? " " : ", ") + unplaced[i].name + " in " +
+              std::to_string(unplaced[i].records) +
+              (unplaced[i].records == 1 ? " record" : " records");
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,52 @@
+// What the reading of a RIS, BibTeX or CSL JSON file made of it: how many references it handed
+// on, the records it had to skip and where they are, and every change it made to fit a field
+// into the reference (characters Windows-1252 lacks, fields longer than the reference holds).
+// Nothing is changed or left out without a note here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+struct ImportNote {
+  enum class Kind {
+    Skipped,    // a record that could not be read: nothing of it was imported
+    Changed,    // characters Windows-1252 lacks were replaced or left out
+    Shortened,  // a field was longer than the reference holds: what fits was kept
+  };
+  Kind kind;
+  std::size_t line = 0;  // where the record begins; for a skipped record, where the fault is
+  char field = 0;        // the field's letter; 0 for a skipped record
+  std::string text;      // what happened, in UTF-8: "the title (T) has 240 characters; ..."
+};
+
+// A field of the file that the reference has no place for, and in how many records it was.
+struct UnplacedField {
+  std::string name;
+  std::size_t records = 0;
+};
+
+struct ImportReport {
+  std::size_t read = 0;               // references handed on
+  std::size_t skipped = 0;            // records not imported
+  std::size_t charactersChanged = 0;  // in all fields of all references
+  std::size_t fieldsShortened = 0;
+  bool readAsWindows1252 = false;  // the file was not UTF-8 and was read as Windows-1252
+  bool stopped = false;            // the receiver of the references asked to stop
+  std::vector<ImportNote> notes;   // in the order of the file
+  std::vector<UnplacedField> unplaced;
+
+  // A record that could not be read, and why ("no closing brace").
+  void skip(std::size_t line, std::string reason);
+  // One more record held the field `name`, which the reference has no place for.
+  void noteUnplaced(std::string_view name);
+
+  // The notes as lines for people: "line 12: skipped: no closing brace", "line 40: the title
+  // (T) ...", then one line for the fields no reference keeps.
+  std::vector<std::string> describe() const;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,343 @@
+#include "output/ManuscriptSource.h"
+
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "output/CitationCodes.h"
+#include "output/ManuscriptCitation.h"
+#include "output/OutputFile.h"
+#include "output/WordPerfectFunctions.h"
+
+namespace quorvex {
+namespace {
+
+constexpr std::string_view kNewExtension = "NEW";
+
+// Where the name proper begins, after the last folder separator.
+std::size_t nameStart(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The position of the dot that starts the extension, or npos.
+std::size_t extensionDot(std::string_view path) {
+  std::size_t start = nameStart(path);
+  std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot <= start ? std::string_view::npos : dot;
+}
+
+// A manuscript whose new version would have its own name (in any case, for file systems that
+// ignore it).
+bool namedLikeNewVersion(std::string_view manuscript) {
+  std::size_t dot = extensionDot(manuscript);
+  if (dot == std::string_view::npos) return false;
+  std::string_view extension = manuscript.substr(dot + 1);
+  if (extension.size() != kNewExtension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if ((extension[i] & ~0x20) != kNewExtension[i]) return false;
+  }
+  return true;
+}
+
+// A name beside the new version for writing it, one that is not taken.
+std::optional<std::string> temporaryName(FileSystem& fileSystem, const std::string& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + ".tmp" + (attempt ? std::to_string(attempt) : "");
+    if (!fileSystem.exists(name)) return name;
+  }
+  return std::nullopt;
+}
+
+void cannotRead(Platform& platform, std::string_view manuscript) {
+  platform.message("Could not read the manuscript.", manuscript, MessageIcon::Stop);
+}
+
+// The citation that replaces each code, in the manuscript's bytes; each reference's is made
+// once.
+class Citations {
+ public:
+  Citations(OutputState& state, Database& database, const CitationMarkup& markup,
+            const BibliographyList& list, unsigned validCodes)
+      : state_(state),
+        database_(database),
+        markup_(markup),
+        byNumber_(state.currentStyle.citationMode() == 1) {
+    // Every number is in the list once, so the first validCodes entries are all of them.
+    const auto& entries = list.entries();
+    std::size_t listed = std::min<std::size_t>(entries.size(), validCodes);
+    for (std::size_t i = 0; i < listed; ++i) {
+      position_.emplace(entries[i].number, static_cast<unsigned>(i + 1));
+    }
+    markup_.append(invalid_, invalidCitation());
+  }
+
+  const std::string& of(std::uint16_t number) {
+    // A code of a reference the scan did not collect (the manuscript changed since) has no
+    // place in the bibliography: it is marked like an invalid one.
+    auto listed = position_.find(number);
+    if (number == 0 || number > database_.count() || listed == position_.end()) return invalid_;
+    auto [made, added] = made_.try_emplace(number);
+    if (!added) return made->second;
+    CitationText citation;
+    if (byNumber_) {
+      citation = numberCitation(listed->second);
+    } else {
+      state_.currentRefNum = number;
+      database_.readRecord("AY");
+      citation = authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
+    }
+    markup_.append(made->second, citation);
+    return made->second;
+  }
+
+ private:
+  OutputState& state_;
+  Database& database_;
+  const CitationMarkup& markup_;
+  bool byNumber_;
+  std::unordered_map<std::uint16_t, unsigned> position_;
+  std::unordered_map<std::uint16_t, std::string> made_;
+  std::string invalid_;
+};
+
+}  // namespace
+
+std::string newVersionName(std::string_view manuscript) {
+  std::size_t dot = extensionDot(manuscript);
+  std::string name(manuscript.substr(0, dot));
+  name += '.';
+  name += kNewExtension;
+  return name;
+}
+
+ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
+                                    std::string_view name, std::string& head) {
+  head.assign(kManuscriptHeadSize, '\0');
+  std::ptrdiff_t got = file.seek(0) ? file.read(head.data(), head.size()) : -1;
+  if (got < 0 || !file.seek(0)) {
+    cannotRead(platform, name);
+    return ManuscriptCheck::Unreadable;
+  }
+  head.resize(static_cast<std::size_t>(got));
+  if (auto refusal = signatureRefusal(kind, head)) {
+    platform.message(*refusal, "wpInputFilename");
+    return ManuscriptCheck::Refused;
+  }
+  return ManuscriptCheck::Accepted;
+}
+
+ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
+                                   Database& database)
+    : state_(state), platform_(platform), fileSystem_(fileSystem), database_(database) {}
+
+void ManuscriptSource::attachTo(BibliographyRun& run) {
+  run.setManuscriptSource([this](BibliographyRun& r) { scanManuscript(r); });
+}
+
+std::string ManuscriptSource::newVersionName() const {
+  return quorvex::newVersionName(state_.manuscriptFileName);
+}
+
+void ManuscriptSource::readFailed() { cannotRead(platform_, state_.manuscriptFileName); }
+
+std::unique_ptr<File> ManuscriptSource::openManuscript(ManuscriptKind kind, std::string& head,
+                                                       ReplaceResult& failure) {
+  const std::string& name = state_.manuscriptFileName;
+  failure = ReplaceResult::NotFound;
+  if (!fileSystem_.exists(name)) {
+    platform_.message("Manuscript can't be found.", name);
+    return nullptr;
+  }
+  // Only read: a manuscript the user may not change still has its codes.
+  failure = ReplaceResult::Failed;
+  std::unique_ptr<File> file = fileSystem_.open(name, OpenMode::Read);
+  if (!file) {
+    readFailed();
+    return nullptr;
+  }
+  switch (checkManuscriptType(*file, kind, platform_, name, head)) {
+    case ManuscriptCheck::Accepted: return file;
+    case ManuscriptCheck::Refused: failure = ReplaceResult::Refused; break;
+    case ManuscriptCheck::Unreadable: break;
+  }
+  return nullptr;
+}
+
+void ManuscriptSource::scanManuscript(BibliographyRun& run) {
+  validCodes_ = 0;
+  offered_ = false;
+  replacement_.reset();
+  const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
+  std::string head;
+  ReplaceResult failure;
+  std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
+  std::optional<std::uint64_t> size = manuscript ? manuscript->size() : std::nullopt;
+  if (manuscript && !size) readFailed();
+  if (!size) {
+    run.setOutcome(BibliographyResult::NoManuscript);
+    return;
+  }
+  const ManuscriptRegion region = scanRegion(kind, head, *size);
+  const unsigned count = database_.count();
+
+  bool readable = true;
+  bool collected = run.collecting([&] {
+    ManuscriptChunks chunks(*manuscript, region.start);
+    std::uint64_t left = region.length;
+    ManuscriptChunks::Chunk chunk;
+    do {
+      chunk = chunks.next();
+      CitationCode code;
+      for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
+           at = findCitationCode(chunk.bytes, at + code.length, code)) {
+        if (code.number < 1 || code.number > count) continue;
+        // A reference cited before is in the list already: reading it again would only be
+        // dropped.
+        if (!run.bibliographyList().contains(code.number)) {
+          run.collectReference(code.number, validCodes_);
+        }
+        ++validCodes_;
+      }
+      left -= std::min<std::uint64_t>(left, chunk.bytes.size());
+    } while (chunk.full && left > 0 && !run.stopRequested());
+    readable = !chunks.failed();
+  });
+  manuscript.reset();
+  if (!collected) return;
+  if (!readable) {
+    readFailed();
+    run.setOutcome(BibliographyResult::NoManuscript);
+    return;
+  }
+  run.formatList();
+
+  if (!replacesCodes(kind)) return;
+  offered_ = true;
+  if (platform_.message("Do you wish to replace codes in your manuscript\nwith citations?",
+                        "Replace Codes", MessageIcon::None,
+                        MessageButtons::YesNo) == MessageAnswer::Yes) {
+    replacement_ = replaceCitationCodes(run.bibliographyList(), validCodes_);
+  }
+}
+
+ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& list,
+                                                     unsigned validCodes) {
+  const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
+  std::unique_ptr<CitationMarkup> markup = citationMarkupFor(kind);
+  if (!markup) return ReplaceResult::Refused;
+  const std::string& name = state_.manuscriptFileName;
+  std::string head;
+  ReplaceResult failure;
+  std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
+  if (!manuscript) return failure;
+  const std::optional<std::uint64_t> size = manuscript->size();
+  if (!size) {
+    readFailed();
+    return ReplaceResult::Failed;
+  }
+  const ManuscriptRegion region = scanRegion(kind, head, *size);
+
+  const std::string target = newVersionName();
+  if (namedLikeNewVersion(name) || fileSystem_.sameFile(name, target)) {
+    platform_.message(
+        "The new version of this manuscript would take the manuscript's own name.\nGive the "
+        "manuscript another extension than .NEW to replace its codes.",
+        name, MessageIcon::Exclamation);
+    return ReplaceResult::Refused;
+  }
+  // The old version goes only when the new one takes its place.
+  if (fileSystem_.exists(target) &&
+      platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
+                        "delete it",
+                        target, MessageIcon::None, MessageButtons::OkCancel) != MessageAnswer::Ok) {
+    return ReplaceResult::Kept;
+  }
+
+  const auto writeFailed = [&] {
+    platform_.message(
+        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
+        "Write Error", MessageIcon::Stop);
+    return ReplaceResult::Failed;
+  };
+  std::optional<std::string> temporary = temporaryName(fileSystem_, target);
+  std::unique_ptr<File> created =
+      temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
+  if (!created) return writeFailed();
+
+  bool readable = true;
+  bool written = false;
+  try {
+    OutputFile out(std::move(created), *temporary, 'b');
+    Citations citations(state_, database_, *markup, list, validCodes);
+    // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
+    // are: codes count only where the scan looked for them.
+    std::vector<char> block(64 * 1024);
+    readable = manuscript->seek(0);
+    for (std::uint64_t left = region.start; left > 0 && readable;) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      std::ptrdiff_t got = manuscript->read(block.data(), want);
+      readable = got == static_cast<std::ptrdiff_t>(want);
+      if (readable) out.write(std::string_view(block.data(), want));
+      left -= want;
+    }
+    if (readable) {
+      // A WordPerfect document is put together whole, so that the functions holding replaced
+      // text (footnotes, headers) can have their sizes put right; other kinds go straight out.
+      const bool wordPerfect = kind == ManuscriptKind::WordPerfect;
+      std::string area;
+      std::vector<TextReplacement> pieces;
+      if (wordPerfect) area.reserve(static_cast<std::size_t>(region.length));
+      ManuscriptChunks chunks(*manuscript, region.start);
+      ManuscriptChunks::Chunk chunk;
+      do {
+        chunk = chunks.next();
+        std::size_t copied = 0;
+        CitationCode code;
+        for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
+             at = findCitationCode(chunk.bytes, copied, code)) {
+          if (wordPerfect) {
+            pieces.push_back({area.size() + at, code.length, citations.of(code.number)});
+          } else {
+            out.write(chunk.bytes.substr(copied, at - copied));
+            out.write(citations.of(code.number));
+          }
+          copied = at + code.length;
+        }
+        if (wordPerfect) {
+          area += chunk.bytes;
+        } else {
+          out.write(chunk.bytes.substr(copied));
+        }
+      } while (chunk.full && !out.failed());
+      readable = !chunks.failed();
+      if (wordPerfect && readable) out.write(replaceInWordPerfectArea(area, pieces));
+    }
+    written = out.close();
+  } catch (const std::bad_alloc&) {
+    fileSystem_.remove(*temporary);
+    platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
+                      MessageIcon::Stop);
+    return ReplaceResult::Failed;
+  }
+  if (!readable) {
+    fileSystem_.remove(*temporary);
+    readFailed();
+    return ReplaceResult::Failed;
+  }
+  if (!written || !fileSystem_.rename(*temporary, target)) {
+    fileSystem_.remove(*temporary);
+    return writeFailed();
+  }
+  return ReplaceResult::Written;
+}
+
+std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
+                                                         Platform& platform, FileSystem& fileSystem,
+                                                         Database& database) {
+  auto source = std::make_shared<ManuscriptSource>(state, platform, fileSystem, database);
+  source->attachTo(run);
+  return source;
+}
+
+}  // namespace quorvex

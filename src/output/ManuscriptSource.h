@@ -1,0 +1,109 @@
+// The manuscript source of a bibliography run: the references cited in a manuscript by citation
+// codes (CitationCodes.h), and the manuscript's new version, in which every code is replaced by
+// its citation (ManuscriptCitation.h): the author and year of the reference, or its number in
+// the bibliography, as the current style's citation mode says.
+//
+// The manuscript is named by manuscriptFileName; the chosen word processor says what kind of
+// file it is (ManuscriptKind.h). It is only ever read. Its new version has the same name with
+// the extension ".NEW"; it is written under a temporary name and takes its own name only when
+// complete, so a failure never leaves half a new version behind.
+//
+// Typical use, for a run whose bibliographySource is 'W':
+//
+//   ManuscriptSource manuscript(state, platform, fileSystem, database);
+//   manuscript.attachTo(run);
+//   run.runBibliography();
+//   if (manuscript.replacement() == ReplaceResult::Written) ... manuscript.newVersionName() ...
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Database.h"
+#include "output/BibliographyRun.h"
+#include "output/ManuscriptKind.h"
+#include "output/OutputState.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+namespace quorvex {
+
+enum class ReplaceResult {
+  Written,   // the new version is complete under its name
+  NotFound,  // the manuscript is no longer there
+  Refused,   // not a manuscript whose codes can be replaced (wrong kind, Word, named .NEW)
+  Kept,      // a new version was there already and the user kept it; nothing was written
+  Failed,    // the manuscript could not be read or the new version not written; nothing of it
+             // was left behind
+};
+
+// The name of a manuscript's new version: the same folder and name, and the extension ".NEW"
+// in place of the name's own (PAPER.WP5 gives PAPER.NEW, PAPER gives PAPER.NEW). Folders may be
+// separated by "/" or "\"; a dot that begins a name starts no extension.
+std::string newVersionName(std::string_view manuscript);
+
+enum class ManuscriptCheck { Accepted, Refused, Unreadable };
+
+// Reads the start of an open manuscript into head (kManuscriptHeadSize bytes, fewer for a short
+// file) and checks its kind's signature. Refused: the refusal message was shown (caption
+// "wpInputFilename"); Unreadable: "Could not read the manuscript." (caption: name). When it is
+// accepted, the file is at its start again.
+ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
+                                    std::string_view name, std::string& head);
+
+class ManuscriptSource {
+ public:
+  // All of them must outlive the source.
+  ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
+                   Database& database);
+
+  // Makes scanManuscript the run's manuscript step.
+  void attachTo(BibliographyRun& run);
+
+  // The step: collects the references of the manuscript's valid codes into the run's list,
+  // formats them, and then (not for Word) asks "Do you wish to replace codes in your
+  // manuscript\nwith citations?" (caption "Replace Codes"); on Yes it writes the new version.
+  // A missing manuscript ("Manuscript can't be found.", caption the name), one of the wrong
+  // kind or one that cannot be read ends the step with the run's outcome NoManuscript.
+  void scanManuscript(BibliographyRun& run);
+
+  // Writes the new version, with the citations of the references in list; validCodes is the
+  // number of valid codes the scan found. When the new version exists the user is asked "The
+  // new version of the manuscript already exists;\n choose 'OK' to delete it" (OK and Cancel,
+  // caption its name). Every failure is told to the user.
+  ReplaceResult replaceCitationCodes(const BibliographyList& list, unsigned validCodes);
+
+  // After a step: the valid codes found, and what became of the new version (nullopt when it
+  // was not offered or the user said No).
+  unsigned validCodes() const { return validCodes_; }
+  bool replacementOffered() const { return offered_; }
+  std::optional<ReplaceResult> replacement() const { return replacement_; }
+  // The name of the manuscript's new version.
+  std::string newVersionName() const;
+
+ private:
+  // The manuscript, open for reading, with its first bytes in head; null, after telling the
+  // user, with the reason in failure (NotFound, Refused or Failed).
+  std::unique_ptr<File> openManuscript(ManuscriptKind kind, std::string& head,
+                                       ReplaceResult& failure);
+  void readFailed();
+
+  OutputState& state_;
+  Platform& platform_;
+  FileSystem& fileSystem_;
+  Database& database_;
+  unsigned validCodes_ = 0;
+  bool offered_ = false;
+  std::optional<ReplaceResult> replacement_;
+};
+
+// A manuscript source made for one run and attached to it, for the Create Bibliography command
+// (BibliographyLinks::manuscriptSource); the caller keeps it until the run has ended.
+std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
+                                                         Platform& platform,
+                                                         FileSystem& fileSystem,
+                                                         Database& database);
+
+}  // namespace quorvex
