@@ -45,9 +45,14 @@ std::string listCommand(CoreState& state, Platform& platform, Database& db) {
   list.dbNums = std::make_unique<DbNums>();
   list.dbNums->reserve(db.count());
   for (unsigned n = 1; n <= db.count(); ++n) list.dbNums->add(static_cast<std::int32_t>(n));
-  list.ViewReferencesBy(CM_VIEWNUMBER, VR_GIVEN, true);
+  // Each line printed as it is made, as qrvex's printer takes them.
   std::string out;
-  list.appendLinesAsUtf8(out, 0, list.lineCount());
+  out.reserve(std::size_t{db.count()} * (kListLineLength + 1));
+  list.lineSink = [&out](std::string_view line) {
+    appendAnsiAsUtf8(out, line);
+    out += '\n';
+  };
+  list.ViewReferencesBy(CM_VIEWNUMBER, VR_GIVEN, true);
   return out;
 }
 

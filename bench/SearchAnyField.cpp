@@ -53,9 +53,13 @@ std::optional<std::string> searchCommand(CoreState& state, Platform& platform,
   settings.searchText = kText;
   ReferenceList window(state, platform, db);
   window.matchesTexts = SearchMatcher(settings);
-  window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
+  // Each line printed as it is made, as qrvex's printer takes them.
   std::string out;
-  window.appendLinesAsUtf8(out, 0, window.lineCount());
+  window.lineSink = [&out](std::string_view line) {
+    appendAnsiAsUtf8(out, line);
+    out += '\n';
+  };
+  window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
   return out;
 }
 

@@ -89,6 +89,26 @@ void printLines(const ReferenceList& list, std::ostream& out) {
   }
 }
 
+LinePrinter::LinePrinter(ReferenceList& list, std::ostream& out) : list_(list), out_(out) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  buffer_.reserve(kBlock + 4 * kListLineLength);
+  list_.lineSink = [this](std::string_view line) {
+    appendAnsiAsUtf8(buffer_, line);
+    buffer_ += '\n';
+    if (buffer_.size() >= kBlock) flush();
+  };
+}
+
+LinePrinter::~LinePrinter() {
+  list_.lineSink = nullptr;
+  flush();
+}
+
+void LinePrinter::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {
   const FieldInfo* info = fieldInfo(letter);
   if (!info) return std::string("there is no field ") + letter;

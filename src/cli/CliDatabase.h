@@ -41,6 +41,23 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text);
 // Prints a list's lines in UTF-8, one a line.
 void printLines(const ReferenceList& list, std::ostream& out);
 
+// Prints the lines of a list's fills as they are made, in UTF-8, one a line, a block at a time;
+// the list keeps none of them. What is left is printed when the printer goes.
+class LinePrinter {
+ public:
+  LinePrinter(ReferenceList& list, std::ostream& out);
+  ~LinePrinter();
+  LinePrinter(const LinePrinter&) = delete;
+  LinePrinter& operator=(const LinePrinter&) = delete;
+
+  void flush();
+
+ private:
+  ReferenceList& list_;
+  std::ostream& out_;
+  std::string buffer_;
+};
+
 // Puts a UTF-8 text into field letter of record. Empty on success; otherwise the reason,
 // naming the field, with the field unchanged.
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8);

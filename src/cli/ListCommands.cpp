@@ -36,11 +36,13 @@ int runList(Invocation& invocation) {
 
   ReferenceList list(invocation.state, invocation.platform, *database);
   list.dbNums = std::make_unique<DbNums>();
+  list.dbNums->reserve(database->count());
   for (unsigned n = 1; n <= database->count(); ++n) list.dbNums->add(static_cast<std::int32_t>(n));
   for (unsigned n : marked) (*list.dbNums)[n - 1].mark = 1;
-  list.ViewReferencesBy(*order, VR_GIVEN, true);
-  std::ostream& out = invocation.io.out;
-  printLines(list, out);
+  {
+    LinePrinter printer(list, invocation.io.out);
+    list.ViewReferencesBy(*order, VR_GIVEN, true);
+  }
   return invocation.state.listFilled ? kExitOk : kExitFailed;
 }
 

@@ -46,13 +46,20 @@ int runSearch(Invocation& invocation) {
   state.caseSensitive = invocation.has("--case");
   ReferenceList window(state, invocation.platform, *database);
   window.matchesTexts = SearchMatcher(state);
-  window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
-
   std::ostream& out = invocation.io.out;
-  if (invocation.has("--numbers")) {
+  const bool numbers = invocation.has("--numbers");
+  {
+    // The lines are printed as they are made; with --numbers they are not wanted at all.
+    std::optional<LinePrinter> printer;
+    if (numbers) {
+      window.lineSink = [](std::string_view) {};
+    } else {
+      printer.emplace(window, out);
+    }
+    window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
+  }
+  if (numbers) {
     for (const dbNumsClass& entry : *window.dbNums) out << entry.number << '\n';
-  } else {
-    printLines(window, out);
   }
   if (window.dbNums->empty()) {
     invocation.platform.message("No matching references were found.", "Search Results",

@@ -1,5 +1,6 @@
 #include "core/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -155,20 +156,40 @@ std::string ansiToUtf8(std::string_view ansi) {
 }
 
 void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
+  // A piece at a time through a buffer, which goes onto out in one append: eight ASCII bytes at
+  // once while there are, each other letter its two or three bytes from the table.
+  constexpr std::size_t kPiece = 256;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  char buffer[kPiece * 3 + 8];
   const char* p = ansi.data();
   std::size_t left = ansi.size();
   while (left > 0) {
-    std::size_t ascii = asciiPrefix(p, left);
-    out.append(p, ascii);
-    p += ascii;
-    left -= ascii;
-    // A stretch of letters from 0x80 up, each its two or three bytes.
-    while (left > 0 && static_cast<unsigned char>(*p) >= 0x80) {
-      const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*p) - 0x80];
-      out.append(form.bytes, form.length);
-      ++p;
-      --left;
+    const std::size_t n = std::min(left, kPiece);
+    char* q = buffer;
+    std::size_t i = 0;
+    while (i < n) {
+      if (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (!(w & kHigh)) {
+          std::memcpy(q, &w, sizeof w);
+          q += 8;
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(p[i++]);
+      if (c < 0x80) {
+        *q++ = static_cast<char>(c);
+      } else {
+        const Utf8Form& form = kUtf8Forms[c - 0x80];
+        std::memcpy(q, form.bytes, 3);
+        q += form.length;
+      }
     }
+    out.append(buffer, static_cast<std::size_t>(q - buffer));
+    p += n;
+    left -= n;
   }
 }
 

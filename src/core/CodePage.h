@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvex {
 
@@ -39,19 +42,46 @@ void ansiToOemInPlace(char* text, std::size_t length);
 void oemToAnsiInPlace(char* text, std::size_t length);
 std::string ansiToOem(std::string_view text);
 std::string oemToAnsi(std::string_view text);
-// The same for a few bytes at a time (a field, a column), inline: eight at a time while they
-// are ASCII, then through the table. to and from must not overlap.
+// The same for a few bytes at a time (a field, a column), inline: sixteen or eight at a time,
+// as they are while they are ASCII, otherwise through the table. to and from must not overlap.
 inline void copyOemAsAnsi(char* to, const char* from, std::size_t length) {
+  auto convert = [&](std::size_t k, std::size_t n) {
+    for (std::size_t end = k + n; k < end; ++k) {
+      to[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(from[k])]);
+    }
+  };
   std::size_t k = 0;
+#if defined(__SSE2__)
+  if (length >= 16) {
+    for (; k + 16 <= length; k += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      if (_mm_movemask_epi8(chunk) != 0) {
+        convert(k, 16);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), chunk);
+      }
+    }
+    if (k == length) return;
+    // The last few: the sixteen that end the text again, when they are ASCII.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16));
+    if (_mm_movemask_epi8(last) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16), last);
+    } else {
+      convert(k, length - k);
+    }
+    return;
+  }
+#endif
   for (; k + 8 <= length; k += 8) {
     std::uint64_t w;
     std::memcpy(&w, from + k, sizeof w);
-    if (w & 0x8080808080808080ull) break;
-    std::memcpy(to + k, &w, sizeof w);
+    if (w & 0x8080808080808080ull) {
+      convert(k, 8);
+    } else {
+      std::memcpy(to + k, &w, sizeof w);
+    }
   }
-  for (; k < length; ++k) {
-    to[k] = static_cast<char>(kOemToAnsiBytes[static_cast<unsigned char>(from[k])]);
-  }
+  convert(k, length - k);
 }
 
 // Copies length bytes from from to to (which may be the same place), converting them.

@@ -148,6 +148,8 @@ std::size_t countZeroBytes(const std::uint8_t* data, std::size_t n) {
 
 // The fields a selection of letters names, as bits by index.
 unsigned selectedFields(std::string_view selection) {
+  // Nearly every read asks for all ten.
+  if (selection == fieldLetters) return (1u << fieldLetters.size()) - 1;
   unsigned wanted = 0;
   for (char c : selection) {
     auto i = fieldLetters.find(static_cast<char>(ansiToUpper(static_cast<unsigned char>(c))));

@@ -98,9 +98,13 @@ void ReferenceList::appendLinesAsUtf8(std::string& out, std::size_t first, std::
 }
 
 bool ReferenceList::appendLine(std::string_view text) {
+  std::size_t n = std::min(text.size(), kListLineLength);
+  if (lineSink) {
+    lineSink(text.substr(0, n));
+    return true;
+  }
   if (lines_.size() >= lineCapacity) return false;
   Line& line = lines_.emplace_back();
-  std::size_t n = std::min(text.size(), kListLineLength);
   std::memcpy(line.data(), text.data(), n);
   line[n] = '\0';
   return true;
@@ -108,8 +112,8 @@ bool ReferenceList::appendLine(std::string_view text) {
 
 bool ReferenceList::appendLine(const RecordTexts& texts, const dbNumsClass& entry) {
   const auto number = static_cast<unsigned>(entry.number);
-  if (number > 99999) {
-    // Longer than a line: cut, as any text put into a line is.
+  if (number > 99999 || lineSink) {
+    // Made aside: handed on, or longer than a line and cut, as any text put into a line is.
     char longer[kListLineLength + 16];
     return appendLine(
         std::string_view(longer, formatListLine(texts, number, order, entry.mark != 0, longer)));

@@ -80,6 +80,9 @@ class ReferenceList {
   // A search test on a reference's texts, which the list reads for it; used instead of
   // matchesSearch when set.
   std::function<bool(const RecordTexts&)> matchesTexts;
+  // When set, every line the list builds goes to it as it is made, and the list keeps none
+  // (qrvex prints a fill's lines as they come, without holding them all).
+  std::function<void(std::string_view)> lineSink;
 
   // Fills (with build) and shows the list in an ordering. Without VR_GIVEN a build takes every
   // reference, or with VR_SEARCH those matchesSearch accepts. Sets state.listFilled: false when

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -33,7 +36,7 @@ void insertSubstring(std::string& target, std::string_view source, std::size_t t
 // number keeps them: callers read the result as signed or unsigned.
 std::uint16_t leadingNumber16(std::string_view text);
 
-// The position of the first c in text from `from` on, or text's length when there is none. Eight
+// The position of the first c in text from `from` on, or text's length when there is none. Many
 // characters at a time, inline: the formatting looks for backslashes in stretches too short for
 // a call to pay.
 inline std::size_t findChar(std::string_view text, std::size_t from, char c) {
@@ -42,6 +45,25 @@ inline std::size_t findChar(std::string_view text, std::size_t from, char c) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor compares them at once; in a text of sixteen or more,
+  // the last few are looked at in the sixteen that end the text.
+  if (n >= 16) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    auto hitsAt = [&](std::size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    };
+    for (; i + 16 <= n; i += 16) {
+      if (const unsigned hits = hitsAt(i)) {
+        return i + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+    }
+    if (i >= n) return n;
+    const unsigned hits = hitsAt(n - 16) >> (i - (n - 16));
+    return hits ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, sizeof w);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/FieldText.h"
 #include "core/TextHelpers.h"
@@ -17,6 +21,34 @@ constexpr char kQuote = '"';
 constexpr std::array<char, kAttributeKinds> kAttributeCodes = {'_', 'B', '~', 'S', '^'};
 
 bool isBreakCharacter(char c) { return c == ' ' || c == '-' || c == ';'; }
+
+// The position of the last break character in [begin, end) of text; npos when there is none.
+std::size_t lastBreakIn(std::string_view text, std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    // Sixteen at a time from the end back.
+    const __m128i space = _mm_set1_epi8(' '), hyphen = _mm_set1_epi8('-'),
+                  semicolon = _mm_set1_epi8(';');
+    while (end > begin) {
+      const std::size_t base = end >= 16 ? end - 16 : 0;
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base));
+      const __m128i breaks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, hyphen)),
+                       _mm_cmpeq_epi8(chunk, semicolon));
+      auto found = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+      if (end - base < 16) found &= (1u << (end - base)) - 1;
+      if (base < begin) found &= ~((1u << (begin - base)) - 1);
+      if (found) return base + 31 - static_cast<std::size_t>(std::countl_zero(found));
+      end = base;
+    }
+    return std::string_view::npos;
+  }
+#endif
+  for (std::size_t j = end; j > begin;) {
+    if (isBreakCharacter(text[--j])) return j;
+  }
+  return std::string_view::npos;
+}
 
 bool isLineBreakAt(std::string_view text, std::size_t i) {
   return i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '/';
@@ -227,6 +259,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     std::size_t q = pos;
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
+    bool codes = false;  // whether a backslash lies in what the line may take
     // The line's last break character is wanted only when it is cut at the width: the stretches
     // of text it may lie in are noted and searched then, from the last one back.
     struct Stretch {
@@ -238,14 +271,16 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     auto lastNotedBreak = [&]() {
       for (std::size_t i = stretchCount; i > 0; --i) {
         const Stretch& stretch = stretches[i - 1];
-        for (std::size_t j = stretch.end; j > stretch.begin;) {
-          if (isBreakCharacter(rest[--j])) return j;
+        if (std::size_t j = lastBreakIn(rest, stretch.begin, stretch.end);
+            j != std::string_view::npos) {
+          return j;
         }
       }
       return std::string::npos;
     };
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
+        codes = true;
         const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
         if (coded == '/') break;
         if (coded == '\\') {
@@ -257,8 +292,10 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       }
       // A stretch of text up to the next backslash, as much of it as fits: its last break
       // character that has two counted characters before it is the line's last so far.
-      const std::size_t take =
-          std::min(findChar(rest, q, '\\') - q, static_cast<std::size_t>(width - count));
+      // Only as far as the line can reach is looked at, not the whole of the rest.
+      const std::size_t room = static_cast<std::size_t>(width - count);
+      const std::string_view reach = rest.substr(0, std::min(rest.size(), q + room));
+      const std::size_t take = findChar(reach, q, '\\') - q;
       const std::size_t lowest = q + static_cast<std::size_t>(count >= 2 ? 0 : 2 - count);
       if (stretchCount == stretches.size()) {
         if (std::size_t found = lastNotedBreak(); found != std::string::npos) {
@@ -273,7 +310,11 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     }
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
-    if (count >= width) q = afterCodes(rest, q);
+    if (count >= width) {
+      const std::size_t after = afterCodes(rest, q);
+      codes |= after != q;
+      q = after;
+    }
 
     bool hasBreak = false;
     constexpr char breakCharacter = ' ';
@@ -321,7 +362,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
     bool anyOpen = false;
-    for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+    for (std::size_t i = codes ? findChar(line, 0, '\\') : line.size(); i + 1 < line.size();
          i = findChar(line, i + 1, '\\')) {
       int kind = attributeOfCode(line[++i]);
       if (kind >= 0) {
@@ -347,7 +388,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       line = line_;
     }
 
-    outputLine(line);
+    outputLine(line, codes);
     countLine();
 
     if (reopenLength > 0 && next < rest.size()) {
@@ -364,8 +405,15 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   }
 }
 
-void FormattingEngine::outputLine(std::string_view line) {
+void FormattingEngine::outputLine(std::string_view line, bool codes) {
   for (OutputDestination* d : destinations_) d->beginLine();
+  if (!codes) {
+    if (!line.empty()) {
+      for (OutputDestination* d : destinations_) d->writeRun(line);
+    }
+    for (OutputDestination* d : destinations_) d->endLine();
+    return;
+  }
   std::size_t runStart = 0;
   auto flushRun = [&](std::size_t end) {
     if (end <= runStart) return;

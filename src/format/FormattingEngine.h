@@ -65,7 +65,9 @@ class FormattingEngine {
   int lineWidth() const;
 
  private:
-  void outputLine(std::string_view line);
+  // Sends a line to the destinations; codes false says that it holds no backslash, so that it
+  // goes as one run without being looked through.
+  void outputLine(std::string_view line, bool codes = true);
   void countLine();
   const StyleTemplate& templateFor(CitationType type) const;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvex {
 
@@ -26,21 +29,55 @@ void OutputFile::writeConverted(std::string_view text,
   if (length_ + 2 * text.size() > capacity_) grow(2 * text.size());
   char* out = buffer_.get() + length_;
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // Sixteen or eight bytes at a time: as they are while they are ASCII without a line feed, which
+  // the table leaves be, otherwise through the table; the last few through the table.
+  auto convert = [&](char c) {
+    const char converted = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    if (converted == '\n' && text_) *out++ = '\r';
+    *out++ = converted;
+  };
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  // Eight bytes at a time while they are ASCII without a line feed, which the table leaves be.
-  for (; i + 8 <= text.size(); i += 8) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    auto plain = [&](__m128i chunk) {
+      return _mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, lineFeed))) == 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (plain(chunk)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        out += 16;
+      } else {
+        for (std::size_t k = i; k < i + 16; ++k) convert(text[k]);
+      }
+    }
+    // The last few: the sixteen that end the text again, when they need nothing done (those
+    // of them already written went one byte for one, so they are written again in place).
+    if (i < n) {
+      const __m128i last =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+      if (plain(last)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), last);
+        out += n - i;
+        i = n;
+      }
+    }
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, sizeof w);
     const std::uint64_t lineFeeds = w ^ (kOnes * '\n');
-    if ((w & kHighs) || ((lineFeeds - kOnes) & ~lineFeeds & kHighs)) break;
-    std::memcpy(out, &w, sizeof w);
-    out += sizeof w;
+    if ((w & kHighs) || ((lineFeeds - kOnes) & ~lineFeeds & kHighs)) {
+      for (std::size_t k = i; k < i + 8; ++k) convert(text[k]);
+    } else {
+      std::memcpy(out, &w, sizeof w);
+      out += sizeof w;
+    }
   }
-  for (; i < text.size(); ++i) {
-    const char converted = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
-    if (converted == '\n' && text_) *out++ = '\r';
-    *out++ = converted;
-  }
+  for (; i < n; ++i) convert(text[i]);
   length_ = static_cast<std::size_t>(out - buffer_.get());
   uncommitted_ = true;
   if (length_ >= kBlock) flushBuffer();

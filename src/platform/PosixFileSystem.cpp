@@ -63,9 +63,8 @@ class PosixFile final : public File {
     std::size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < n) {
-      ssize_t put = stream_
-                        ? ::write(fd_, in + done, n - done)
-                        : ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
+      ssize_t put = stream_ ? ::write(fd_, in + done, n - done)
+                            : ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
       if (put < 0) {
         if (errno == EINTR) continue;
         position_ += done;
@@ -252,8 +251,7 @@ class PosixFileSystem final : public FileSystem {
     if (::rename(std::string(from).c_str(), target.c_str()) != 0) return false;
     // The rename is only durable once the folder holding the new name is.
     auto slash = target.find_last_of('/');
-    std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return true;  // renamed; the folder cannot be synced from here
     ::fsync(dir);
@@ -263,8 +261,7 @@ class PosixFileSystem final : public FileSystem {
 
   bool sameFile(std::string_view a, std::string_view b) override {
     if (a.empty() || b.empty()) return false;
-    struct stat sa {
-    }, sb{};
+    struct stat sa {}, sb {};
     const bool hasA = ::stat(std::string(a).c_str(), &sa) == 0;
     const bool hasB = ::stat(std::string(b).c_str(), &sb) == 0;
     if (hasA && hasB) {

@@ -93,6 +93,9 @@ TEST(CodePage, WholeTextsConvertAsEveryByteDoesWhereverTheirFirstHighByteFalls) 
       std::string copy(length, '\0');
       oemToAnsiCopy(copy.data(), text.data(), length);
       EXPECT_EQ(copy, ansi) << where;
+      std::string inline_(length, '\0');
+      copyOemAsAnsi(inline_.data(), text.data(), length);
+      EXPECT_EQ(inline_, ansi) << where;
       ansiToOemCopy(copy.data(), text.data(), length);
       EXPECT_EQ(copy, oem) << where;
       std::string appended = "x";
@@ -100,6 +103,17 @@ TEST(CodePage, WholeTextsConvertAsEveryByteDoesWhereverTheirFirstHighByteFalls) 
       EXPECT_EQ(appended, "x" + utf8) << where;
     }
   }
+  // A long text goes to UTF-8 a piece at a time; letters at the ends of the pieces stay whole.
+  std::string text, utf8;
+  for (std::size_t i = 0; i < 1100; ++i) {
+    const char c = i % 251 == 0 || (i > 250 && i < 260) ? static_cast<char>(0x80 + i % 128)
+                                                        : static_cast<char>('a' + i % 26);
+    text += c;
+    utf8 += ansiToUtf8(std::string_view(&c, 1));
+  }
+  std::string appended;
+  appendAnsiAsUtf8(appended, text);
+  EXPECT_EQ(appended, utf8);
 }
 
 }  // namespace

@@ -236,6 +236,40 @@ TEST_F(ReferenceListTest, GivenNumbersAreShownAsTheyAre) {
   EXPECT_EQ(combined.countLabel(), "2 References");
 }
 
+TEST_F(ReferenceListTest, ALineSinkGetsTheLinesTheListWouldKeep) {
+  list.ViewReferencesBy(CM_VIEWAUTHOR, 0, true);
+  list.select(1);
+  list.markSelected();
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < list.lineCount(); ++i) kept.emplace_back(list.line(i));
+
+  ReferenceList printed(state, platform, db);
+  printed.dbNums = std::make_unique<DbNums>(*list.dbNums);
+  std::vector<std::string> handed;
+  printed.lineSink = [&](std::string_view line) { handed.emplace_back(line); };
+  printed.ViewReferencesBy(CM_VIEWAUTHOR, VR_GIVEN, true);
+  EXPECT_EQ(handed, kept);
+  EXPECT_EQ(printed.lineCount(), 0u) << "a list with a sink keeps no lines";
+  EXPECT_EQ(printed.countLabel(), "5 References");
+  EXPECT_TRUE(state.listFilled);
+
+  // A fill cut short by a read hands on the lines before it, as a kept fill keeps them.
+  auto bytes = fs.bytes("lib.Qrv");
+  auto key = fs.bytes("lib.Qrk");
+  std::uint32_t fourth = key[112] | key[113] << 8 | key[114] << 16 | key[115] << 24;
+  bytes[fourth] = 0;
+  fs.setBytes("lib.Qrv", bytes);
+  ReferenceDatabase damaged(state, platform, fs);
+  ASSERT_EQ(damaged.makeForExisting("lib.Qrv"), OPEN_OK);
+  ReferenceList cut(state, platform, damaged);
+  handed.clear();
+  cut.lineSink = [&](std::string_view line) { handed.emplace_back(line); };
+  cut.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+  EXPECT_FALSE(state.listFilled);
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_EQ(handed[2].substr(0, 6), " 00003");
+}
+
 TEST(DbNums, StaysAscendingWithEachNumberOnce) {
   DbNums nums;
   for (int n : {5, 2, 9, 2, 7, 1}) nums.add(n);

@@ -48,6 +48,28 @@ TEST(TextHelpers, ReadLineSplitsLongLinesAndDropsTheNewline) {
   EXPECT_FALSE(readLine(line, 84, reader));
 }
 
+// The search takes many characters at a time: wherever the character lies, whatever the search
+// starts from and however long the text, it finds what a search one by one finds.
+TEST(TextHelpers, FindCharFindsTheFirstOneFromWhereverItStarts) {
+  for (std::size_t length = 0; length <= 48; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string text(length, 'a');
+      if (at < length) text[at] = '\\';
+      if (at + 5 < length) text[at + 5] = '\\';  // a later one must not be found first
+      for (std::size_t from : {std::size_t{0}, std::size_t{1}, at, at + 1, length}) {
+        if (from > length) continue;
+        std::size_t expected = from;
+        while (expected < length && text[expected] != '\\') ++expected;
+        EXPECT_EQ(findChar(text, from, '\\'), expected)
+            << "length " << length << ", at " << at << ", from " << from;
+      }
+    }
+  }
+  // Bytes from 0x80 up are characters like any other, never taken for the one looked for.
+  EXPECT_EQ(findChar(std::string(16, '\xDC') + "\\", 0, '\\'), 16u);
+  EXPECT_EQ(findChar(std::string(20, '\xFC') + "x", 0, '\xFC'), 0u);
+}
+
 TEST(TextHelpers, LeadingNumberReadsLikeASixteenBitAtoi) {
   auto signed16 = [](std::string_view text) {
     return static_cast<std::int16_t>(leadingNumber16(text));
