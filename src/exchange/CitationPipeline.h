@@ -10,10 +10,21 @@
 // file turned to code page 437 in a piece before it) is read again before its citations are
 // handed on, so what comes out is exactly what one reader would give.
 //
-//   CitationPipeline pipeline({options});
-//   while (more to read && pipeline.wantsMore()) { span = pipeline.room(n); ... pipeline.added(got); }
-//   ... pipeline.endOfFile();
-//   for (CitationRun run; pipeline.next(run);) { CitationRun::Reader citations(run); ... }
+// The thread that feeds the file reads the piece in front itself when no other thread has come
+// to it, so a busy machine makes reading no slower than one reader. Feeding and taking alternate:
+//
+//   CitationPipeline pipeline(settings);
+//   for (;;) {
+//     while (!fileDone && pipeline.wantsMore()) {
+//       std::span<char> room = pipeline.room(n);     // read up to n bytes into it...
+//       pipeline.added(got);                         // ...and say how many came
+//       // at the end: pipeline.endOfFile(), or pipeline.endOfReading() when reading failed
+//     }
+//     CitationRun run;
+//     if (!pipeline.next(run)) break;
+//     CitationRun::Reader citations(run);            // each citation in turn
+//     ...
+//   }
 //
 // Memory stays within a few pieces, however long the file.
 #pragma once
