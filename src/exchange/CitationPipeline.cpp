@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace quorvex {
 namespace {
@@ -84,14 +85,20 @@ CitationPipeline::Chain::Chain(MedlineOptions options, std::uint64_t base, bool 
 }
 
 CitationPipeline::CitationPipeline(Settings settings) : settings_(settings) {
-  unsigned threads = settings_.threads;
-  if (threads == 0) {
+  unsigned threads = static_cast<unsigned>(std::max(settings_.threads, 0));
+  if (settings_.threads < 0) {
     const unsigned machine = std::thread::hardware_concurrency();
     threads = std::clamp(machine > 1 ? machine - 1 : 1u, 1u, 6u);
   }
   mostPieces_ = threads + 2;
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // the threads there are do the work; with none, next() does it all
+    }
+  }
 }
 
 CitationPipeline::~CitationPipeline() {

@@ -85,8 +85,9 @@ class CitationPipeline {
     std::size_t pieceBytes = 512 * 1024;
     // ...and anywhere once it holds this many without a blank line.
     std::size_t longestPiece = 4 * 512 * 1024;
-    // Threads that read; 0: as many as the machine has beside this one, at most six.
-    unsigned threads = 0;
+    // Threads that read beside the caller's; -1: as many as the machine has beside it, at most
+    // six; 0: none, the caller's thread reads every piece as it takes it.
+    int threads = -1;
   };
 
   explicit CitationPipeline(Settings settings);

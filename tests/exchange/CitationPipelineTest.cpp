@@ -1,6 +1,7 @@
 // Citations read on several threads come out exactly as one reader gives them, line by line:
 // the same citations in the file's order, with the positions and ends an import reports, however
-// small the pieces the file is cut into, however it is fed, and on however many threads.
+// small the pieces the file is cut into, however it is fed, and on however many threads (none
+// but the caller's among them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,7 +150,7 @@ TEST(CitationPipeline, ReadsExactlyAsOneReaderDoes) {
       ASSERT_FALSE(want.empty());
       for (const std::size_t pieceBytes : {std::size_t{40}, std::size_t{900}, std::size_t{30000}}) {
         for (const std::size_t longest : {pieceBytes, 4 * pieceBytes}) {
-          for (const unsigned threads : {1u, 4u}) {
+          for (const int threads : {0, 1, 4}) {
             for (const std::size_t block : {big ? std::size_t{977} : std::size_t{1},
                                             std::size_t{4096}}) {
               CitationPipeline::Settings settings;
