@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libdbus-1-dev dbus
+  libzip-dev libpugixml-dev
   libwpd-tools
   python3-biopython python3-pybtex bibutils pandoc
   xvfb xauth

@@ -88,8 +88,14 @@ int runBib(Invocation& invocation) {
   if (int(byRefs) + int(invocation.has("--numbers")) + int(byManuscript) != 1) {
     return invocation.usage("give one of --refs LIST, --numbers FILE and --manuscript FILE");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde")) {
-    return invocation.usage("give --text FILE, --wp FILE, --dde or any of them together");
+  const bool append = invocation.has("--append-bibliography");
+  if (append && !byManuscript) {
+    return invocation.usage("--append-bibliography goes with --manuscript");
+  }
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") &&
+      !append) {
+    return invocation.usage(
+        "give --text FILE, --wp FILE, --dde, --append-bibliography or any of them together");
   }
   std::vector<unsigned> listed;
   if (byRefs) {
@@ -166,6 +172,7 @@ int runBib(Invocation& invocation) {
   state.toWordProcessorFile = invocation.has("--wp");
   state.wordProcessorFileName = invocation.value("--wp");
   state.toDde = invocation.has("--dde");
+  state.appendBibliography = append;
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
   DbusDdeClient client;
@@ -244,8 +251,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
-       "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no]) [--text FILE] "
-       "[--wp FILE] [--dde] [--force]",
+       "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no] "
+       "[--append-bibliography]) [--text FILE] [--wp FILE] [--dde] [--force]",
        "format a bibliography of references to a text file, a word-processor file and/or a\n"
        "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
        "a manuscript cites, and the manuscript's new version with citations for its codes",
@@ -274,12 +281,17 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                Replace Codes (see --replace)\n"
            "\n"
            "A manuscript cites reference 12 with the code {Q#12} typed into its text ({q#12}\n"
-           "and {Q# 12} too; at most 20 characters from brace to brace). The word processor\n"
-           "of CFG, or of --wp-type, says what it is: a WordPerfect 5.x document, an MS Word\n"
-           "5.x document, or a PC-Write or Ami Pro file, read as plain text. After the\n"
-           "bibliography, the codes of all but a Word manuscript can be replaced in a new\n"
-           "version of it, named as it is with the extension .NEW (paper.wp5 gives\n"
-           "paper.NEW; the manuscript itself is never changed): each code becomes the author\n"
+           "and {Q# 12} too; at most 20 characters from brace to brace). An OpenDocument text\n"
+           "(.odt) or a Word document (.docx) is told by its content, whatever the word\n"
+           "processor; its codes count in the body, comments, headers, footers and notes,\n"
+           "also where the word processor split a code (a change of formatting inside it).\n"
+           "Any other manuscript is what the word processor of CFG, or of --wp-type, writes:\n"
+           "a WordPerfect 5.x document, an MS Word 5.x document, or a PC-Write or Ami Pro\n"
+           "file, read as plain text. After the bibliography, the codes of all but an MS Word\n"
+           "5.x manuscript can be replaced in a new version of it, named as it is with the\n"
+           "extension .NEW (paper.wp5 gives paper.NEW), or NAME.new.odt and NAME.new.docx\n"
+           "for the two packages, in which all else stays as it was (the manuscript itself\n"
+           "is never changed): each code becomes the author\n"
            "and year of its reference (Smith, 1990 - Smith and Jones, 1990 - Smith, et al.,\n"
            "1990, with et al. in italics), or its number in the bibliography when the\n"
            "style's citation mode is 1; a code that names no reference of DB becomes\n"
@@ -288,6 +300,15 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "  --manuscript FILE  the manuscript\n"
            "  --replace yes|no   whether to write the new version; without it the question\n"
            "                     is asked on a terminal, and otherwise the answer is no\n"
+           "  --append-bibliography\n"
+           "                     also append the bibliography to the new version of an\n"
+           "                     .odt or .docx manuscript, at the end of the document, as\n"
+           "                     paragraphs with the style's bold, italic and underline\n"
+           "                     (it may stand alone, without --text, --wp or --dde)\n"
+           "\n"
+           "A package that is a ZIP bomb, has a part too large or outside the package, or an\n"
+           "XML part that is not well-formed is refused with the reason, and nothing is\n"
+           "written.\n"
            "\n"
            "The text file, the word-processor file and the number file (or the manuscript and\n"
            "its new version) must be different files: a run that would write one over\n"
@@ -309,6 +330,7 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--numbers", true},
         {"--manuscript", true},
         {"--replace", true},
+        {"--append-bibliography"},
         {"--text", true},
         {"--wp", true},
         {"--dde"},

@@ -32,7 +32,7 @@ extern const std::array<unsigned char, 256> kOemToAnsiBytes;
 // The position of the first byte from 0x80 up, or length when the text is ASCII (which both
 // character sets and UTF-8 write alike, so most texts need no conversion at all).
 std::size_t asciiPrefix(const char* text, std::size_t length);
-inline bool isAscii(std::string_view text) {
+inline bool allAscii(std::string_view text) {
   return asciiPrefix(text.data(), text.size()) == text.size();
 }
 

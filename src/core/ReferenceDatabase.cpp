@@ -719,8 +719,6 @@ const std::uint8_t* ReferenceDatabase::storedBytes(unsigned n, std::size_t want,
 void ReferenceDatabase::lockForRead() {
   const bool ownLock = hold_ == Hold::None;
   lockFor(LockKind::Shared, Look::Quick);
-  // Reads see a batch's references before they are committed, so they are written first.
-  writeUnwritten();
   if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
   constexpr unsigned kReadsBeforeCopy = 64;
   if (ownLock && passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused &&
@@ -751,6 +749,8 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
     }
   }
   lockForRead();
+  // Reads see a batch's references before they are committed, so they are written first.
+  writeUnwritten();
   const std::size_t earlier = notices_.size();
   int result = readLocked(selection, n);
   if (result != READ_OK) {
@@ -798,7 +798,8 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
 }
 
 bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
-  if (!isOpen() || n < 1) return false;
+  // References a batch has gathered but not written are read by readRecord, which writes them.
+  if (!isOpen() || n < 1 || !unwrittenRecords_.empty()) return false;
   if (readsUnlocked()) {
     fromSnapshot_ = true;
     const bool viewed = viewLocked(n, texts);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/ReferenceReader.h"
+#include "core/StoredTextsReader.h"
 
 namespace quorvex {
 namespace {
@@ -147,7 +147,7 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
   {
     // One hold on the pair for the whole fill; the message about a failed read waits until after.
     ReadingScope reading(database_);
-    ReferenceReader reader(state_, database_);
+    StoredTextsReader reader(state_, database_);
     RecordTexts texts;
     if (build) {
       if (!dbNums) dbNums = std::make_unique<DbNums>();
@@ -206,7 +206,7 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
   lines_.clear();
   if (dbNums) {
     ReadingScope reading(database_);
-    ReferenceReader reader(state_, database_);
+    StoredTextsReader reader(state_, database_);
     RecordTexts texts;
     for (std::size_t i = 0; i < dbNums->size(); ++i) {
       dbNumsClass& entry = (*dbNums)[i];

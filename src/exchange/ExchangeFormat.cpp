@@ -67,7 +67,7 @@ std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name) {
   return std::nullopt;
 }
 
-ExchangeReader exchangeFormatReader(ExchangeFormat format) {
+ReferenceReader exchangeFormatReader(ExchangeFormat format) {
   switch (format) {
     case ExchangeFormat::Ris: return readRis;
     case ExchangeFormat::BibTex: return readBibTex;

@@ -33,7 +33,7 @@ std::string_view exchangeFormatExtension(ExchangeFormat format);
 std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name);
 
 // The reader of a format; null for MEDLINE.
-ExchangeReader exchangeFormatReader(ExchangeFormat format);
+ReferenceReader exchangeFormatReader(ExchangeFormat format);
 
 // Writing a file of references one after another: start, each reference with its key, end.
 // Not for MEDLINE.

@@ -420,7 +420,7 @@ void splitKeywords(std::string_view text, std::vector<std::string>& keywords) {
   }
 }
 
-std::vector<ReferenceRecord> readAllReferences(ExchangeReader reader, std::string_view bytes,
+std::vector<ReferenceRecord> readAllReferences(ReferenceReader reader, std::string_view bytes,
                                                ImportReport* report) {
   std::vector<ReferenceRecord> references;
   ImportReport got = reader(bytes, [&](const ReferenceRecord& reference, const ReadPosition&) {

@@ -62,10 +62,10 @@ struct ReadPosition {
 using ReferenceSink = std::function<bool(const ReferenceRecord& reference, const ReadPosition&)>;
 
 // A reader of one format: the file's bytes in, references to the sink, the report back.
-using ExchangeReader = ImportReport (*)(std::string_view bytes, const ReferenceSink& sink);
+using ReferenceReader = ImportReport (*)(std::string_view bytes, const ReferenceSink& sink);
 
 // Every reference a reader makes of the bytes, with its report when one is asked for.
-std::vector<ReferenceRecord> readAllReferences(ExchangeReader reader, std::string_view bytes,
+std::vector<ReferenceRecord> readAllReferences(ReferenceReader reader, std::string_view bytes,
                                                ImportReport* report = nullptr);
 
 }  // namespace quorvex

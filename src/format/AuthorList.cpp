@@ -70,10 +70,10 @@ void appendName(std::string& out, std::string_view name, Form form) {
 
 }  // namespace
 
-std::vector<std::string> splitNames(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  splitNames(text, pieces);
-  return {pieces.begin(), pieces.end()};
+std::vector<std::string> splitNames(std::string_view authors) {
+  std::vector<std::string_view> views;
+  splitNames(authors, views);
+  return {views.begin(), views.end()};
 }
 
 void appendAuthors(std::string& out, char code, std::string_view authors,

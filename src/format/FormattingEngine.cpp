@@ -19,6 +19,8 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr std::array<char, kAttributeKinds> kAttributeCodes = {'_', 'B', '~', 'S', '^'};
+// How many codes of a line are noted as the line is cut; a line with more is looked through.
+constexpr std::size_t kPairsKept = 64;
 
 bool isBreakCharacter(char c) { return c == ' ' || c == '-' || c == ';'; }
 
@@ -260,6 +262,18 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     long count = 0;
     std::size_t firstText = std::string::npos;  // the end of the line's first character of text
     bool codes = false;  // whether a backslash lies in what the line may take
+    // Where the codes in what the line may take begin, as they are passed, so that the line is
+    // not looked through for them again; all of them while allPairs.
+    std::array<std::size_t, kPairsKept> pairs;
+    std::size_t pairCount = 0;
+    bool allPairs = true;
+    auto notePair = [&](std::size_t at) {
+      if (pairCount < pairs.size()) {
+        pairs[pairCount++] = at;
+      } else {
+        allPairs = false;
+      }
+    };
     // The line's last break character is wanted only when it is cut at the width: the stretches
     // of text it may lie in are noted and searched then, from the last one back.
     struct Stretch {
@@ -281,6 +295,7 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     while (q < rest.size() && count < width) {
       if (rest[q] == '\\') {
         codes = true;
+        notePair(q);
         const char coded = q + 1 < rest.size() ? rest[q + 1] : '\0';
         if (coded == '/') break;
         if (coded == '\\') {
@@ -311,7 +326,13 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     // Codes right after the last character that fits belong to its line: closing codes there
     // would otherwise make a line of their own, without any text.
     if (count >= width) {
-      const std::size_t after = afterCodes(rest, q);
+      // As afterCodes() does, noting each.
+      std::size_t after = q;
+      while (after + 1 < rest.size() && rest[after] == '\\' && rest[after + 1] != '/' &&
+             rest[after + 1] != '\\') {
+        notePair(after);
+        after += 2;
+      }
       codes |= after != q;
       q = after;
     }
@@ -359,15 +380,32 @@ void FormattingEngine::layoutLines(std::string_view citation) {
     }
     std::string_view line = rest.substr(pos, lineEnd - pos);
 
+    // The line's codes by their place in it, when all of them are known and none is cut off at
+    // its end.
+    std::array<std::size_t, kPairsKept + kAttributeKinds> lineCodes;
+    std::size_t lineCodeCount = 0;
+    bool codesKnown = allPairs;
+    for (std::size_t k = 0; k < pairCount && codesKnown && pairs[k] < lineEnd; ++k) {
+      if (pairs[k] + 1 >= lineEnd) codesKnown = false;
+      lineCodes[lineCodeCount++] = pairs[k] - pos;
+    }
+
     // Close what the line leaves open; the next line opens it again.
     std::array<bool, kAttributeKinds> open{};
     bool anyOpen = false;
-    for (std::size_t i = codes ? findChar(line, 0, '\\') : line.size(); i + 1 < line.size();
-         i = findChar(line, i + 1, '\\')) {
-      int kind = attributeOfCode(line[++i]);
+    auto toggle = [&](char code) {
+      int kind = attributeOfCode(code);
       if (kind >= 0) {
         open[kind] = !open[kind];
         anyOpen = true;
+      }
+    };
+    if (codesKnown) {
+      for (std::size_t k = 0; k < lineCodeCount; ++k) toggle(line[lineCodes[k] + 1]);
+    } else if (codes) {
+      for (std::size_t i = findChar(line, 0, '\\'); i + 1 < line.size();
+           i = findChar(line, i + 1, '\\')) {
+        toggle(line[++i]);
       }
     }
     char reopen[2 * kAttributeKinds];
@@ -382,13 +420,18 @@ void FormattingEngine::layoutLines(std::string_view citation) {
       }
       for (int kind = 0; kind < kAttributeKinds; ++kind) {
         if (!open[kind]) continue;
+        lineCodes[lineCodeCount++] = line_.size();
         line_ += '\\';
         line_ += kAttributeCodes[kind];
       }
       line = line_;
     }
 
-    outputLine(line, codes);
+    if (codesKnown) {
+      outputLine(line, std::span<const std::size_t>(lineCodes.data(), lineCodeCount));
+    } else {
+      outputLine(line);
+    }
     countLine();
 
     if (reopenLength > 0 && next < rest.size()) {
@@ -405,15 +448,32 @@ void FormattingEngine::layoutLines(std::string_view citation) {
   }
 }
 
-void FormattingEngine::outputLine(std::string_view line, bool codes) {
+void FormattingEngine::outputLine(std::string_view line, std::span<const std::size_t> codes) {
   for (OutputDestination* d : destinations_) d->beginLine();
-  if (!codes) {
-    if (!line.empty()) {
-      for (OutputDestination* d : destinations_) d->writeRun(line);
+  std::size_t runStart = 0;
+  auto flushRun = [&](std::size_t end) {
+    if (end <= runStart) return;
+    std::string_view run = line.substr(runStart, end - runStart);
+    for (OutputDestination* d : destinations_) d->writeRun(run);
+  };
+  for (std::size_t i : codes) {
+    flushRun(i);
+    if (i + 1 < line.size()) {
+      int kind = attributeOfCode(line[i + 1]);
+      if (kind >= 0) {
+        for (OutputDestination* d : destinations_) {
+          d->toggleAttribute(static_cast<AttributeKind>(kind));
+        }
+      }
     }
-    for (OutputDestination* d : destinations_) d->endLine();
-    return;
+    runStart = std::min(i + 2, line.size());
   }
+  flushRun(line.size());
+  for (OutputDestination* d : destinations_) d->endLine();
+}
+
+void FormattingEngine::outputLine(std::string_view line) {
+  for (OutputDestination* d : destinations_) d->beginLine();
   std::size_t runStart = 0;
   auto flushRun = [&](std::size_t end) {
     if (end <= runStart) return;

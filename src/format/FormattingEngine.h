@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,9 +66,10 @@ class FormattingEngine {
   int lineWidth() const;
 
  private:
-  // Sends a line to the destinations; codes false says that it holds no backslash, so that it
-  // goes as one run without being looked through.
-  void outputLine(std::string_view line, bool codes = true);
+  // Sends a line to the destinations, looking through it for its codes, or with them known: the
+  // places of their backslashes in the line, in order.
+  void outputLine(std::string_view line);
+  void outputLine(std::string_view line, std::span<const std::size_t> codes);
   void countLine();
   const StyleTemplate& templateFor(CitationType type) const;
 

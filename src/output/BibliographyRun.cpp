@@ -24,6 +24,10 @@ BibliographyRun::~BibliographyRun() { closeFiles(); }
 BibliographyResult BibliographyRun::runBibliography() {
   if (state_.bibliographySource == 'W' && !manuscriptSource_) return BibliographyResult::NotStarted;
   if (!filesDistinct()) return BibliographyResult::NotStarted;
+  extraDestinations_.clear();
+  if (state_.bibliographySource == 'W' && manuscriptCheck_ && !manuscriptCheck_(*this)) {
+    return BibliographyResult::NoManuscript;
+  }
   outcome_ = BibliographyResult::Finished;
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
@@ -62,6 +66,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (dde) destinations.push_back(dde);
   if (textDestination_) destinations.push_back(&*textDestination_);
   if (wordProcessorDestination_) destinations.push_back(&*wordProcessorDestination_);
+  destinations.insert(destinations.end(), extraDestinations_.begin(), extraDestinations_.end());
   if (!opened || destinations.empty()) {
     progress_->close();
     progress_.reset();
@@ -126,12 +131,16 @@ bool BibliographyRun::filesDistinct() {
   // new version's name would be replaced by that new version. (A manuscript named as its own new
   // version still gives its bibliography; the manuscript step refuses the new version.)
   const bool manuscript = state_.bibliographySource == 'W';
-  const std::string newVersion = manuscript ? newVersionName(state_.manuscriptFileName) : "";
+  const ManuscriptKind kind =
+      manuscript ? manuscriptKindOfFile(fileSystem_, state_.manuscriptFileName,
+                                        manuscriptKindOf(state_.options.wordProcessor()))
+                 : ManuscriptKind::AmiPro;
+  const std::string newVersion =
+      manuscript ? newVersionName(state_.manuscriptFileName, kind) : "";
   const Role roles[] = {
       {state_.bibliographySource == 'N', state_.numberFileName, "number file"},
       {manuscript, state_.manuscriptFileName, "manuscript"},
-      {manuscript && replacesCodes(manuscriptKindOf(state_.options.wordProcessor())), newVersion,
-       "manuscript's new version"},
+      {manuscript && replacesCodes(kind), newVersion, "manuscript's new version"},
       {state_.toTextFile, state_.textFileName, "text file", true},
       {wordProcessorFile, state_.wordProcessorFileName, "word processor file", true},
   };

@@ -21,7 +21,7 @@
 
 #include "core/Database.h"
 #include "core/DbNums.h"
-#include "core/ReferenceReader.h"
+#include "core/StoredTextsReader.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
@@ -62,6 +62,14 @@ class BibliographyRun {
   // setOutcome().
   using SourceStep = std::function<void(BibliographyRun&)>;
   void setManuscriptSource(SourceStep step) { manuscriptSource_ = std::move(step); }
+  // A look at the manuscript before anything of the run happens (source 'W'): false, after it
+  // has told the user, when the manuscript is refused; the run then ends with NoManuscript and
+  // no file is opened. It may add a destination of its own with addDestination().
+  using SourceCheck = std::function<bool(BibliographyRun&)>;
+  void setManuscriptCheck(SourceCheck check) { manuscriptCheck_ = std::move(check); }
+  // One more destination for this run, after the chosen ones (the bibliography a manuscript's
+  // new version gets); it must outlive the run. A run with only such destinations still runs.
+  void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
   // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
@@ -108,12 +116,14 @@ class BibliographyRun {
   const DbNums& marks_;
   DdeDestination* ddeLink_ = nullptr;
   SourceStep manuscriptSource_;
+  SourceCheck manuscriptCheck_;
+  std::vector<OutputDestination*> extraDestinations_;
 
   FormattingEngine engine_;
   BibliographyList list_;
   // Collects without converting what the keys do not need; finished before the list is
   // formatted, so that currentRef is then what reading each reference would have left.
-  std::optional<ReferenceReader> collector_;
+  std::optional<StoredTextsReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
   std::unique_ptr<OutputFile> textFile_;
   std::unique_ptr<OutputFile> wordProcessorFile_;

@@ -25,12 +25,14 @@ bool CreateBibliography::unavailable(char source, bool dde) {
 }
 
 CreateBibliography::Outcome CreateBibliography::ok() {
-  const bool destination = form.wordProcessorFile || form.textFile || form.dde;
+  const bool append = form.source == 'W' && form.appendBibliography;
+  const bool destination = form.wordProcessorFile || form.textFile || form.dde || append;
   if (destination && unavailable(form.source, form.dde)) return Outcome::Stay;
   state_.bibliographySource = form.source == 'N' || form.source == 'W' ? form.source : 'R';
   state_.toWordProcessorFile = form.wordProcessorFile;
   state_.toTextFile = form.textFile;
   state_.toDde = form.dde;
+  state_.appendBibliography = append;
   return destination ? Outcome::Run : Outcome::Close;
 }
 

@@ -57,6 +57,9 @@ class CreateBibliography {
     bool wordProcessorFile = false;
     bool textFile = false;
     bool dde = true;
+    // A manuscript's new version (an OpenDocument text or a Word document) also gets the
+    // bibliography at its end; with source 'W' it is a destination of its own.
+    bool appendBibliography = false;
   };
 
   CreateBibliography(OutputState& state, Platform& platform, FileSystem& fileSystem,
@@ -67,8 +70,8 @@ class CreateBibliography {
   // The name of the current style, as the dialog shows it (UTF-8).
   std::string styleName() const;
 
-  // OK: the form becomes the settings bibliographySource, toWordProcessorFile, toTextFile and
-  // toDde. Stay, with nothing changed, when a run would need a link that is missing.
+  // OK: the form becomes the settings bibliographySource, toWordProcessorFile, toTextFile,
+  // toDde and appendBibliography (with source 'W' only). Stay, with nothing changed, when a run would need a link that is missing.
   Outcome ok();
 
   // The run of the settings over database, with marks as the window's list (source 'R'). DDE

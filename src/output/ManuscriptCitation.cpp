@@ -85,7 +85,9 @@ std::unique_ptr<CitationMarkup> citationMarkupFor(ManuscriptKind kind) {
     case ManuscriptKind::AmiPro:
       // No profile of codes: the citation goes in as plain text.
       return std::make_unique<ProfileMarkup>(WordProcessorProfile{}, Characters::Windows);
-    case ManuscriptKind::Word: break;
+    case ManuscriptKind::Word:
+    case ManuscriptKind::OpenDocument:   // written as XML by PackageManuscript
+    case ManuscriptKind::OfficeOpenXml: break;
   }
   return nullptr;
 }

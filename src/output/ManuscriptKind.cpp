@@ -44,7 +44,9 @@ std::optional<std::string_view> signatureRefusal(ManuscriptKind kind, std::strin
       if (head.starts_with(kWordSignature)) return std::nullopt;
       return "This is not an MS Word 5.x manuscript";
     case ManuscriptKind::PcWrite:
-    case ManuscriptKind::AmiPro: break;
+    case ManuscriptKind::AmiPro:
+    case ManuscriptKind::OpenDocument:
+    case ManuscriptKind::OfficeOpenXml: break;
   }
   return std::nullopt;
 }
@@ -63,7 +65,9 @@ ManuscriptRegion scanRegion(ManuscriptKind kind, std::string_view head, std::uin
       region.length = number32(head, kWordTextLength).value_or(0);
       break;
     case ManuscriptKind::PcWrite:
-    case ManuscriptKind::AmiPro: region.length = fileSize; break;
+    case ManuscriptKind::AmiPro:
+    case ManuscriptKind::OpenDocument:
+    case ManuscriptKind::OfficeOpenXml: region.length = fileSize; break;
   }
   return region;
 }

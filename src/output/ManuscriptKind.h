@@ -17,7 +17,15 @@ enum class ManuscriptKind {
   Word,         // an MS Word 5.x document: its codes are collected, never replaced
   PcWrite,      // a PC-Write file: plain bytes in the DOS character set
   AmiPro,       // an Ami Pro file: plain bytes in the Windows character set
+  // Told by the file's content, whatever word processor is chosen (PackageManuscript.h):
+  OpenDocument,   // an OpenDocument text (.odt)
+  OfficeOpenXml,  // a Word document in Office Open XML (.docx)
 };
+
+// Whether the kind is a ZIP package of XML parts.
+inline bool isPackageKind(ManuscriptKind kind) {
+  return kind == ManuscriptKind::OpenDocument || kind == ManuscriptKind::OfficeOpenXml;
+}
 
 // The kind of manuscript the chosen word processor (a WordProcessorType) writes. A value that
 // names no word processor reads the manuscript as plain bytes, as for Ami Pro.

@@ -7,6 +7,7 @@
 #include "output/CitationCodes.h"
 #include "output/ManuscriptCitation.h"
 #include "output/OutputFile.h"
+#include "output/PackageManuscript.h"
 #include "output/WordPerfectFunctions.h"
 
 namespace quorvex {
@@ -57,7 +58,8 @@ void cannotRead(Platform& platform, std::string_view manuscript) {
 // once.
 class Citations {
  public:
-  Citations(OutputState& state, Database& database, const CitationMarkup& markup,
+  // markup is null for a manuscript that writes the citations itself (textOf).
+  Citations(OutputState& state, Database& database, const CitationMarkup* markup,
             const BibliographyList& list, unsigned validCodes)
       : state_(state),
         database_(database),
@@ -69,35 +71,52 @@ class Citations {
     for (std::size_t i = 0; i < listed; ++i) {
       position_.emplace(entries[i].number, static_cast<unsigned>(i + 1));
     }
-    markup_.append(invalid_, invalidCitation());
+    if (markup_) markup_->append(invalid_, invalidText_);
   }
 
+  // The citation in the manuscript's bytes.
   const std::string& of(std::uint16_t number) {
-    // A code of a reference the scan did not collect (the manuscript changed since) has no
-    // place in the bibliography: it is marked like an invalid one.
-    auto listed = position_.find(number);
-    if (number == 0 || number > database_.count() || listed == position_.end()) return invalid_;
+    const CitationText* text = lookUp(number);
+    if (!text) return invalid_;
     auto [made, added] = made_.try_emplace(number);
-    if (!added) return made->second;
-    CitationText citation;
-    if (byNumber_) {
-      citation = numberCitation(listed->second);
-    } else {
-      state_.currentRefNum = number;
-      database_.readRecord("AY");
-      citation = authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
-    }
-    markup_.append(made->second, citation);
+    if (added) markup_->append(made->second, *text);
     return made->second;
   }
 
+  // The citation's text, for a manuscript that writes it itself.
+  const CitationText& textOf(std::uint16_t number) {
+    const CitationText* text = lookUp(number);
+    return text ? *text : invalidText_;
+  }
+
  private:
+  // Null for a code that is marked invalid.
+  const CitationText* lookUp(std::uint16_t number) {
+    // A code of a reference the scan did not collect (the manuscript changed since) has no
+    // place in the bibliography: it is marked like an invalid one.
+    auto listed = position_.find(number);
+    if (number == 0 || number > database_.count() || listed == position_.end()) return nullptr;
+    auto [made, added] = texts_.try_emplace(number);
+    if (!added) return &made->second;
+    if (byNumber_) {
+      made->second = numberCitation(listed->second);
+    } else {
+      state_.currentRefNum = number;
+      database_.readRecord("AY");
+      made->second =
+          authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
+    }
+    return &made->second;
+  }
+
   OutputState& state_;
   Database& database_;
-  const CitationMarkup& markup_;
+  const CitationMarkup* markup_;
   bool byNumber_;
   std::unordered_map<std::uint16_t, unsigned> position_;
+  std::unordered_map<std::uint16_t, CitationText> texts_;
   std::unordered_map<std::uint16_t, std::string> made_;
+  CitationText invalidText_ = invalidCitation();
   std::string invalid_;
 };
 
@@ -111,6 +130,25 @@ std::string newVersionName(std::string_view manuscript) {
   return name;
 }
 
+std::string newVersionName(std::string_view manuscript, ManuscriptKind kind) {
+  if (!isPackageKind(kind)) return newVersionName(manuscript);
+  std::size_t dot = extensionDot(manuscript);
+  return std::string(manuscript.substr(0, dot)) +
+         (kind == ManuscriptKind::OpenDocument ? ".new.odt" : ".new.docx");
+}
+
+ManuscriptKind manuscriptKindOfFile(FileSystem& fileSystem, std::string_view name,
+                                    ManuscriptKind chosen) {
+  std::unique_ptr<File> file = fileSystem.open(name, OpenMode::Read);
+  if (!file) return chosen;
+  char head[4];
+  if (file->read(head, sizeof head) != sizeof head ||
+      !startsLikeZip(std::string_view(head, sizeof head))) {
+    return chosen;
+  }
+  return PackageManuscript::kindOf(*file).value_or(chosen);
+}
+
 ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
                                     std::string_view name, std::string& head) {
   head.assign(kManuscriptHeadSize, '\0');
@@ -120,6 +158,9 @@ ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& p
     return ManuscriptCheck::Unreadable;
   }
   head.resize(static_cast<std::size_t>(got));
+  // A ZIP package is an OpenDocument text or a Word document whatever the word processor; what
+  // is in it is checked when it is opened as one.
+  if (startsLikeZip(head)) return ManuscriptCheck::Accepted;
   if (auto refusal = signatureRefusal(kind, head)) {
     platform.message(*refusal, "wpInputFilename");
     return ManuscriptCheck::Refused;
@@ -129,14 +170,46 @@ ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& p
 
 ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
                                    Database& database)
-    : state_(state), platform_(platform), fileSystem_(fileSystem), database_(database) {}
+    : state_(state),
+      platform_(platform),
+      fileSystem_(fileSystem),
+      database_(database),
+      appended_(state),
+      kind_(manuscriptKindOf(state.options.wordProcessor())) {}
 
 void ManuscriptSource::attachTo(BibliographyRun& run) {
   run.setManuscriptSource([this](BibliographyRun& r) { scanManuscript(r); });
+  run.setManuscriptCheck([this](BibliographyRun& r) { return checkPackage(r); });
 }
 
 std::string ManuscriptSource::newVersionName() const {
-  return quorvex::newVersionName(state_.manuscriptFileName);
+  return quorvex::newVersionName(state_.manuscriptFileName, kind_);
+}
+
+void ManuscriptSource::packageRefused(const std::string& problem) {
+  platform_.message("This manuscript cannot be read: " + problem + ".\nNothing was written.",
+                    state_.manuscriptFileName, MessageIcon::Stop);
+}
+
+bool ManuscriptSource::checkPackage(BibliographyRun& run) {
+  appended_.clear();
+  kind_ = manuscriptKindOf(state_.options.wordProcessor());
+  // A manuscript that is missing or unreadable is the scan's to report, as before.
+  std::unique_ptr<File> file = fileSystem_.open(state_.manuscriptFileName, OpenMode::Read);
+  char head[4];
+  if (!file || file->read(head, sizeof head) != sizeof head ||
+      !startsLikeZip(std::string_view(head, sizeof head))) {
+    return true;
+  }
+  std::string problem;
+  std::unique_ptr<PackageManuscript> package = PackageManuscript::open(*file, problem);
+  if (!package) {
+    packageRefused(problem);
+    return false;
+  }
+  kind_ = package->kind();
+  if (state_.appendBibliography) run.addDestination(&appended_);
+  return true;
 }
 
 void ManuscriptSource::readFailed() { cannotRead(platform_, state_.manuscriptFileName); }
@@ -172,6 +245,11 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
   std::string head;
   ReplaceResult failure;
   std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
+  if (manuscript && startsLikeZip(head)) {
+    scanPackage(run, *manuscript);
+    return;
+  }
+  kind_ = kind;
   std::optional<std::uint64_t> size = manuscript ? manuscript->size() : std::nullopt;
   if (manuscript && !size) readFailed();
   if (!size) {
@@ -221,16 +299,133 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
   }
 }
 
+void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
+  std::string problem;
+  std::unique_ptr<PackageManuscript> package;
+  try {
+    package = PackageManuscript::open(file, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "there is not enough memory for it";
+  }
+  if (!package) {
+    packageRefused(problem);
+    run.setOutcome(BibliographyResult::NoManuscript);
+    return;
+  }
+  kind_ = package->kind();
+  const std::vector<std::uint16_t> codes = package->codes();
+  package.reset();
+  const unsigned count = database_.count();
+  bool collected = run.collecting([&] {
+    for (std::uint16_t number : codes) {
+      if (run.stopRequested()) break;
+      if (number < 1 || number > count) continue;
+      if (!run.bibliographyList().contains(number)) run.collectReference(number, validCodes_);
+      ++validCodes_;
+    }
+  });
+  if (!collected) return;
+  run.formatList();
+
+  offered_ = true;
+  if (platform_.message("Do you wish to replace codes in your manuscript\nwith citations?",
+                        "Replace Codes", MessageIcon::None,
+                        MessageButtons::YesNo) == MessageAnswer::Yes) {
+    replacement_ = replaceCitationCodes(run.bibliographyList(), validCodes_);
+  }
+}
+
+ReplaceResult ManuscriptSource::writeNewVersion(const std::string& target,
+                                                const std::function<bool(File&)>& write) {
+  // The old version goes only when the new one takes its place.
+  if (fileSystem_.exists(target) &&
+      platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
+                        "delete it",
+                        target, MessageIcon::None, MessageButtons::OkCancel) != MessageAnswer::Ok) {
+    return ReplaceResult::Kept;
+  }
+  const auto writeFailed = [&] {
+    platform_.message(
+        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
+        "Write Error", MessageIcon::Stop);
+    return ReplaceResult::Failed;
+  };
+  std::optional<std::string> temporary = temporaryName(fileSystem_, target);
+  std::unique_ptr<File> created =
+      temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
+  if (!created) return writeFailed();
+  bool written = false;
+  try {
+    written = write(*created);
+  } catch (const std::bad_alloc&) {
+    created.reset();
+    fileSystem_.remove(*temporary);
+    platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
+                      MessageIcon::Stop);
+    return ReplaceResult::Failed;
+  }
+  created.reset();
+  if (!written || !fileSystem_.rename(*temporary, target)) {
+    fileSystem_.remove(*temporary);
+    return writeFailed();
+  }
+  return ReplaceResult::Written;
+}
+
+ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list,
+                                                 unsigned validCodes,
+                                                 std::unique_ptr<File> manuscript) {
+  std::string problem;
+  std::unique_ptr<PackageManuscript> package;
+  try {
+    package = PackageManuscript::open(*manuscript, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "there is not enough memory for it";
+  }
+  if (!package) {
+    packageRefused(problem);
+    return ReplaceResult::Refused;
+  }
+  kind_ = package->kind();
+  const std::string target = newVersionName();
+  if (fileSystem_.sameFile(state_.manuscriptFileName, target)) {
+    platform_.message(
+        "The new version of this manuscript would take the manuscript's own name.\nRename the "
+        "manuscript to replace its codes.",
+        state_.manuscriptFileName, MessageIcon::Exclamation);
+    return ReplaceResult::Refused;
+  }
+  Citations citations(state_, database_, nullptr, list, validCodes);
+  const std::vector<DocumentParagraph>* appended =
+      state_.appendBibliography ? &appended_.paragraphs() : nullptr;
+  return writeNewVersion(target, [&](File& out) {
+    std::string failure;
+    if (package->writeTo(
+            out, [&](std::uint16_t number) -> const CitationText& { return citations.textOf(number); },
+            appended, failure)) {
+      return true;
+    }
+    // The user hears of the failure as of any write that fails.
+    return false;
+  });
+}
+
 ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& list,
                                                      unsigned validCodes) {
   const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
   std::unique_ptr<CitationMarkup> markup = citationMarkupFor(kind);
-  if (!markup) return ReplaceResult::Refused;
   const std::string& name = state_.manuscriptFileName;
+  // A package is told by its content, whatever the word processor.
+  if (!markup && !isPackageKind(manuscriptKindOfFile(fileSystem_, name, kind))) {
+    return ReplaceResult::Refused;
+  }
   std::string head;
   ReplaceResult failure;
   std::unique_ptr<File> manuscript = openManuscript(kind, head, failure);
   if (!manuscript) return failure;
+  if (startsLikeZip(head)) return replaceInPackage(list, validCodes, std::move(manuscript));
+  if (!markup) return ReplaceResult::Refused;
+  kind_ = kind;
   const std::optional<std::uint64_t> size = manuscript->size();
   if (!size) {
     readFailed();
@@ -269,7 +464,7 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
   bool written = false;
   try {
     OutputFile out(std::move(created), *temporary, 'b');
-    Citations citations(state_, database_, *markup, list, validCodes);
+    Citations citations(state_, database_, markup.get(), list, validCodes);
     // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
     // are: codes count only where the scan looked for them.
     std::vector<char> block(64 * 1024);

@@ -3,10 +3,13 @@
 // its citation (ManuscriptCitation.h): the author and year of the reference, or its number in
 // the bibliography, as the current style's citation mode says.
 //
-// The manuscript is named by manuscriptFileName; the chosen word processor says what kind of
-// file it is (ManuscriptKind.h). It is only ever read. Its new version has the same name with
-// the extension ".NEW"; it is written under a temporary name and takes its own name only when
-// complete, so a failure never leaves half a new version behind.
+// The manuscript is named by manuscriptFileName; an OpenDocument text or a Word (.docx) document
+// is told by its content, any other file is of the kind the chosen word processor writes
+// (ManuscriptKind.h). It is only ever read. Its new version has the same name with the
+// extension ".NEW" (NAME.new.odt or NAME.new.docx for the two packages); it is written under a
+// temporary name and takes its own name only when complete, so a failure never leaves half a
+// new version behind. With appendBibliography, a package's new version also gets the
+// bibliography at its end.
 //
 // Typical use, for a run whose bibliographySource is 'W':
 //
@@ -16,12 +19,14 @@
 //   if (manuscript.replacement() == ReplaceResult::Written) ... manuscript.newVersionName() ...
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/Database.h"
+#include "output/BibliographyParagraphs.h"
 #include "output/BibliographyRun.h"
 #include "output/ManuscriptKind.h"
 #include "output/OutputState.h"
@@ -43,13 +48,23 @@ enum class ReplaceResult {
 // in place of the name's own (PAPER.WP5 gives PAPER.NEW, PAPER gives PAPER.NEW). Folders may be
 // separated by "/" or "\"; a dot that begins a name starts no extension.
 std::string newVersionName(std::string_view manuscript);
+// The same for a manuscript of the given kind: for an OpenDocument text or a Word document, the
+// name without its extension, then ".new.odt" or ".new.docx" (paper.docx gives
+// paper.new.docx).
+std::string newVersionName(std::string_view manuscript, ManuscriptKind kind);
+
+// The kind of the manuscript file name: a package's own kind when it is an OpenDocument text or
+// a Word document, otherwise (and when it cannot be read) chosen.
+ManuscriptKind manuscriptKindOfFile(FileSystem& fileSystem, std::string_view name,
+                                    ManuscriptKind chosen);
 
 enum class ManuscriptCheck { Accepted, Refused, Unreadable };
 
 // Reads the start of an open manuscript into head (kManuscriptHeadSize bytes, fewer for a short
 // file) and checks its kind's signature. Refused: the refusal message was shown (caption
-// "wpInputFilename"); Unreadable: "Could not read the manuscript." (caption: name). When it is
-// accepted, the file is at its start again.
+// "wpInputFilename"); Unreadable: "Could not read the manuscript." (caption: name). A file that
+// starts as a ZIP package does is accepted whatever the kind: it is checked as a package. When
+// it is accepted, the file is at its start again.
 ManuscriptCheck checkManuscriptType(File& file, ManuscriptKind kind, Platform& platform,
                                     std::string_view name, std::string& head);
 
@@ -59,8 +74,15 @@ class ManuscriptSource {
   ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
                    Database& database);
 
-  // Makes scanManuscript the run's manuscript step.
+  // Makes scanManuscript the run's manuscript step, and checkPackage its check.
   void attachTo(BibliographyRun& run);
+
+  // The check before the run: a manuscript that is a ZIP package must be an OpenDocument text
+  // or a Word document within the limits of ZipPackage.h with well-formed text parts; otherwise
+  // the user is told why ("This manuscript cannot be read: ...", caption its name) and the run
+  // does not start. With appendBibliography the run gets the destination that keeps the
+  // bibliography for the new version.
+  bool checkPackage(BibliographyRun& run);
 
   // The step: collects the references of the manuscript's valid codes into the run's list,
   // formats them, and then (not for Word) asks "Do you wish to replace codes in your
@@ -89,11 +111,19 @@ class ManuscriptSource {
   std::unique_ptr<File> openManuscript(ManuscriptKind kind, std::string& head,
                                        ReplaceResult& failure);
   void readFailed();
+  void packageRefused(const std::string& problem);
+  void scanPackage(BibliographyRun& run, File& file);
+  ReplaceResult replaceInPackage(const BibliographyList& list, unsigned validCodes,
+                                 std::unique_ptr<File> manuscript);
+  ReplaceResult writeNewVersion(const std::string& target,
+                                const std::function<bool(File&)>& write);
 
   OutputState& state_;
   Platform& platform_;
   FileSystem& fileSystem_;
   Database& database_;
+  BibliographyParagraphs appended_;
+  ManuscriptKind kind_;
   unsigned validCodes_ = 0;
   bool offered_ = false;
   std::optional<ReplaceResult> replacement_;

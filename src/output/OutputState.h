@@ -11,6 +11,9 @@ struct OutputState : FormatState {
   bool toWordProcessorFile = false;
   bool toTextFile = false;
   bool toDde = true;
+  // Whether a manuscript's new version (an OpenDocument text or a Word document) also gets the
+  // bibliography appended at its end.
+  bool appendBibliography = false;
 };
 
 }  // namespace quorvex

@@ -59,7 +59,7 @@ void WordProcessorFile::writeRun(std::string_view text) { writeText(text); }
 void WordProcessorFile::writeText(std::string_view ansi) {
   // Going through code page 437 would turn every character it lacks into the box-drawing
   // character it is paired with; WordPerfect has its own for nearly all of them.
-  if (isAscii(ansi)) {
+  if (allAscii(ansi)) {
     file_.write(ansi);  // the same in every profile's character set
     return;
   }

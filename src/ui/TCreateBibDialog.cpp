@@ -64,6 +64,15 @@ TCreateBibDialog::TCreateBibDialog(QWidget* parent, CreateBibliography& command,
   wordProcessorFile_ = check(WORD_PROCESSOR_FILE, "&Word processor file", form.wordProcessorFile);
   textFile_ = check(TEXT_FILE, "&Text file", form.textFile);
   dde_ = check(DDE, "DD&E with Word Processor", form.dde);
+  // Only a manuscript has a new version to append the bibliography to.
+  appendBibliography_ =
+      check(APPEND_BIBLIOGRAPHY, "Append to manuscript's new &version", form.appendBibliography);
+  appendBibliography_->setToolTip(
+      "An OpenDocument text or Word document (.odt, .docx) gets the bibliography at the end of "
+      "its new version");
+  auto followSource = [this] { appendBibliography_->setEnabled(source_->checkedId() == MANUSCRIPT); };
+  connect(source_, &QButtonGroup::idClicked, this, followSource);
+  followSource();
   destinationLayout->addStretch(1);
 
   auto* style = new QGroupBox("Style:", this);
@@ -116,6 +125,7 @@ void TCreateBibDialog::accept() {
   form.wordProcessorFile = wordProcessorFile_->isChecked();
   form.textFile = textFile_->isChecked();
   form.dde = dde_->isChecked();
+  form.appendBibliography = appendBibliography_->isChecked();
   outcome_ = command_.ok();
   if (outcome_ != CreateBibliography::Outcome::Stay) QDialog::accept();
 }

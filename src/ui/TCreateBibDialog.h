@@ -23,6 +23,7 @@ class TCreateBibDialog final : public QDialog {
     WORD_PROCESSOR_FILE = 116,
     TEXT_FILE = 115,
     DDE = 114,
+    APPEND_BIBLIOGRAPHY = 120,
     STYLE_NAME = 151,
     SELECT_STYLE = 152,
     OK = 1,
@@ -55,6 +56,7 @@ class TCreateBibDialog final : public QDialog {
   QCheckBox* wordProcessorFile_;
   QCheckBox* textFile_;
   QCheckBox* dde_;
+  QCheckBox* appendBibliography_;
   QLabel* styleName_;
 };
 

@@ -10,6 +10,7 @@
 #include "support/MemFileSystem.h"
 #include "support/QrvexRunner.h"
 #include "support/SessionBus.h"
+#include "support/ZipBuilder.h"
 
 namespace quorvex {
 namespace {
@@ -128,6 +129,7 @@ TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
        "--replace is yes or no"},
       {bib({"--manuscript", "/lib/none.wp5", "--text", "/o"}), 1, "does not exist"},
       {bib({"--refs", "1"}), 2, "--text FILE, --wp FILE"},
+      {bib({"--refs", "1", "--append-bibliography"}), 2, "--append-bibliography goes with"},
       {bib({"--refs", "1,x", "--text", "/o"}), 2, "--refs takes"},
       {bib({"--refs", "4", "--text", "/o"}), 1, "there is no reference 4"},
       {bib({"--refs", "1", "--wp", "/o", "--wp-type", "wordstar"}), 2, "--wp-type is one of"},
@@ -251,6 +253,51 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
   EXPECT_TRUE(contains(word.err, "wpInputFilename: This is not an MS Word 5.x manuscript"))
       << word.err;
   EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
+}
+
+TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppended) {
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  auto docx = [&](const std::string& document) {
+    std::string bytes = test::makeZip(
+        {{"[Content_Types].xml",
+          "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+         {"_rels/.rels",
+          "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+          "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+          "</Relationships>"},
+         {"word/document.xml", document}});
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  };
+  fs.setBytes("/lib/paper.docx",
+              docx("<w:document " + w + "><w:body><w:p><w:r><w:t>Cells {Q#</w:t></w:r><w:r>"
+                   "<w:rPr><w:b/></w:rPr><w:t>3}.</w:t></w:r></w:p></w:body></w:document>"));
+  // The word processor of the configuration (WordPerfect) does not matter; the appended
+  // bibliography is destination enough.
+  Outcome run = qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "yes",
+                           "--append-bibliography"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "formatted: 1\nnew version: /lib/paper.new.docx\n");
+  std::string document;
+  for (const test::ReadEntry& e : test::readZip(file("/lib/paper.new.docx"))) {
+    if (e.name == "word/document.xml") document = e.data;
+  }
+  EXPECT_TRUE(contains(document, "Cells Brown, 1992</w:t>")) << document;
+  EXPECT_TRUE(contains(document, "<w:p><w:r><w:t xml:space=\"preserve\">Brown, C (1992) "
+                                 "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t "
+                                 "xml:space=\"preserve\">Middle</w:t></w:r>"))
+      << document;
+
+  // A part that is not well-formed: said, and nothing written, not even the text file.
+  fs.setBytes("/lib/broken.docx", docx("<w:document " + w + "><w:body>"));
+  Outcome broken = qrvex(bib({"--manuscript", "/lib/broken.docx", "--replace", "yes",
+                              "--text", "/out/f.txt"}));
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_TRUE(contains(broken.err, "This manuscript cannot be read: the part "
+                                   "\"word/document.xml\" is not well-formed XML"))
+      << broken.err;
+  EXPECT_FALSE(fs.exists("/out/f.txt"));
+  EXPECT_FALSE(fs.exists("/lib/broken.new.docx"));
 }
 
 TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {

@@ -48,6 +48,9 @@ TEST_F(CreateBibliographyTest, OkTakesTheChoice) {
       {{'N', true, false, false}, Outcome::Run},
       {{'W', false, false, true}, Outcome::Run},
       {{'N', false, false, false}, Outcome::Close},
+      // Appending to a manuscript's new version is a destination, for a manuscript only.
+      {{'W', false, false, false, true}, Outcome::Run},
+      {{'R', false, false, false, true}, Outcome::Close},
   };
   for (const Case& c : cases) {
     CreateBibliography command(lib.state, lib.platform, lib.files, links);
@@ -57,6 +60,7 @@ TEST_F(CreateBibliographyTest, OkTakesTheChoice) {
     EXPECT_EQ(lib.state.toWordProcessorFile, c.form.wordProcessorFile);
     EXPECT_EQ(lib.state.toTextFile, c.form.textFile);
     EXPECT_EQ(lib.state.toDde, c.form.dde);
+    EXPECT_EQ(lib.state.appendBibliography, c.form.appendBibliography && c.form.source == 'W');
   }
   EXPECT_TRUE(lib.platform.calls.empty());
 }

@@ -22,6 +22,7 @@
 #include "support/MemFileSystem.h"
 #include "support/SessionBus.h"
 #include "support/TempDir.h"
+#include "support/ZipBuilder.h"
 #include "ui/BibliographyCommands.h"
 #include "ui/CommandHooks.h"
 #include "ui/DialogButtons.h"
@@ -140,7 +141,11 @@ TEST_F(Bibliographies, TheDialogAsTabledAndInItsFirstStateEveryTime) {
           {Bib::WORD_PROCESSOR_FILE, "&Word processor file", false, "Bibliography Destination:"},
           {Bib::TEXT_FILE, "&Text file", false, "Bibliography Destination:"},
           {Bib::DDE, "DD&E with Word Processor", true, "Bibliography Destination:"},
+          {Bib::APPEND_BIBLIOGRAPHY, "Append to manuscript's new &version", false,
+           "Bibliography Destination:"},
       };
+      // Only a manuscript has a new version to append to.
+      EXPECT_FALSE(controlOf<QWidget>(dialog, Bib::APPEND_BIBLIOGRAPHY)->isEnabled());
       for (const Expected& c : controls) {
         auto* button = controlOf<QAbstractButton>(dialog, c.id);
         EXPECT_EQ(button->text(), c.text);
@@ -301,6 +306,44 @@ TEST_F(Bibliographies, AManuscriptGivesItsBibliographyAndItsNewVersion) {
   EXPECT_EQ(bytes(dir.file("paper.NEW")), prefix + "Cells grow 1, and 2; see 1.");
   EXPECT_EQ(bytes(dir.file("paper.wp")), prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
   EXPECT_EQ(platform.callsOf("progress.finish").size(), 1u);
+}
+
+// A Word document as the manuscript, whatever its name and the word processor chosen: its new
+// version gets the bibliography appended, which is a destination of its own.
+TEST_F(Bibliographies, AWordDocumentsNewVersionWithItsBibliography) {
+  editFirstStyle("\\N\\/", "and");
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  quorvex::test::writeFile(
+      dir.file("paper.wp"),
+      quorvex::test::makeZip(
+          {{"[Content_Types].xml",
+            "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+           {"_rels/.rels",
+            "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+            "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+            "</Relationships>"},
+           {"word/document.xml", "<w:document " + w +
+                                     "><w:body><w:p><w:r><w:t>Cells {Q#4}.</w:t></w:r></w:p>"
+                                     "</w:body></w:document>"}}));
+  platform.clear();
+  platform.messageAnswers = {MessageAnswer::Yes};
+  createByKeys([](QWidget* dialog) {
+    click(dialog, Bib::MANUSCRIPT);
+    EXPECT_TRUE(controlOf<QWidget>(dialog, Bib::APPEND_BIBLIOGRAPHY)->isEnabled());
+    setChecked(dialog, Bib::DDE, false);
+    setChecked(dialog, Bib::APPEND_BIBLIOGRAPHY, true);
+    press(dialog, ID_OK);
+  });
+  std::string document;
+  for (const auto& e : quorvex::test::readZip(bytes(dir.file("paper.new.docx")))) {
+    if (e.name == "word/document.xml") document = e.data;
+  }
+  EXPECT_NE(document.find("<w:t xml:space=\"preserve\">Cells 1.</w:t></w:r></w:p><w:p><w:r>"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find(">4</w:t></w:r></w:p></w:body>"), std::string::npos) << document;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
 }
 
 // With the links in the frame's hooks, the same dialog runs over them.

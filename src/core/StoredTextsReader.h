@@ -12,12 +12,12 @@
 
 namespace quorvex {
 
-class ReferenceReader {
+class StoredTextsReader {
  public:
-  ReferenceReader(CoreState& state, Database& database) : state_(state), database_(database) {}
-  ~ReferenceReader() { finish(); }
-  ReferenceReader(const ReferenceReader&) = delete;
-  ReferenceReader& operator=(const ReferenceReader&) = delete;
+  StoredTextsReader(CoreState& state, Database& database) : state_(state), database_(database) {}
+  ~StoredTextsReader() { finish(); }
+  StoredTextsReader(const StoredTextsReader&) = delete;
+  StoredTextsReader& operator=(const StoredTextsReader&) = delete;
 
   // Reads reference n, which becomes currentRefNum: READ_OK with its stored texts, or what
   // readRecord gave, with texts showing currentRef as that read left it.

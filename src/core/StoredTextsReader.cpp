@@ -1,8 +1,8 @@
-#include "core/ReferenceReader.h"
+#include "core/StoredTextsReader.h"
 
 namespace quorvex {
 
-int ReferenceReader::read(unsigned n, RecordTexts& texts) {
+int StoredTextsReader::read(unsigned n, RecordTexts& texts) {
   state_.currentRefNum = static_cast<std::uint16_t>(n);
   if (database_.storedTexts(n, texts)) {
     pending_ = n;
@@ -16,14 +16,14 @@ int ReferenceReader::read(unsigned n, RecordTexts& texts) {
   return result;
 }
 
-void ReferenceReader::finish() {
+void StoredTextsReader::finish() {
   if (pending_ == 0) return;
   const std::uint16_t current = state_.currentRefNum;
   catchUp();
   state_.currentRefNum = current;
 }
 
-void ReferenceReader::catchUp() {
+void StoredTextsReader::catchUp() {
   if (pending_ == 0) return;
   state_.currentRefNum = static_cast<std::uint16_t>(pending_);
   pending_ = 0;
