@@ -798,7 +798,8 @@ int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
 }
 
 bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
-  // References a batch has gathered but not written are read by readRecord, which writes them.
+  // While a batch holds references it has not written, reads go through readRecord, which
+  // writes them first.
   if (!isOpen() || n < 1 || !unwrittenRecords_.empty()) return false;
   if (readsUnlocked()) {
     fromSnapshot_ = true;

@@ -3,6 +3,8 @@
 // search to the next.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,13 @@ bool matchesSearch(CoreState& state, SearchState& settings, Database& database, 
 // matchesTexts), with the same effect on the settings: the search text is prepared at the first
 // reference tested, and again whenever the settings have changed since, and a text as stored is
 // searched as stored, converting nothing.
+// The bytes a text may hold where a found text begins: those that lower to its first character.
+struct SearchStarts {
+  static constexpr std::size_t kMost = 4;
+  std::array<unsigned char, kMost> bytes{};
+  std::size_t count = 0;  // 0: not known (more than kMost), every place is looked at
+};
+
 class SearchMatcher {
  public:
   explicit SearchMatcher(SearchState& settings) : settings_(&settings) {}
@@ -52,6 +61,7 @@ class SearchMatcher {
   std::int16_t lower_ = 0, upper_ = 0;
   std::string_view fields_;
   std::string oem_;  // the text to find as the file stores it
+  SearchStarts ansiStarts_, oemStarts_;
 };
 
 // The caption of a new search window: "Search #%s: %0.23s" with its number and the search text.

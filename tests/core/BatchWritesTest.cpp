@@ -2,6 +2,7 @@
 // replacements and the pair on the disk must not notice.
 #include <gtest/gtest.h>
 
+#include "core/ReferenceList.h"
 #include "support/PairFixture.h"
 
 namespace quorvex {
@@ -24,6 +25,23 @@ TEST_F(BatchWritesTest, ReadsAndReplacementsSeeWhatABatchHasNotWrittenYet) {
   std::vector<std::string> titles;
   for (unsigned n = 1; n <= reader->count(); ++n) titles.push_back(titleOf(*reader, n));
   EXPECT_EQ(titles, (std::vector<std::string>{"zero", "one", "two", "three, revised", "four"}));
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// A fill reads the stored texts straight from the files, where a batch has not yet written what
+// it gathered: a list made in the middle of a batch still shows every reference, read back whole.
+TEST_F(BatchWritesTest, AListFilledInTheMiddleOfABatchShowsWhatItHasNotWrittenYet) {
+  makePair({"zero", "one"});
+  auto db = openPair();
+  db->beginBatch();
+  ASSERT_EQ(add(*db, "two"), WriteResult::Written);
+  ASSERT_EQ(add(*db, "three"), WriteResult::Written);
+  ReferenceList list(state, platform, *db);
+  list.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
+  const std::vector<std::string> titles{"zero ", "one  ", "two  ", "three"};
+  ASSERT_EQ(list.lineCount(), titles.size());
+  for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(list.line(i).substr(45, 5), titles[i]);
+  EXPECT_TRUE(db->endBatch());
   EXPECT_TRUE(platform.messages().empty());
 }
 

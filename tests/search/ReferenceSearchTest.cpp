@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/CodePage.h"
 #include "core/ReferenceDatabase.h"
 #include "core/ReferenceList.h"
 #include "search/ReferenceSearch.h"
@@ -104,6 +105,42 @@ TEST_F(ReferenceSearchTest, VisibleEffectsOnTheSettings) {
   settings.caseSensitive = false;
   ASSERT_TRUE(matchesSearch(state, settings, db, 1));
   EXPECT_EQ(state.currentRef.text('A'), "Smith AB") << "the reference's own text is untouched";
+}
+
+// The search looks further only where a field holds a byte that lowers to the first character
+// sought: wherever the text lies in a field, in either character set, it finds what lowering the
+// whole field and searching it finds.
+TEST(SearchMatching, FindsWhatSearchingTheLoweredFieldFinds) {
+  auto lowered = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(ansiToLower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string needles[] = {"hyp", "Hyp", "\xC9mi", "\xE9", "19", "-x", "a"};
+  for (const std::string& needle : needles) {
+    for (std::size_t length = 0; length <= 44; length += 4) {
+      for (std::size_t at = 0; at <= length + 1; ++at) {
+        // A field of near misses ("hy", "\xC9m", "1") with the text put at `at`, cut to length.
+        std::string field;
+        while (field.size() < length + needle.size()) field += "Hy \xC9m 1 Zz ";
+        field.replace(std::min(at, field.size()), needle.size(),
+                      at % 2 ? lowered(needle) : needle);
+        field.resize(length);
+        SearchState settings;
+        settings.searchField = SEARCH_TITLE;
+        settings.searchText = needle;
+        SearchMatcher matcher(settings);
+        const bool expected = lowered(field).find(lowered(needle)) != std::string::npos;
+        RecordTexts ansi;
+        ansi.field[static_cast<std::size_t>(fieldIndex('T'))] = field;
+        EXPECT_EQ(matcher(ansi), expected) << needle << " in '" << field << "'";
+        const std::string stored = ansiToOem(field);
+        RecordTexts oem;
+        oem.oem = true;
+        oem.field[static_cast<std::size_t>(fieldIndex('T'))] = stored;
+        EXPECT_EQ(matcher(oem), expected) << needle << " in stored '" << field << "'";
+      }
+    }
+  }
 }
 
 TEST(SearchCaption, TakesTheFirst23Characters) {
