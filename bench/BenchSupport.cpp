@@ -29,6 +29,7 @@ class UnsyncedFile final : public File {
   std::optional<std::uint64_t> size() override { return inner_->size(); }
   bool truncate(std::uint64_t s) override { return inner_->truncate(s); }
   bool commit() override { return true; }
+  void startWriteback() override {}
   LockResult lock(LockKind kind) override { return inner_->lock(kind); }
   void unlock() override { inner_->unlock(); }
   bool linked() override { return inner_->linked(); }

@@ -65,14 +65,18 @@ constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
 }
 constexpr std::array<Utf8Form, 128> kUtf8Forms = makeUtf8Forms();
 
-// Converts through a table of the 128 bytes from 0x80 up; ASCII stretches are copied whole.
+// Converts through a table of the 128 bytes from 0x80 up; ASCII stretches are copied whole,
+// the ones after a letter from 0x80 up as well as the first.
 void convertCopy(char* to, const char* from, std::size_t length,
                  const std::array<unsigned char, 128>& table) {
-  std::size_t i = asciiPrefix(from, length);
-  if (to != from) std::memmove(to, from, i);
-  for (; i < length; ++i) {
-    auto c = static_cast<unsigned char>(from[i]);
-    to[i] = static_cast<char>(c < 0x80 ? c : table[c - 0x80]);
+  std::size_t i = 0;
+  while (i < length) {
+    const std::size_t ascii = asciiPrefix(from + i, length - i);
+    if (to != from) std::memmove(to + i, from + i, ascii);
+    i += ascii;
+    for (; i < length && static_cast<unsigned char>(from[i]) >= 0x80; ++i) {
+      to[i] = static_cast<char>(table[static_cast<unsigned char>(from[i]) - 0x80]);
+    }
   }
 }
 

@@ -179,7 +179,7 @@ unsigned selectedFields(std::string_view selection) {
 // A batch commits at least this often.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
 // A batch writes the records it gathers when they reach this size.
-constexpr std::size_t kUnwrittenMost = 1024 * 1024;
+constexpr std::size_t kUnwrittenMost = 256 * 1024;
 
 std::string numbers(unsigned first, unsigned last) {
   return first == last ? "reference " + std::to_string(first)
@@ -877,21 +877,31 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
 
 // ---- writing ----
 
-std::string ReferenceDatabase::storedRecord() const {
-  const ReferenceRecord& ref = state_.currentRef;
-  std::string record(kTexts, '\0');
-  record.reserve(kFirstRead);
-  record[kMarker] = static_cast<char>(kMarkerValue);
-  record[kTable] = 1;
-  for (int i = 0; i < 10; ++i) {
-    std::string_view text = ref.text(kFields[i].letter);
-    if (i < 9) record[kLengths + i] = static_cast<char>(text.size() + 1);
-    const std::size_t start = record.size();
-    record += text;
-    ansiToOemInPlace(record.data() + start, text.size());
-    record.push_back('\0');
+// The texts are taken straight from the record image and converted where they land.
+void ReferenceDatabase::appendStoredRecord(std::string& out, std::uint16_t number) const {
+  const std::uint8_t* image = state_.currentRef.recordBlock().data();
+  std::array<std::size_t, 10> lengths{};
+  std::size_t size = kTexts;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    lengths[i] = ::strnlen(reinterpret_cast<const char*>(image + kFields[i].offset),
+                           kFields[i].capacity - 1);
+    size += lengths[i] + 1;
   }
-  return record;
+  const std::size_t start = out.size();
+  out.resize(start + size);  // zeros: the two bytes after the lengths, and every NUL
+  auto* record = reinterpret_cast<std::uint8_t*>(out.data() + start);
+  record[kMarker] = kMarkerValue;
+  put16(record + kNumber, number);
+  record[kTable] = 1;
+  for (std::size_t i = 0; i < 9; ++i)
+    record[kLengths + i] = static_cast<std::uint8_t>(lengths[i] + 1);
+  std::uint8_t* text = record + kTexts;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    std::memcpy(text, image + kFields[i].offset, lengths[i]);
+    text += lengths[i] + 1;
+  }
+  // The NULs between the texts are the same in both character sets.
+  ansiToOemInPlace(reinterpret_cast<char*>(record + kTexts), size - kTexts);
 }
 
 bool ReferenceDatabase::writeHeaderValue(File& file, Header& copy, std::size_t offset,
@@ -1007,9 +1017,13 @@ WriteResult ReferenceDatabase::append() {
     end = referenceFile_->size();
   }
   if (!end) return writeFailed(referenceName_);
-  std::string record = storedRecord();
-  put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, n);
-  if (*end + record.size() > 0xFFFFFFFFull) {
+  // In a batch the record goes straight to the others gathered since the last write.
+  std::string& records = batch_ ? unwrittenRecords_ : record_;
+  if (!batch_) record_.clear();
+  const std::size_t from = records.size();
+  appendStoredRecord(records, n);
+  if (*end + (records.size() - from) > 0xFFFFFFFFull) {
+    records.resize(from);
     tell(
         "The reference file has reached its largest size.\nThe reference was "
         "not added.",
@@ -1021,14 +1035,13 @@ WriteResult ReferenceDatabase::append() {
   std::uint8_t entry[kKeyEntrySize];
   put32(entry, position);
   if (batch_) {
-    if (unwrittenRecords_.empty()) {
+    if (from == 0) {
       unwrittenStart_ = position;
       unwrittenFirst_ = n;
     }
-    unwrittenRecords_ += record;
     unwrittenKeys_.append(reinterpret_cast<const char*>(entry), sizeof entry);
   } else {
-    if (!writeAt(*referenceFile_, position, record.data(), record.size())) {
+    if (!writeAt(*referenceFile_, position, record_.data(), record_.size())) {
       referenceFile_->truncate(position);
       return writeFailed(referenceName_);
     }
@@ -1089,6 +1102,8 @@ bool ReferenceDatabase::writeUnwritten() {
   }
   unwrittenRecords_.clear();
   unwrittenKeys_.clear();
+  // The commit at the end of the batch then finds most of it on the disk already.
+  referenceFile_->startWriteback();
   return true;
 }
 
@@ -1141,8 +1156,8 @@ WriteResult ReferenceDatabase::replace() {
   }
   auto end = referenceFile_->size();
   if (!end) return writeFailed(referenceName_);
-  std::string record = storedRecord();
-  put16(reinterpret_cast<std::uint8_t*>(record.data()) + kNumber, static_cast<std::uint16_t>(n));
+  std::string record;
+  appendStoredRecord(record, static_cast<std::uint16_t>(n));
   if (*end + record.size() > 0xFFFFFFFFull) {
     tell(
         "The reference file has reached its largest size.\nThe reference was "

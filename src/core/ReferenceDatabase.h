@@ -249,7 +249,8 @@ class ReferenceDatabase final : public Database {
   int readLocked(std::string_view selection, unsigned n);
   bool viewLocked(unsigned n, RecordTexts& texts);
   void lockForRead();
-  std::string storedRecord() const;
+  // Appends currentRef's stored record, numbered number, to out.
+  void appendStoredRecord(std::string& out, std::uint16_t number) const;
   WriteResult append();
   WriteResult replace();
   bool commitPending();
@@ -314,6 +315,7 @@ class ReferenceDatabase final : public Database {
   // system call at all. They go to the reference file from unwrittenStart_, and to the key file
   // from the entry of unwrittenFirst_.
   std::string unwrittenRecords_;
+  std::string record_;  // outside a batch, the record being appended
   std::string unwrittenKeys_;
   std::uint64_t unwrittenStart_ = 0;
   unsigned unwrittenFirst_ = 0;

@@ -1,7 +1,10 @@
 #include "exchange/MedlineImport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "exchange/CitationPipeline.h"
 
 namespace quorvex {
 namespace {
@@ -9,10 +12,11 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 
 void trimTrailingBlanks(ReferenceRecord& ref, char letter) {
-  std::string_view text = ref.text(letter);
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  if (end != text.size()) ref.setText(letter, std::string(text.substr(0, end)));
+  FieldSlot field = ref.referenceField(letter);
+  const std::size_t length = ::strnlen(field.data, field.capacity - 1);
+  std::size_t end = length;
+  while (end > 0 && field.data[end - 1] == ' ') --end;
+  if (end != length) field.data[end] = '\0';
 }
 
 }  // namespace
@@ -103,7 +107,69 @@ void MedlineImport::updateProgress() {
   if (!progress_->isRunning()) stop_ = cancelled_ = true;
 }
 
+// Without the editor, the citations are read out of the file on other threads while the ones
+// before are stored here: the file and the database are only ever touched from this thread.
+ImportResult MedlineImport::readAndStoreAhead(File& file, std::uint64_t length) {
+  CitationPipeline::Settings settings;
+  settings.options = {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0};
+  CitationPipeline citations(settings);
+  bool fileRead = false, readFailed = false;
+  bool atEnd = false;  // the last line or the end of the file has been reached
+  ReferenceRecord& ref = state_.currentRef;
+  ref.clearReference();
+  // The loop stops after the citation in hand once the user stops the import.
+  while (!stop_ && !cancelAll_) {
+    while (!fileRead && citations.wantsMore()) {
+      const std::span<char> room = citations.room(kReadBlock);
+      const std::ptrdiff_t got = file.read(room.data(), room.size());
+      citations.added(got > 0 ? static_cast<std::size_t>(got) : 0);
+      if (got < 0) {
+        citations.endOfReading();
+        readFailed = fileRead = true;
+      } else if (got == 0) {
+        citations.endOfFile();
+        fileRead = true;
+      }
+    }
+    CitationRun run;
+    if (!citations.next(run)) break;  // reading failed, and every citation before is stored
+    // Once the last line, or the end of the file, is reached with the import going on, the rest
+    // is stored whatever the progress dialog says, and the end is reported once.
+    CitationRun::Reader reader(run);
+    std::uint64_t position;
+    CitationEnd end;
+    while ((atEnd || (!stop_ && !cancelAll_)) && reader.next(ref, position, end)) {
+      if (end != CitationEnd::Line) atEnd = true;
+      position_ = position;
+      storeCitation();
+      ref.clearReference();
+      if (end != CitationEnd::FileEnd) {
+        window_.showReferenceCount();
+        updateProgress();
+      }
+    }
+    if (run.fileEnd && (atEnd || (!stop_ && !cancelAll_))) {
+      position_ = length;
+      stop_ = true;
+      window_.showReferenceCount();
+      updateProgress();
+    }
+    citations.giveBack(std::move(run));
+  }
+  if (readFailed && !stop_ && !cancelAll_) {
+    platform_.message(
+        "Reading the import file failed part way.\nThe references read before "
+        "that point were added.",
+        state_.importFileName, MessageIcon::Exclamation);
+    return ImportResult::ReadFailed;
+  }
+  if (writeFailed_) return ImportResult::WriteFailed;
+  return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
+}
+
+// With the editor, each citation is shown as soon as it has been read.
 ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length) {
+  if (!editing()) return readAndStoreAhead(file, length);
   std::vector<char> block(kReadBlock);
   auto readBlock = [&]() -> std::ptrdiff_t { return file.read(block.data(), block.size()); };
 
@@ -117,7 +183,6 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     storeImportedReference();
     if (atEnd) return;  // the end of the file reports once, below
     window_.showReferenceCount();
-    if (!editing()) updateProgress();
   };
 
   // The loop stops after the line in hand once the user stops the import.
@@ -144,7 +209,6 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
     atEnd = stop_ = true;
     reader.endOfFile();
     window_.showReferenceCount();
-    if (!editing()) updateProgress();
   }
   if (writeFailed_) return ImportResult::WriteFailed;
   return cancelAll_ || cancelled_ ? ImportResult::Cancelled : ImportResult::Finished;
@@ -220,21 +284,29 @@ std::string importResultText(unsigned read, unsigned added, const ImportReport& 
   return text;
 }
 
+// The reference in currentRef: shown in the editor, which stores it or not, or stored as it is
+// without its trailing blanks.
 void MedlineImport::storeImportedReference() {
-  ReferenceRecord& ref = state_.currentRef;
-  ++read_;
-  if (writeFailed_) return;
-  if (editing()) {
-    state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
-    switch (editImportedReference()) {
-      case ReferenceEditor::Outcome::CancelAll: cancelAll_ = true; break;
-      case ReferenceEditor::Outcome::Skip:
-      case ReferenceEditor::Outcome::Stay: break;
-      case ReferenceEditor::Outcome::Close: window_.addListEntry(state_.currentRefNum); break;
-    }
+  if (!editing()) {
+    for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(state_.currentRef, letter);
+    storeCitation();
     return;
   }
-  for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(ref, letter);
+  ++read_;
+  if (writeFailed_) return;
+  state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
+  switch (editImportedReference()) {
+    case ReferenceEditor::Outcome::CancelAll: cancelAll_ = true; break;
+    case ReferenceEditor::Outcome::Skip:
+    case ReferenceEditor::Outcome::Stay: break;
+    case ReferenceEditor::Outcome::Close: window_.addListEntry(state_.currentRefNum); break;
+  }
+}
+
+// The citation in currentRef, its fields as they are to be stored, appended and listed.
+void MedlineImport::storeCitation() {
+  ++read_;
+  if (writeFailed_) return;
   if (database_.writeRecord(WRITE_APPEND) != WriteResult::Written) {
     writeFailed_ = true;
     stop_ = true;

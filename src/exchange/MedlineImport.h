@@ -65,8 +65,10 @@ class MedlineImport {
 
  private:
   ImportResult readMedlineRecords(File& file, std::uint64_t length);
+  ImportResult readAndStoreAhead(File& file, std::uint64_t length);
   ImportResult readExchangeRecords(File& file, std::uint64_t length);
   void storeImportedReference();
+  void storeCitation();
   bool editing() const;
   void updateProgress();
 

@@ -1,6 +1,7 @@
 #include "exchange/MedlineReader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/CodePage.h"
 #include "core/FieldText.h"
@@ -19,7 +20,13 @@ constexpr std::size_t kReviewRoom = 363;    // "Review; " is added below this
 // and pages stand at its start.
 constexpr std::size_t kSourceMost = 4096;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// A blank, tab, carriage return, vertical tab or form feed.
+bool isBlank(char c) {
+  constexpr std::uint64_t kBlanks =
+      (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\v') | (1ull << '\f');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((kBlanks >> u) & 1) != 0;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLower(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -41,8 +48,15 @@ void appendWithin(std::string& target, std::string_view text, std::size_t most) 
   target.append(text.substr(0, most - target.size()));
 }
 
+bool isOneOf(char c, std::string_view characters) {
+  for (char k : characters) {
+    if (c == k) return true;
+  }
+  return false;
+}
+
 void trimTrailing(std::string& text, std::string_view characters) {
-  while (!text.empty() && characters.find(text.back()) != std::string_view::npos) text.pop_back();
+  while (!text.empty() && isOneOf(text.back(), characters)) text.pop_back();
 }
 
 // A year at i: four digits followed by a character that is not a digit. The original layouts
@@ -73,13 +87,59 @@ void MedlineReader::clear() {
        {&title_, &authors_, &journal_, &volume_, &pages_, &year_, &keywords_, &source_}) {
     field->clear();
   }
+  mayHoldControls_ = false;
 }
 
-void MedlineReader::takeLine(std::string_view raw) {
-  if (firstLine_ && raw.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    raw.remove_prefix(kUtf8ByteOrderMark.size());
+std::string_view MedlineReader::ansi(std::string_view line) {
+  bool controls;
+  std::string_view converted = decoder_.toAnsi(line, scratch_, controls);
+  mayHoldControls_ |= controls;
+  return converted;
+}
+
+void MedlineReader::takeTaggedLine(Tag tag, std::string_view line) {
+  std::size_t end = line.size();
+  while (line[end - 1] == ' ' || line[end - 1] == '\t') --end;
+  if (end < 3) {
+    continuation_ = NONE;
+    return;
   }
-  firstLine_ = false;
+  takeTagged(tag, line.substr(0, end));
+}
+
+void MedlineReader::takeTagged(Tag tag, std::string_view line) {
+  hasContent_ = true;
+  switch (tag) {
+    case Tag::Author: continuation_ = takeAuthorLine(ansi(line)); break;
+    case Tag::Title: continuation_ = takeTitleLine(ansi(line)); break;
+    case Tag::Keyword: continuation_ = takeKeywordLine(ansi(line)); break;
+    case Tag::Source: continuation_ = takeSourceLine(ansi(line)); break;
+    case Tag::Other: break;
+  }
+}
+
+void MedlineReader::takeAnyLine(std::string_view raw) {
+  if (firstLine_) {
+    if (raw.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+      raw.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    firstLine_ = false;
+  }
+  if (!raw.empty() && raw[0] != ' ' && raw[0] != '\t' &&
+      (options_.variant != 3 || raw.find('*') == std::string_view::npos)) {
+    if (blankSeen_ && hasContent_) {
+      hasContent_ = false;
+      finishCitation();
+    }
+    blankSeen_ = false;
+    if (const Tag tag = tagOf(raw); tag != Tag::Other) {
+      takeTaggedLine(tag, raw);
+    } else {
+      continuation_ = NONE;
+    }
+    return;
+  }
+
   // Trailing blanks and tabs go; a line of nothing else is blank.
   std::size_t end = raw.size();
   while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
@@ -93,37 +153,23 @@ void MedlineReader::takeLine(std::string_view raw) {
     finishCitation();
   }
 
-  std::string starless;
   std::string_view line = trimmed;
   // A "*" is a byte of its own in either character set.
   if (options_.variant == 3 && line.find('*') != std::string_view::npos) {
-    starless.reserve(line.size());
+    starless_.clear();
     for (char c : line) {
-      if (c != '*') starless.push_back(c);
+      if (c != '*') starless_.push_back(c);
     }
-    line = starless;
+    line = starless_;
   }
 
-  const bool third = options_.variant == 3;
-  auto ansi = [&] { return decoder_.toAnsi(line, scratch_); };
-  if (startsWith(line, "AU ")) {
-    hasContent_ = true;
-    continuation_ = takeAuthorLine(ansi());
-  } else if (startsWith(line, "TI ")) {
-    hasContent_ = true;
-    continuation_ = takeTitleLine(ansi());
-  } else if (startsWith(line, "MH ") ||
-             (third && (startsWith(line, "MJ ") || startsWith(line, "MN ")))) {
-    hasContent_ = true;
-    continuation_ = takeKeywordLine(ansi());
-  } else if (startsWith(line, "SO ")) {
-    hasContent_ = true;
-    continuation_ = takeSourceLine(ansi());
+  if (const Tag tag = tagOf(line); tag != Tag::Other) {
+    takeTagged(tag, line);
   } else if (hasContent_ && startsWith(line, "   ")) {
     switch (continuation_) {
-      case AUTHORS: continuation_ = takeAuthorLine(ansi()); break;
-      case TITLE: continuation_ = takeTitleLine(ansi()); break;
-      case SOURCE: continueSource(ansi()); break;
+      case AUTHORS: continuation_ = takeAuthorLine(ansi(line)); break;
+      case TITLE: continuation_ = takeTitleLine(ansi(line)); break;
+      case SOURCE: continueSource(ansi(line)); break;
       case KEYWORDS:
       case NONE: break;
     }
@@ -150,8 +196,8 @@ MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line)
   if (variant == 2 || variant == 3) {
     // "Smith JA. Jones B." becomes "Smith JA,Jones B,": each period and the character after it
     // make one comma.
-    std::string names;
-    names.reserve(value.size());
+    std::string& names = work_;
+    names.clear();
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (value[i] == '.') {
         names.push_back(',');
@@ -162,8 +208,8 @@ MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line)
     }
     if (variant == 3) {
       // "Smith-JA" is Smith JA; a hyphen after anything but a small letter joins.
-      std::string joined;
-      joined.reserve(names.size());
+      std::string& joined = work2_;
+      joined.clear();
       for (char c : names) {
         if (c != '-') {
           joined.push_back(c);
@@ -171,9 +217,10 @@ MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line)
           joined.push_back(' ');
         }
       }
-      names = std::move(joined);
+      appendWithin(authors_, joined, kAuthorsMost);
+    } else {
+      appendWithin(authors_, names, kAuthorsMost);
     }
-    appendWithin(authors_, names, kAuthorsMost);
   } else if (variant == 1 && authors_.size() + value.size() <= kAuthorsMost) {
     // One author a line; one that does not fit is left out, a shorter one later may still fit.
     authors_.append(value);
@@ -189,37 +236,43 @@ MedlineReader::Continuation MedlineReader::takeTitleLine(std::string_view line) 
 }
 
 MedlineReader::Continuation MedlineReader::takeKeywordLine(std::string_view line) {
-  std::string dehyphenated;
   if (options_.variant == 3) {
-    dehyphenated.assign(line);
-    std::replace(dehyphenated.begin(), dehyphenated.end(), '-', ' ');
-    line = dehyphenated;
+    work_.assign(line);
+    std::replace(work_.begin(), work_.end(), '-', ' ');
+    line = work_;
   }
-  std::string value(valueOf(line));
+  std::string_view value = valueOf(line);
   if (options_.removeSubheadings) {
-    std::string head = value.substr(0, 7);
-    for (char& c : head) c = static_cast<char>(ansiToUpper(static_cast<unsigned char>(c)));
-    if (head == "SUPPORT") return KEYWORDS;
+    static constexpr std::string_view kSupport = "SUPPORT";
+    if (value.size() >= kSupport.size() &&
+        std::equal(kSupport.begin(), kSupport.end(), value.begin(), [](char s, char c) {
+          return s == static_cast<char>(ansiToUpper(static_cast<unsigned char>(c)));
+        })) {
+      return KEYWORDS;
+    }
     if (options_.variant != 3) {
-      if (std::size_t slash = value.find('/'); slash != std::string::npos) {
-        value.resize(slash);
-      } else {
-        for (std::size_t colon = value.find(':'); colon != std::string::npos;
-             colon = value.find(':', colon)) {
-          value.erase(colon, 4);
+      if (std::size_t slash = value.find('/'); slash != std::string_view::npos) {
+        value = value.substr(0, slash);
+      } else if (value.find(':') != std::string_view::npos) {
+        std::string& cut = work2_;
+        cut.assign(value);
+        for (std::size_t colon = cut.find(':'); colon != std::string::npos;
+             colon = cut.find(':', colon)) {
+          cut.erase(colon, 4);
         }
+        value = cut;
       }
     }
   }
   if (options_.variant == 3) {
-    std::string collapsed;
-    collapsed.reserve(value.size());
+    std::string& collapsed = work2_;
+    collapsed.clear();
     for (char c : value) {
       if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
       collapsed.push_back(c == '.' ? ';' : c);
     }
     trimTrailing(collapsed, " ;");
-    value = std::move(collapsed);
+    value = collapsed;
   }
   appendWithin(keywords_, value, kKeywordsFill);
   keywords_.append("; ");
@@ -326,12 +379,17 @@ void MedlineReader::parseSource(std::string_view value) {
 void MedlineReader::finishCitation() {
   ReferenceRecord& ref = citation_;
   ref.clearReference();
-  auto put = [&ref](char letter, const std::string& text, std::string_view trailing) {
-    std::string clean = hasControlCharacter(text) ? withoutControlCharacters(text) : text;
-    trimTrailing(clean, trailing);
-    const std::size_t most = fieldInfo(letter)->capacity - 1;
-    if (clean.size() > most) clean.resize(most);
-    ref.setText(letter, clean);
+  // A field holds control characters only when a line that went into it did.
+  auto put = [&](char letter, const std::string& text, std::string_view trailing) {
+    std::string_view clean = text;
+    if (mayHoldControls_ && hasControlCharacter(clean)) {
+      cleaned_ = withoutControlCharacters(clean);
+      clean = cleaned_;
+    }
+    while (!clean.empty() && isOneOf(clean.back(), trailing)) {
+      clean.remove_suffix(1);
+    }
+    ref.setText(letter, clean.substr(0, fieldInfo(letter)->capacity - 1));
   };
   put('T', title_, " .");
   put('A', authors_, " ,");

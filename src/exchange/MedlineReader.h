@@ -50,12 +50,50 @@ class MedlineReader {
 
   // Takes the next line of the file, without its line end. A citation ends when the first line
   // that is not blank after a blank line arrives; it is handed on before that line is examined.
-  void takeLine(std::string_view line);
+  void takeLine(std::string_view line) {
+    // Most lines are done with here: lines with a tag, and the indented lines after a tag the
+    // reader ignores, of layouts 1 and 2, when no citation is to end before them.
+    if (!line.empty() && !firstLine_ && options_.variant != 3 && !(blankSeen_ && hasContent_)) {
+      const char first = line[0];
+      if (first != ' ' && first != '\t') {
+        blankSeen_ = false;
+        if (const Tag tag = tagOf(line); tag != Tag::Other) {
+          takeTaggedLine(tag, line);
+        } else {
+          continuation_ = NONE;
+        }
+        return;
+      }
+      // Not blank: its last character is not.
+      if (continuation_ == NONE && line.back() != ' ' && line.back() != '\t') {
+        blankSeen_ = false;
+        return;
+      }
+    }
+    takeAnyLine(line);
+  }
   // The end of the file: hands on the citation in hand, if there is one. The reader is then
   // ready for another file.
   //
   // The file's character set is decided as its lines arrive (MedlineText.h).
   void endOfFile();
+
+  // For a reader that starts in the middle of a file, right after a blank line: the lines
+  // before it were read as encoding. The same as the reader that read them would be there, once
+  // that one has handed on the citation in hand.
+  void startAfterBlankLine(MedlineEncoding encoding) {
+    decoder_ = MedlineDecoder(encoding);
+    firstLine_ = false;
+  }
+  // Right after a blank line, before a line that is not blank: hands on the citation in hand, as
+  // that line would.
+  void endBeforeNextLine() {
+    if (hasContent_) {
+      hasContent_ = false;
+      finishCitation();
+    }
+  }
+  MedlineEncoding encoding() const { return decoder_.encoding(); }
 
   // True while the lines taken since the last citation ended hold a recognised tag.
   bool hasContent() const { return hasContent_; }
@@ -68,6 +106,28 @@ class MedlineReader {
   Continuation takeSourceLine(std::string_view line);
 
  private:
+  void takeAnyLine(std::string_view line);
+  // The tags that take a line.
+  enum class Tag { Other, Author, Title, Keyword, Source };
+  // The tag a line begins with, of those that take it.
+  Tag tagOf(std::string_view line) const {
+    if (line.size() < 3 || line[2] != ' ') return Tag::Other;
+    switch (line[0]) {
+      case 'A': return line[1] == 'U' ? Tag::Author : Tag::Other;
+      case 'T': return line[1] == 'I' ? Tag::Title : Tag::Other;
+      case 'S': return line[1] == 'O' ? Tag::Source : Tag::Other;
+      case 'M':
+        if (line[1] == 'H') return Tag::Keyword;
+        if (options_.variant == 3 && (line[1] == 'J' || line[1] == 'N')) return Tag::Keyword;
+        return Tag::Other;
+      default: return Tag::Other;
+    }
+  }
+  // A line that begins with tag, with its trailing blanks and tabs; "AU " alone is no tag.
+  void takeTaggedLine(Tag tag, std::string_view line);
+  void takeTagged(Tag tag, std::string_view line);
+  // A line taken into Windows-1252 (in scratch_ unless it is ASCII).
+  std::string_view ansi(std::string_view line);
   void parseSource(std::string_view value);
   void continueSource(std::string_view line);
   void finishCitation();
@@ -83,7 +143,11 @@ class MedlineReader {
   std::string sourceYear_, sourceVolume_, sourcePages_, sourceKeywords_;
   MedlineDecoder decoder_;
   bool firstLine_ = true;
-  std::string scratch_;  // a line taken into Windows-1252
+  std::string scratch_;                 // a line taken into Windows-1252
+  std::string starless_;                // a line without its "*"s
+  std::string work_, work2_, cleaned_;  // a line or field on its way
+  // A line that went into the fields since they were last emptied may hold a control character.
+  bool mayHoldControls_ = false;
   Continuation continuation_ = NONE;
   bool hasContent_ = false;
   bool blankSeen_ = true;

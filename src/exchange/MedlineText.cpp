@@ -3,24 +3,85 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CodePage.h"
 #include "exchange/ImportedText.h"
 
 namespace quorvex {
 namespace {
 
-bool isAscii(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (; end - p >= 8; p += 8) {
+// What a line holds: bytes of 0x80 and above, and ASCII control characters (below 0x20, and
+// 0x7F). Sixteen bytes at a time where the machine can.
+struct LineBytes {
+  bool high = false;
+  bool control = false;
+};
+
+LineBytes lookAt(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  LineBytes found;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    int high = 0, control = 0;
+    auto look = [&](const unsigned char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      high |= _mm_movemask_epi8(bytes);
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+      control |= _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(bytes, del)));
+    };
+    for (; i + 16 <= n; i += 16) look(p + i);
+    if (i < n) look(p + n - 16);  // the last bytes, looked at again where they overlap
+    found.high = high != 0;
+    found.control = control != 0;
+    return found;
+  }
+#endif
+  // Eight bytes at a time: a byte of 0x80 or more has its high bit set; (w - 0x20) & ~w sets the
+  // high bit of a byte below 0x20 (a borrow only reaches the bytes above one that is), and
+  // (v - 1) & ~v that of a zero byte of v = w ^ 0x7F..., a byte of 0x7F.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t high = 0, control = 0;
+  auto look = [&](const unsigned char* at) {
     std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & 0x8080808080808080ull) return false;
+    std::memcpy(&word, at, 8);
+    const std::uint64_t del = word ^ (0x7F * kOnes);
+    high |= word;
+    control |= ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del);
+  };
+  if (n >= 8) {
+    for (; i + 8 <= n; i += 8) look(p + i);
+    if (i < n) look(p + n - 8);
+    found.high = (high & kHigh) != 0;
+    found.control = (control & kHigh) != 0;
+    return found;
   }
-  for (; p < end; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  for (; i < n; ++i) {
+    found.high |= p[i] >= 0x80;
+    found.control |= p[i] < 0x20 || p[i] == 0x7F;
   }
-  return true;
+  return found;
+}
+
+// The length of the run of ASCII at the start of text.
+std::size_t asciiRun(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (const int high = _mm_movemask_epi8(bytes); high != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+  }
+#endif
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 }  // namespace
@@ -41,29 +102,54 @@ void LineSplitter::append(std::string_view part) {
   }
 }
 
-bool LineSplitter::next(std::string_view& line) {
-  if (rest_.empty()) return false;
-  const void* found = std::memchr(rest_.data(), '\n', rest_.size());
-  if (!found) {
-    append(rest_);
-    position_ += rest_.size();
-    rest_ = {};
+void LineSplitter::feed(std::string_view bytes) {
+  consumed_ += cursor_;
+  piece_ = bytes.data();
+  size_ = bytes.size();
+  cursor_ = block_ = nextBlock_ = 0;
+  newlines_ = 0;
+}
+
+// Finds the line feeds of the next block; false when the piece is used up, its last bytes kept
+// as the start of a line.
+bool LineSplitter::nextBlock() {
+  if (nextBlock_ >= size_) {
+    if (cursor_ < size_) {
+      append(std::string_view(piece_ + cursor_, size_ - cursor_));
+      cursor_ = size_;
+    }
     return false;
   }
-  const auto n = static_cast<std::size_t>(static_cast<const char*>(found) - rest_.data());
-  position_ += n + 1;
-  if (line_.empty() && !pendingCarriageReturn_) {
-    // The whole line lies in this piece: handed on where it is.
-    line = rest_.substr(0, std::min(n, kLongestLine));
-    if (n > 0 && n <= kLongestLine && rest_[n - 1] == '\r') line.remove_suffix(1);
-  } else {
-    append(rest_.substr(0, n));
-    pendingCarriageReturn_ = false;
-    held_ = std::move(line_);
-    line_.clear();
-    line = held_;
+  block_ = nextBlock_;
+  const char* p = piece_ + block_;
+  const std::size_t n = std::min(kBlock, size_ - block_);
+  nextBlock_ += n;
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  if (n == kBlock) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      mask |= std::uint64_t{bits} << (16 * k);
+    }
+    newlines_ = mask;
+    return true;
   }
-  rest_.remove_prefix(n + 1);
+#endif
+  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{p[i] == '\n'} << i;
+  newlines_ = mask;
+  return true;
+}
+
+// A line that began in an earlier piece, or after a CR that ended one, ends at end.
+bool LineSplitter::joined(std::size_t end, std::string_view& line) {
+  append(std::string_view(piece_ + cursor_, end - cursor_));
+  pendingCarriageReturn_ = false;
+  held_ = std::move(line_);
+  line_.clear();
+  line = held_;
+  cursor_ = end + 1;
   return true;
 }
 
@@ -83,8 +169,7 @@ bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
   const std::size_t start = out.size();
   while (!utf8.empty()) {
     // A run of ASCII goes over as it is.
-    std::size_t ascii = 0;
-    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    const std::size_t ascii = asciiRun(utf8);
     out.append(utf8.substr(0, ascii));
     utf8.remove_prefix(ascii);
     if (utf8.empty()) break;
@@ -102,11 +187,16 @@ bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
   return true;
 }
 
-std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scratch) {
-  if (isAscii(line)) return line;
+std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scratch,
+                                        bool& mayHoldControls) {
+  const LineBytes bytes = lookAt(line);
+  // ASCII holds a control character only where the line does; any other line is looked at.
+  mayHoldControls = bytes.control || bytes.high;
+  if (!bytes.high) return line;
   scratch.clear();
   if (encoding_ == MedlineEncoding::Utf8 && appendUtf8AsAnsi(line, scratch)) return scratch;
   encoding_ = MedlineEncoding::CodePage437;
+  mayHoldControls = true;
   scratch.assign(line);
   oemToAnsiInPlace(scratch.data(), scratch.size());
   return scratch;

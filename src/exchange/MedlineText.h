@@ -16,6 +16,8 @@
 // controls are left out, and any other character becomes "?".
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,10 +32,17 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // The character set of a file's lines as they are taken one after another.
 class MedlineDecoder {
  public:
+  explicit MedlineDecoder(MedlineEncoding encoding = MedlineEncoding::Utf8) : encoding_(encoding) {}
   // A line in Windows-1252: the line itself when it is ASCII, otherwise scratch, which holds
   // it converted. From the first line that is not well-formed UTF-8 on, lines are read as code
   // page 437.
-  std::string_view toAnsi(std::string_view line, std::string& scratch);
+  std::string_view toAnsi(std::string_view line, std::string& scratch) {
+    bool mayHoldControls;
+    return toAnsi(line, scratch, mayHoldControls);
+  }
+  // The same, and mayHoldControls tells whether the line in Windows-1252 may hold a control
+  // character; when it is false, it holds none.
+  std::string_view toAnsi(std::string_view line, std::string& scratch, bool& mayHoldControls);
   MedlineEncoding encoding() const { return encoding_; }
 
  private:
@@ -54,23 +63,46 @@ class LineSplitter {
   static constexpr std::size_t kLongestLine = 64 * 1024;
 
   // Takes the next piece; the lines it ends come from next(). The piece must outlive them.
-  void feed(std::string_view bytes) { rest_ = bytes; }
+  void feed(std::string_view bytes);
   // The next line the pieces fed so far end; false when the piece is used up (the start of a
   // line it holds is kept for the next piece). The line lasts until the next call.
-  bool next(std::string_view& line);
+  bool next(std::string_view& line) {
+    while (newlines_ == 0) {
+      if (!nextBlock()) return false;
+    }
+    const std::size_t end = block_ + static_cast<std::size_t>(std::countr_zero(newlines_));
+    newlines_ &= newlines_ - 1;
+    if (!line_.empty() || pendingCarriageReturn_) return joined(end, line);
+    // The whole line lies in this piece: handed on where it is.
+    const std::size_t length = end - cursor_;
+    line = std::string_view(piece_ + cursor_, std::min(length, kLongestLine));
+    if (length > 0 && length <= kLongestLine && piece_[end - 1] == '\r') line.remove_suffix(1);
+    cursor_ = end + 1;
+    return true;
+  }
   // The last line, when the bytes did not end with a line feed.
   bool finish(std::string_view& line);
   // The bytes fed up to the end of the last line handed on.
-  std::uint64_t position() const { return position_; }
+  std::uint64_t position() const { return consumed_ + cursor_; }
 
  private:
+  // The piece is looked at in blocks of this many bytes, each held as a mask of its line feeds.
+  static constexpr std::size_t kBlock = 64;
+
+  bool nextBlock();
+  bool joined(std::size_t end, std::string_view& line);
   void append(std::string_view part);
 
-  std::string_view rest_;
-  std::string line_;                    // the start of a line that a piece began
-  std::string held_;                    // a line put together from pieces, as handed on
+  const char* piece_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t cursor_ = 0;      // where the next line begins in the piece
+  std::size_t block_ = 0;       // the block that newlines_ describes
+  std::size_t nextBlock_ = 0;   // the block to look at next
+  std::uint64_t newlines_ = 0;  // the line feeds of the block not yet handed on, one bit each
+  std::uint64_t consumed_ = 0;  // the bytes of the pieces before this one
+  std::string line_;            // the start of a line that a piece began
+  std::string held_;            // a line put together from pieces, as handed on
   bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
-  std::uint64_t position_ = 0;
 };
 
 // Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as

@@ -54,6 +54,9 @@ class File {
   // Flushes everything written and brings the file's data and size up to date on disk; false
   // when that cannot be made sure.
   virtual bool commit() = 0;
+  // Starts putting what has been written on the disk without waiting for it, so that the next
+  // commit has less to wait for. It makes nothing sure, and a file that cannot do it does nothing.
+  virtual void startWriteback() {}
 
   // Takes an advisory lock on the whole file for this open file, waiting while a lock held
   // through another open file of the same file -- in another program, on another thread, or on

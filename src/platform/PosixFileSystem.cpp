@@ -91,6 +91,12 @@ class PosixFile final : public File {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
   }
 
+  void startWriteback() override {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    if (regular_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   bool commit() override {
     // A device or a pipe has nothing to make durable: its fsync fails with EINVAL, and that is no
     // failure of the output.

@@ -2,6 +2,8 @@
 // databases write it today, and line by line on the rules that decide what lands in a field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -396,6 +398,55 @@ TEST(MedlineText, LinesAreSplitAlikeWhateverThePiecesTheyArriveIn) {
     EXPECT_EQ(split({cut}), whole) << cut;
     for (std::size_t second = cut; second <= text.size(); ++second) {
       EXPECT_EQ(split({cut, second}), whole) << cut << " " << second;
+    }
+  }
+}
+
+// Lines of every length, so that line feeds and CRs fall on each side of wherever the splitter
+// looks in steps, pieces that end anywhere, and line feeds in a row.
+TEST(MedlineText, LongTextsAreSplitAlikeWhateverThePiecesTheyArriveIn) {
+  std::string text;
+  std::vector<std::string> expected;
+  unsigned seed = 7;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (unsigned i = 0; i < 120; ++i) {
+    std::string line(next(150), 'x');
+    for (char& c : line) c = static_cast<char>('a' + next(26));
+    // A CR inside a line stays.
+    if (line.size() > 1 && next(4) == 0) line[next(static_cast<unsigned>(line.size() - 1))] = '\r';
+    text += line;
+    switch (next(3)) {
+      case 0: text += "\r\n"; break;
+      case 1: text += "\r\r\n"; line += '\r'; break;
+      default: text += "\n"; break;
+    }
+    expected.push_back(line);
+  }
+  text += "TI  - last\r";
+  expected.emplace_back("TI  - last\r");
+
+  auto split = [&](std::size_t step, std::size_t offset) {
+    std::vector<std::string> lines;
+    LineSplitter splitter;
+    std::uint64_t fed = 0;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t to = std::min(text.size(), from == 0 ? offset : from + step);
+      splitter.feed(std::string_view(text).substr(from, to - from));
+      fed += to - from;
+      for (std::string_view line; splitter.next(line);) lines.emplace_back(line);
+      EXPECT_EQ(splitter.position(), fed);
+      from = to;
+    }
+    if (std::string_view last; splitter.finish(last)) lines.emplace_back(last);
+    return lines;
+  };
+  EXPECT_EQ(split(text.size(), text.size()), expected);
+  for (std::size_t step : {1u, 2u, 63u, 64u, 65u, 100u, 1000u}) {
+    for (std::size_t offset = 1; offset <= 130; ++offset) {
+      ASSERT_EQ(split(step, offset), expected) << step << " " << offset;
     }
   }
 }
