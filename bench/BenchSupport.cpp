@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "core/LittleEndian.h"
 #include "core/ReferenceDatabase.h"
 #include "format/SampleLibrary.h"
@@ -185,6 +187,45 @@ int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals)
                 ratio <= goal.most ? "" : "  MISSED");
   }
   return 0;
+}
+
+char* writeFloorListLine(char* p, unsigned n, const std::string_view (&texts)[10]) {
+  struct Utf8 {
+    unsigned char length;
+    char bytes[3];
+  };
+  static const auto utf8 = [] {
+    std::array<Utf8, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      std::string u =
+          ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
+      table[c].length = static_cast<unsigned char>(u.size());
+      u.copy(table[c].bytes, u.size());
+    }
+    return table;
+  }();
+  auto column = [&](std::string_view text, std::size_t width) {
+    const std::size_t used = std::min(text.size(), width);
+    for (std::size_t i = 0; i < used; ++i) {
+      const Utf8& u = utf8[static_cast<unsigned char>(text[i])];
+      std::memcpy(p, u.bytes, 3);
+      p += u.length;
+    }
+    std::memset(p, ' ', width - used);
+    p += width - used;
+  };
+  *p++ = ' ';
+  for (unsigned d = 10000, v = n; d > 0; d /= 10) *p++ = static_cast<char>('0' + v / d % 10);
+  *p++ = '|';
+  column(texts[1], 18);
+  *p++ = '|';
+  column(texts[5], 4);
+  *p++ = '|';
+  column(texts[2], 13);
+  *p++ = '|';
+  column(texts[0], 30);
+  *p++ = '\n';
+  return p;
 }
 
 }  // namespace quorvex::bench

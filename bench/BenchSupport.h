@@ -90,6 +90,13 @@ class MappedPair {
   unsigned count_ = 0;
 };
 
+// Writes at p the line qrvex list shows for reference n from its stored texts, the way a small C
+// program would: number, author, year, journal and title cut and padded into their columns, code
+// page 437 turned into UTF-8 through a table, a line feed at the end. Returns the end of what was
+// written, at most kFloorListLineMost bytes on.
+inline constexpr std::size_t kFloorListLineMost = 76 * 3;
+char* writeFloorListLine(char* p, unsigned n, const std::string_view (&texts)[10]);
+
 // A program's benchmarks, run as Google Benchmark runs them, and then each measured operation
 // printed beside its floor: "list: 12.3 ms against a floor of 6.1 ms: 2.0 x (goal: at most 2 x)".
 struct FloorGoal {

@@ -5,8 +5,6 @@
 // qrvex list within 2 x of its floor.
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cstring>
 #include <optional>
 
 #include "BenchSupport.h"
@@ -60,47 +58,13 @@ std::string listCommand(CoreState& state, Platform& platform, Database& db) {
 // four columns cut and padded straight into the output, code page 437 turned into UTF-8 through
 // a table.
 std::string listFloor(const std::string& path) {
-  struct Utf8 {
-    unsigned char length;
-    char bytes[3];
-  };
-  static const auto utf8 = [] {
-    std::array<Utf8, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      std::string u =
-          ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
-      table[c].length = static_cast<unsigned char>(u.size());
-      u.copy(table[c].bytes, u.size());
-    }
-    return table;
-  }();
   bench::MappedPair pair(path);
-  std::string out(std::size_t{pair.count()} * 76 * 3, '\0');
+  std::string out(std::size_t{pair.count()} * bench::kFloorListLineMost, '\0');
   char* p = out.data();
   std::string_view texts[10];
-  auto column = [&](std::string_view text, std::size_t width) {
-    const std::size_t n = std::min(text.size(), width);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Utf8& u = utf8[static_cast<unsigned char>(text[i])];
-      std::memcpy(p, u.bytes, 3);
-      p += u.length;
-    }
-    std::memset(p, ' ', width - n);
-    p += width - n;
-  };
   for (unsigned n = 1; n <= pair.count(); ++n) {
     if (!pair.texts(n, texts)) break;
-    *p++ = ' ';
-    for (unsigned d = 10000, v = n; d > 0; d /= 10) *p++ = static_cast<char>('0' + v / d % 10);
-    *p++ = '|';
-    column(texts[1], 18);
-    *p++ = '|';
-    column(texts[5], 4);
-    *p++ = '|';
-    column(texts[2], 13);
-    *p++ = '|';
-    column(texts[0], 30);
-    *p++ = '\n';
+    p = bench::writeFloorListLine(p, n, texts);
   }
   out.resize(static_cast<std::size_t>(p - out.data()));
   return out;

@@ -67,20 +67,6 @@ std::optional<std::string> searchCommand(CoreState& state, Platform& platform,
 // lowered through a table into a buffer and searched, and the line of each match written
 // straight into the output.
 std::string searchFloor(const std::string& path) {
-  struct Utf8 {
-    unsigned char length;
-    char bytes[3];
-  };
-  static const auto utf8 = [] {
-    std::array<Utf8, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      std::string u =
-          ansiToUtf8(std::string(1, static_cast<char>(oemToAnsi(static_cast<unsigned char>(c)))));
-      table[c].length = static_cast<unsigned char>(u.size());
-      u.copy(table[c].bytes, u.size());
-    }
-    return table;
-  }();
   static const auto lower = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c) {
@@ -96,16 +82,6 @@ std::string searchFloor(const std::string& path) {
   char* p = block;
   std::string_view texts[10];
   char lowered[512];
-  auto column = [&](std::string_view text, std::size_t width) {
-    const std::size_t n = std::min(text.size(), width);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Utf8& u = utf8[static_cast<unsigned char>(text[i])];
-      std::memcpy(p, u.bytes, 3);
-      p += u.length;
-    }
-    std::memset(p, ' ', width - n);
-    p += width - n;
-  };
   for (unsigned n = 1; n <= pair.count(); ++n) {
     if (!pair.texts(n, texts)) break;
     bool match = false;
@@ -120,21 +96,11 @@ std::string searchFloor(const std::string& path) {
       }
     }
     if (!match) continue;
-    if (p > block + sizeof block - 256) {
+    if (p > block + sizeof block - bench::kFloorListLineMost) {
       out.append(block, static_cast<std::size_t>(p - block));
       p = block;
     }
-    *p++ = ' ';
-    for (unsigned d = 10000, v = n; d > 0; d /= 10) *p++ = static_cast<char>('0' + v / d % 10);
-    *p++ = '|';
-    column(texts[1], 18);
-    *p++ = '|';
-    column(texts[5], 4);
-    *p++ = '|';
-    column(texts[2], 13);
-    *p++ = '|';
-    column(texts[0], 30);
-    *p++ = '\n';
+    p = bench::writeFloorListLine(p, n, texts);
   }
   out.append(block, static_cast<std::size_t>(p - block));
   return out;

@@ -103,8 +103,7 @@ class Citations {
     } else {
       state_.currentRefNum = number;
       database_.readRecord("AY");
-      made->second =
-          authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
+      made->second = authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
     }
     return &made->second;
   }
@@ -336,7 +335,7 @@ void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
 }
 
 ReplaceResult ManuscriptSource::writeNewVersion(const std::string& target,
-                                                const std::function<bool(File&)>& write) {
+                                                const NewVersionWriter& write) {
   // The old version goes only when the new one takes its place.
   if (fileSystem_.exists(target) &&
       platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
@@ -354,26 +353,29 @@ ReplaceResult ManuscriptSource::writeNewVersion(const std::string& target,
   std::unique_ptr<File> created =
       temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
   if (!created) return writeFailed();
-  bool written = false;
+  NewVersion result = NewVersion::WriteFailed;
   try {
-    written = write(*created);
+    // The writer closes the file before it returns.
+    result = write(std::move(created), *temporary);
   } catch (const std::bad_alloc&) {
-    created.reset();
     fileSystem_.remove(*temporary);
     platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
                       MessageIcon::Stop);
     return ReplaceResult::Failed;
   }
-  created.reset();
-  if (!written || !fileSystem_.rename(*temporary, target)) {
+  if (result == NewVersion::ReadFailed) {
+    fileSystem_.remove(*temporary);
+    readFailed();
+    return ReplaceResult::Failed;
+  }
+  if (result != NewVersion::Written || !fileSystem_.rename(*temporary, target)) {
     fileSystem_.remove(*temporary);
     return writeFailed();
   }
   return ReplaceResult::Written;
 }
 
-ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list,
-                                                 unsigned validCodes,
+ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list, unsigned validCodes,
                                                  std::unique_ptr<File> manuscript) {
   std::string problem;
   std::unique_ptr<PackageManuscript> package;
@@ -398,15 +400,17 @@ ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list,
   Citations citations(state_, database_, nullptr, list, validCodes);
   const std::vector<DocumentParagraph>* appended =
       state_.appendBibliography ? &appended_.paragraphs() : nullptr;
-  return writeNewVersion(target, [&](File& out) {
+  return writeNewVersion(target, [&](std::unique_ptr<File> out, const std::string&) {
     std::string failure;
-    if (package->writeTo(
-            out, [&](std::uint16_t number) -> const CitationText& { return citations.textOf(number); },
-            appended, failure)) {
-      return true;
-    }
-    // The user hears of the failure as of any write that fails.
-    return false;
+    // The user hears of a failure as of any write that fails.
+    return package->writeTo(
+               *out,
+               [&](std::uint16_t number) -> const CitationText& {
+                 return citations.textOf(number);
+               },
+               appended, failure)
+               ? NewVersion::Written
+               : NewVersion::WriteFailed;
   });
 }
 
@@ -441,34 +445,13 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
         name, MessageIcon::Exclamation);
     return ReplaceResult::Refused;
   }
-  // The old version goes only when the new one takes its place.
-  if (fileSystem_.exists(target) &&
-      platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
-                        "delete it",
-                        target, MessageIcon::None, MessageButtons::OkCancel) != MessageAnswer::Ok) {
-    return ReplaceResult::Kept;
-  }
-
-  const auto writeFailed = [&] {
-    platform_.message(
-        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
-        "Write Error", MessageIcon::Stop);
-    return ReplaceResult::Failed;
-  };
-  std::optional<std::string> temporary = temporaryName(fileSystem_, target);
-  std::unique_ptr<File> created =
-      temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
-  if (!created) return writeFailed();
-
-  bool readable = true;
-  bool written = false;
-  try {
-    OutputFile out(std::move(created), *temporary, 'b');
+  return writeNewVersion(target, [&](std::unique_ptr<File> created, const std::string& temporary) {
+    OutputFile out(std::move(created), temporary, 'b');
     Citations citations(state_, database_, markup.get(), list, validCodes);
     // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
     // are: codes count only where the scan looked for them.
     std::vector<char> block(64 * 1024);
-    readable = manuscript->seek(0);
+    bool readable = manuscript->seek(0);
     for (std::uint64_t left = region.start; left > 0 && readable;) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
       std::ptrdiff_t got = manuscript->read(block.data(), want);
@@ -508,23 +491,10 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
       readable = !chunks.failed();
       if (wordPerfect && readable) out.write(replaceInWordPerfectArea(area, pieces));
     }
-    written = out.close();
-  } catch (const std::bad_alloc&) {
-    fileSystem_.remove(*temporary);
-    platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
-                      MessageIcon::Stop);
-    return ReplaceResult::Failed;
-  }
-  if (!readable) {
-    fileSystem_.remove(*temporary);
-    readFailed();
-    return ReplaceResult::Failed;
-  }
-  if (!written || !fileSystem_.rename(*temporary, target)) {
-    fileSystem_.remove(*temporary);
-    return writeFailed();
-  }
-  return ReplaceResult::Written;
+    const bool written = out.close();
+    if (!readable) return NewVersion::ReadFailed;
+    return written ? NewVersion::Written : NewVersion::WriteFailed;
+  });
 }
 
 std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,

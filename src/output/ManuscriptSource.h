@@ -115,8 +115,14 @@ class ManuscriptSource {
   void scanPackage(BibliographyRun& run, File& file);
   ReplaceResult replaceInPackage(const BibliographyList& list, unsigned validCodes,
                                  std::unique_ptr<File> manuscript);
-  ReplaceResult writeNewVersion(const std::string& target,
-                                const std::function<bool(File&)>& write);
+  // How writing a new version into its temporary file went.
+  enum class NewVersion { Written, WriteFailed, ReadFailed };
+  using NewVersionWriter =
+      std::function<NewVersion(std::unique_ptr<File> file, const std::string& temporaryName)>;
+  // Writes target whole under a temporary name through write, which closes the file, and puts it
+  // in place: after asking whether an existing new version may go, and telling the user of
+  // every failure, which leaves no temporary file behind.
+  ReplaceResult writeNewVersion(const std::string& target, const NewVersionWriter& write);
 
   OutputState& state_;
   Platform& platform_;
@@ -132,8 +138,7 @@ class ManuscriptSource {
 // A manuscript source made for one run and attached to it, for the Create Bibliography command
 // (BibliographyLinks::manuscriptSource); the caller keeps it until the run has ended.
 std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
-                                                         Platform& platform,
-                                                         FileSystem& fileSystem,
+                                                         Platform& platform, FileSystem& fileSystem,
                                                          Database& database);
 
 }  // namespace quorvex

@@ -107,8 +107,9 @@ TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
   Outcome run =
       qrvex(bib({"--refs", "2", "--text", "/out/b.txt", "--wp", "/out/../out/b.txt", "--force"}));
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(contains(run.err, "/out/../out/b.txt: The text file and the word processor file "
-                                "are the same file."))
+  EXPECT_TRUE(contains(run.err,
+                       "/out/../out/b.txt: The text file and the word processor file "
+                       "are the same file."))
       << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(file("/out/b.txt"), "old");
@@ -258,24 +259,17 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
 TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppended) {
   const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
   auto docx = [&](const std::string& document) {
-    std::string bytes = test::makeZip(
-        {{"[Content_Types].xml",
-          "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-         {"_rels/.rels",
-          "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
-          "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-          "</Relationships>"},
-         {"word/document.xml", document}});
+    std::string bytes = test::makeWordPackage(document);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   };
   fs.setBytes("/lib/paper.docx",
-              docx("<w:document " + w + "><w:body><w:p><w:r><w:t>Cells {Q#</w:t></w:r><w:r>"
+              docx("<w:document " + w +
+                   "><w:body><w:p><w:r><w:t>Cells {Q#</w:t></w:r><w:r>"
                    "<w:rPr><w:b/></w:rPr><w:t>3}.</w:t></w:r></w:p></w:body></w:document>"));
   // The word processor of the configuration (WordPerfect) does not matter; the appended
   // bibliography is destination enough.
-  Outcome run = qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "yes",
-                           "--append-bibliography"}));
+  Outcome run =
+      qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "yes", "--append-bibliography"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "formatted: 1\nnew version: /lib/paper.new.docx\n");
   std::string document;
@@ -283,18 +277,20 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
     if (e.name == "word/document.xml") document = e.data;
   }
   EXPECT_TRUE(contains(document, "Cells Brown, 1992</w:t>")) << document;
-  EXPECT_TRUE(contains(document, "<w:p><w:r><w:t xml:space=\"preserve\">Brown, C (1992) "
-                                 "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t "
-                                 "xml:space=\"preserve\">Middle</w:t></w:r>"))
+  EXPECT_TRUE(contains(document,
+                       "<w:p><w:r><w:t xml:space=\"preserve\">Brown, C (1992) "
+                       "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t "
+                       "xml:space=\"preserve\">Middle</w:t></w:r>"))
       << document;
 
   // A part that is not well-formed: said, and nothing written, not even the text file.
   fs.setBytes("/lib/broken.docx", docx("<w:document " + w + "><w:body>"));
-  Outcome broken = qrvex(bib({"--manuscript", "/lib/broken.docx", "--replace", "yes",
-                              "--text", "/out/f.txt"}));
+  Outcome broken =
+      qrvex(bib({"--manuscript", "/lib/broken.docx", "--replace", "yes", "--text", "/out/f.txt"}));
   EXPECT_EQ(broken.status, 1);
-  EXPECT_TRUE(contains(broken.err, "This manuscript cannot be read: the part "
-                                   "\"word/document.xml\" is not well-formed XML"))
+  EXPECT_TRUE(contains(broken.err,
+                       "This manuscript cannot be read: the part "
+                       "\"word/document.xml\" is not well-formed XML"))
       << broken.err;
   EXPECT_FALSE(fs.exists("/out/f.txt"));
   EXPECT_FALSE(fs.exists("/lib/broken.new.docx"));
@@ -309,7 +305,6 @@ TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {
   EXPECT_TRUE(contains(help.out, "Usage: qrvex bib DB --config CFG")) << help.out;
   EXPECT_TRUE(contains(qrvex({"format", "--help"}).out, "--events"));
 }
-
 
 // qrvex bib --dde against a word processor on a bus of the test's own.
 class DdeBibliographyTest : public BibliographyCommandsTest {
@@ -344,8 +339,7 @@ class DdeBibliographyTest : public BibliographyCommandsTest {
 TEST_F(DdeBibliographyTest, TheBibliographyGoesToTheWordProcessor) {
   test::DdeTestPeer word(bus.address(), "WinWord", "System");
   ASSERT_TRUE(word.ready());
-  Outcome run =
-      qrvex(bib({"--refs", "3,2", "--dde", "--wp-type", "word", "--text", "/out/b.txt"}));
+  Outcome run = qrvex(bib({"--refs", "3,2", "--dde", "--wp-type", "word", "--text", "/out/b.txt"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "formatted: 2\n");
   EXPECT_EQ(received(word),

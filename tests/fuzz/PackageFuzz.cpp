@@ -30,15 +30,7 @@ std::string packed(std::string_view xml, bool word) {
     return test::makeZip({{"mimetype", "application/vnd.oasis.opendocument.text", true},
                           {"content.xml", std::string(xml)}});
   }
-  return test::makeZip(
-      {{"[Content_Types].xml",
-        "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-       {"_rels/.rels",
-        "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
-        "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-        "</Relationships>"},
-       {"word/document.xml", std::string(xml)}});
+  return test::makeWordPackage(std::string(xml));
 }
 
 }  // namespace

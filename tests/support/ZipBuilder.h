@@ -46,6 +46,20 @@ inline std::string makeZip(const std::vector<ZipEntry>& entries) {
   return bytes;
 }
 
+// The smallest Word document a reader takes: its content types, the package's relationship to
+// its main part, and that part.
+inline std::string makeWordPackage(const std::string& documentXml) {
+  return makeZip(
+      {{"[Content_Types].xml",
+        "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+        "</Relationships>"},
+       {"word/document.xml", documentXml}});
+}
+
 struct ReadEntry {
   std::string name;
   std::string data;
@@ -60,7 +74,8 @@ inline std::vector<ReadEntry> readZip(const std::string& bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+  zip_t* archive =
+      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
   if (!archive) {
     if (source) zip_source_free(source);
     zip_error_fini(&error);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -315,17 +314,9 @@ TEST_F(Bibliographies, AWordDocumentsNewVersionWithItsBibliography) {
   const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
   quorvex::test::writeFile(
       dir.file("paper.wp"),
-      quorvex::test::makeZip(
-          {{"[Content_Types].xml",
-            "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
-            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-           {"_rels/.rels",
-            "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
-            "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-            "</Relationships>"},
-           {"word/document.xml", "<w:document " + w +
+      quorvex::test::makeWordPackage("<w:document " + w +
                                      "><w:body><w:p><w:r><w:t>Cells {Q#4}.</w:t></w:r></w:p>"
-                                     "</w:body></w:document>"}}));
+                                     "</w:body></w:document>"));
   platform.clear();
   platform.messageAnswers = {MessageAnswer::Yes};
   createByKeys([](QWidget* dialog) {
