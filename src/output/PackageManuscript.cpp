@@ -113,14 +113,30 @@ std::string_view localName(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Whether a declared prefix can begin the names of elements written with it: a prefix such as
+// "4ext" would make every element added to the part a name no XML reader takes.
+bool isPrefixName(std::string_view prefix) {
+  if (prefix.empty()) return false;
+  const auto letter = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+  };
+  if (!letter(static_cast<unsigned char>(prefix[0]))) return false;
+  for (unsigned char c : prefix) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 // The prefix the root element declares for a namespace ("" for the default one); nullopt when
-// it declares none.
+// it declares none that can be written.
 std::optional<std::string> prefixOf(pugi::xml_node root, std::string_view uri) {
   for (pugi::xml_attribute a : root.attributes()) {
     std::string_view name = a.name();
     if (a.value() != uri) continue;
     if (name == "xmlns") return std::string();
-    if (name.starts_with("xmlns:")) return std::string(name.substr(6));
+    if (name.starts_with("xmlns:") && isPrefixName(name.substr(6))) {
+      return std::string(name.substr(6));
+    }
   }
   return std::nullopt;
 }

@@ -11,7 +11,8 @@
 // part names, once, in the order first cited; the new version is the manuscript with every code
 // of the document part replaced by its citation, exactly as a reading of the whole file at once
 // (with no chunks) gives it; every variable-length function of a WordPerfect document is whole in
-// its new version; and no temporary file is left behind.
+// its new version; a manuscript that starts as a ZIP file is taken as a package, and when it is
+// refused nothing is written; and no temporary file is left behind.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@
 #include "output/ManuscriptCitation.h"
 #include "output/ManuscriptSource.h"
 #include "output/WordPerfectFunctions.h"
+#include "output/ZipPackage.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 
@@ -132,6 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fileText(files, kManuscript) == manuscript);
   FUZZ_CHECK(!files.exists(std::string(kNewVersion) + ".tmp"));
   const std::string head = manuscript.substr(0, kManuscriptHeadSize);
+  if (startsLikeZip(head)) {
+    // A ZIP package, whatever the word processor: the package harness looks at what it holds.
+    // Its new version has a name of its own, and a package refused writes nothing at all.
+    FUZZ_CHECK(!files.exists(kNewVersion));
+    if (result != BibliographyResult::Finished) FUZZ_CHECK(!files.exists("bib.txt"));
+    return 0;
+  }
   if (signatureRefusal(kind, head)) {
     FUZZ_CHECK(result == BibliographyResult::NoManuscript);
     FUZZ_CHECK(!files.exists(kNewVersion));

@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto again = files.open("paper.new", OpenMode::Read);
   std::unique_ptr<PackageManuscript> reopened = PackageManuscript::open(*again, problem, limits);
+  if (!reopened) std::fprintf(stderr, "the new version is refused: %s\n", problem.c_str());
   FUZZ_CHECK(reopened != nullptr);
   if (!codes && !append) {
     for (const TextPart& part : reopened->parts()) FUZZ_CHECK(before[part.name()] == part.bytes());
