@@ -21,7 +21,7 @@ struct Ran {
   std::string err;
 };
 
-class SpecialFilesTest : public ::testing::Test {
+class DeviceFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(run("init lib").status, 0);
@@ -47,7 +47,7 @@ class SpecialFilesTest : public ::testing::Test {
   test::TempDir dir;
 };
 
-TEST_F(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAsInputs) {
+TEST_F(DeviceFilesTest, FifosFoldersAndDevicesAreRefusedAsInputs) {
   struct Case {
     std::string args;
     std::string message;
@@ -78,7 +78,7 @@ TEST_F(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAsInputs) {
   EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
 }
 
-TEST_F(SpecialFilesTest, OutputGoesToDevNullAndStandardOutput) {
+TEST_F(DeviceFilesTest, OutputGoesToDevNullAndStandardOutput) {
   const std::string bib = "bib lib/demo.Qrv --config lib/qrvex.cfg --style 1 --refs 1,2 ";
   Ran null = run(bib + "--text /dev/null --wp /dev/null");
   EXPECT_EQ(null.status, 0) << null.err;
@@ -103,7 +103,7 @@ TEST_F(SpecialFilesTest, OutputGoesToDevNullAndStandardOutput) {
   EXPECT_NE(unread.err.find("fifo: Text file not ready."), std::string::npos) << unread.err;
 }
 
-TEST_F(SpecialFilesTest, AFailedWriteOfTheOutputIsAnError) {
+TEST_F(DeviceFilesTest, AFailedWriteOfTheOutputIsAnError) {
   Ran full = run("list lib/demo.Qrv", "> /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("qrvex: cannot write the output: No space left on device"),
