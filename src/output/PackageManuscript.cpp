@@ -25,15 +25,6 @@ constexpr std::string_view kMarkupCompatibilityNs =
 
 constexpr std::string_view kOdfMimeType = "application/vnd.oasis.opendocument.text";
 
-std::string quoted(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '"';
-  out.append(name);
-  out += '"';
-  return out;
-}
-
 // Text for an XML part: the markup characters escaped, and the control characters XML does not
 // allow left out.
 void appendEscaped(std::string& out, std::string_view utf8) {
@@ -477,7 +468,7 @@ bool TextPart::parse(std::string name, std::string bytes, TextDialect dialect,
       d.document.load_buffer(bytes_.data(), bytes_.size(),
                              pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
   if (!parsed || !d.document.document_element()) {
-    problem = "the part " + quoted(name_) + " is not well-formed XML (" +
+    problem = "the part " + quotedPartName(name_) + " is not well-formed XML (" +
               (parsed ? "no element" : parsed.description()) + " at byte " +
               std::to_string(parsed.offset) + ")";
     return false;
@@ -798,8 +789,8 @@ std::optional<std::vector<Relationship>> relationships(ZipPackage& package,
   pugi::xml_parse_result parsed = document.load_buffer(bytes->data(), bytes->size(),
                                                        pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
-    problem = "the part " + quoted(name) + " is not well-formed XML (" + parsed.description() +
-              " at byte " + std::to_string(parsed.offset) + ")";
+    problem = "the part " + quotedPartName(name) + " is not well-formed XML (" +
+              parsed.description() + " at byte " + std::to_string(parsed.offset) + ")";
     return std::nullopt;
   }
   for (pugi::xml_node r : document.document_element().children()) {

@@ -89,15 +89,6 @@ struct ZipPackage::Source {
 
 namespace {
 
-std::string quoted(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '"';
-  out.append(name);
-  out += '"';
-  return out;
-}
-
 std::string sizeText(std::uint64_t bytes) {
   if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MB";
   return std::to_string(bytes) + " bytes";
@@ -130,6 +121,15 @@ std::string libzipProblem(zip_error_t* error) {
 }
 
 }  // namespace
+
+std::string quotedPartName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  out.append(name);
+  out += '"';
+  return out;
+}
 
 bool startsLikeZip(std::string_view head) { return head.starts_with("PK\x03\x04"); }
 
@@ -176,11 +176,11 @@ std::unique_ptr<ZipPackage> ZipPackage::open(File& file, std::string& problem,
     }
     std::string name(raw);
     if (leadsOutside(name)) {
-      problem = "the part " + quoted(name) + " lies outside the package";
+      problem = "the part " + quotedPartName(name) + " lies outside the package";
       return nullptr;
     }
     if (!package->index_.emplace(name, i).second) {
-      problem = "the part " + quoted(name) + " is in it twice";
+      problem = "the part " + quotedPartName(name) + " is in it twice";
       return nullptr;
     }
     unpacked += st.size;
@@ -213,20 +213,20 @@ std::optional<std::string> ZipPackage::readIfThere(std::string_view name, std::s
 std::optional<std::string> ZipPackage::read(std::string_view name, std::string& problem) {
   auto found = index_.find(name);
   if (!archive_ || found == index_.end()) {
-    problem = "it has no part " + quoted(name);
+    problem = "it has no part " + quotedPartName(name);
     return std::nullopt;
   }
   zip_stat_t st;
   if (zip_stat_index(archive_, found->second, ZIP_FL_UNCHANGED, &st) != 0) {
-    problem = "the part " + quoted(name) + " cannot be read";
+    problem = "the part " + quotedPartName(name) + " cannot be read";
     return std::nullopt;
   }
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-    problem = "the part " + quoted(name) + " is encrypted";
+    problem = "the part " + quotedPartName(name) + " is encrypted";
     return std::nullopt;
   }
   if (st.size > limits_.partSize) {
-    problem = "the part " + quoted(name) + " is larger than " + sizeText(limits_.partSize);
+    problem = "the part " + quotedPartName(name) + " is larger than " + sizeText(limits_.partSize);
     return std::nullopt;
   }
   if (read_ + st.size > limits_.partsSize) {
@@ -234,14 +234,14 @@ std::optional<std::string> ZipPackage::read(std::string_view name, std::string& 
     return std::nullopt;
   }
   if (st.size > limits_.ratioFrom && st.size / limits_.ratio > st.comp_size) {
-    problem = "the part " + quoted(name) + " unpacks to " +
+    problem = "the part " + quotedPartName(name) + " unpacks to " +
               std::to_string(st.comp_size ? st.size / st.comp_size : st.size) +
               " times its packed size (a ZIP bomb)";
     return std::nullopt;
   }
   zip_file_t* part = zip_fopen_index(archive_, found->second, 0);
   if (!part) {
-    problem = "the part " + quoted(name) + " cannot be unpacked (" +
+    problem = "the part " + quotedPartName(name) + " cannot be unpacked (" +
               zip_error_strerror(zip_get_error(archive_)) + ")";
     return std::nullopt;
   }
@@ -262,7 +262,7 @@ std::optional<std::string> ZipPackage::read(std::string_view name, std::string& 
   }
   zip_fclose(part);
   if (damaged || got != st.size) {
-    problem = "the part " + quoted(name) + " is damaged";
+    problem = "the part " + quotedPartName(name) + " is damaged";
     return std::nullopt;
   }
   bytes.resize(got);
@@ -283,7 +283,7 @@ bool ZipPackage::writeTo(File& out, const std::map<std::string, std::string>& re
     zip_stat_t st;
     if (found == index_.end() ||
         zip_stat_index(archive_, found->second, ZIP_FL_UNCHANGED, &st) != 0) {
-      problem = "it has no part " + quoted(name);
+      problem = "it has no part " + quotedPartName(name);
       ok = false;
       break;
     }
@@ -299,7 +299,7 @@ bool ZipPackage::writeTo(File& out, const std::map<std::string, std::string>& re
       }
     }
     if (!ok) {
-      problem = std::string("the part ") + quoted(name) + " cannot be replaced (" +
+      problem = std::string("the part ") + quotedPartName(name) + " cannot be replaced (" +
                 zip_error_strerror(zip_get_error(archive_)) + ")";
       break;
     }

@@ -46,6 +46,9 @@ struct PackageLimits {
 // The first four bytes of every ZIP file that starts with an entry ("PK\3\4").
 bool startsLikeZip(std::string_view head);
 
+// A part's name in double quotes, as the messages about a package name its parts.
+std::string quotedPartName(std::string_view name);
+
 class ZipPackage {
  public:
   // Opens the package in file, which must outlive it and stay unchanged while it is open. Null
