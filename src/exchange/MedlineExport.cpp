@@ -1,5 +1,7 @@
 #include "exchange/MedlineExport.h"
 
+#include <algorithm>
+
 #include "core/CodePage.h"
 #include "output/NumberFile.h"
 #include "output/OutputFile.h"
@@ -125,7 +127,7 @@ ExportResult MedlineExport::run(ExportSource source) {
 // The references go in runs: a run is read while the pair is held steady once for all of it
 // (not once a reference), and then written, the progress dialog handling messages between
 // references as usual, never while the pair is held.
-void MedlineExport::exportRun(const std::vector<unsigned>& numbers) {
+void MedlineExport::exportRun(std::span<const unsigned> numbers) {
   run_.clear();
   {
     ReadingScope reading(database_);
@@ -179,57 +181,40 @@ void MedlineExport::exportKeyed(std::vector<unsigned> numbers) {
     }
   }
   keys_.assign();
-  std::vector<unsigned> run;
-  for (unsigned number : once) {
-    if (abort_) return;
-    run.push_back(number);
-    if (run.size() == kRunLength) {
-      exportRun(run);
-      run.clear();
-    }
+  exportInRuns(once);
+}
+
+void MedlineExport::exportInRuns(const std::vector<unsigned>& numbers) {
+  const std::span<const unsigned> all(numbers);
+  for (std::size_t start = 0; start < all.size() && !abort_; start += kRunLength) {
+    exportRun(all.subspan(start, std::min(kRunLength, all.size() - start)));
   }
-  if (!abort_) exportRun(run);
+}
+
+void MedlineExport::exportNumbers(std::vector<unsigned> numbers) {
+  if (keyed()) {
+    exportKeyed(std::move(numbers));
+  } else {
+    exportInRuns(numbers);
+  }
 }
 
 void MedlineExport::exportMarkedReferences() {
   if (!marks_) return;
   std::vector<unsigned> numbers;
   for (const dbNumsClass& entry : *marks_) {
-    if (abort_) return;
-    if (!entry.mark) continue;
-    numbers.push_back(static_cast<unsigned>(entry.number));
-    if (keyed()) continue;
-    if (numbers.size() == kRunLength) {
-      exportRun(numbers);
-      numbers.clear();
-    }
+    if (entry.mark) numbers.push_back(static_cast<unsigned>(entry.number));
   }
-  if (keyed()) {
-    exportKeyed(std::move(numbers));
-  } else if (!abort_) {
-    exportRun(numbers);
-  }
+  exportNumbers(std::move(numbers));
 }
 
 void MedlineExport::exportNumberFileReferences() {
   NumberFile file(std::move(numberFile_));
   std::vector<unsigned> numbers;
-  while (!abort_) {
-    std::optional<std::uint16_t> number = file.readNumberLine();
-    if (!number) break;
-    if (*number == 0 || *number > database_.count()) continue;
-    numbers.push_back(*number);
-    if (keyed()) continue;
-    if (numbers.size() == kRunLength) {
-      exportRun(numbers);
-      numbers.clear();
-    }
+  while (std::optional<std::uint16_t> number = file.readNumberLine()) {
+    if (*number != 0 && *number <= database_.count()) numbers.push_back(*number);
   }
-  if (keyed()) {
-    exportKeyed(std::move(numbers));
-  } else if (!abort_) {
-    exportRun(numbers);
-  }
+  exportNumbers(std::move(numbers));
 }
 
 }  // namespace quorvex

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/Database.h"
@@ -70,7 +71,11 @@ class MedlineExport {
   };
 
   bool chooseNumberFile();
-  void exportRun(const std::vector<unsigned>& numbers);
+  void exportRun(std::span<const unsigned> numbers);
+  // The numbers in runs of kRunLength, until the export stops.
+  void exportInRuns(const std::vector<unsigned>& numbers);
+  // The numbers a source names, as the format takes them.
+  void exportNumbers(std::vector<unsigned> numbers);
   void exportMarkedReferences();
   void exportNumberFileReferences();
   // For a keyed format: the numbers to export all at once (each once), their keys given.
