@@ -157,12 +157,7 @@ void BM_ExportRun(benchmark::State& bench) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
   }
-  DbNums marks;
-  marks.reserve(db.count());
-  for (unsigned n = 1; n <= db.count(); ++n) {
-    marks.add(static_cast<std::int32_t>(n));
-    marks[n - 1].mark = 1;
-  }
+  DbNums marks = bench::allMarked(db.count());
   state.exportFileName = besideDatabase("export." + std::string(exchangeFormatExtension(format)));
   unsigned exported = 0;
   for (auto _ : bench) {

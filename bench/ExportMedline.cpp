@@ -21,12 +21,7 @@ void BM_ExportMedline(benchmark::State& bench) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
   }
-  DbNums marks;
-  marks.reserve(db.count());
-  for (unsigned n = 1; n <= db.count(); ++n) {
-    marks.add(static_cast<std::int32_t>(n));
-    marks[n - 1].mark = 1;
-  }
+  DbNums marks = bench::allMarked(db.count());
   state.exportFileName = (std::filesystem::path(path).parent_path() / "export.med").string();
   unsigned exported = 0;
   for (auto _ : bench) {
