@@ -1,6 +1,15 @@
 #include "exchange/ImportReport.h"
 
+#include "core/ReferenceRecord.h"
+
 namespace quorvex {
+namespace {
+
+std::string fieldName(char letter) {
+  return "the " + std::string(fieldInfo(letter)->name) + " (" + letter + ")";
+}
+
+}  // namespace
 
 void ImportReport::skip(std::size_t line, std::string reason) {
   ++skipped;
@@ -15,6 +24,18 @@ void ImportReport::noteUnplaced(std::string_view name) {
     }
   }
   unplaced.push_back({std::string(name), 1});
+}
+
+void ImportReport::noteChanged(std::size_t line, char letter, std::size_t count,
+                               std::string_view what) {
+  if (count == 0) return;
+  charactersChanged += count;
+  notes.push_back({ImportNote::Kind::Changed, line, letter, fieldName(letter) + ": " + std::string(what)});
+}
+
+void ImportReport::noteShortened(std::size_t line, char letter, std::string_view what) {
+  ++fieldsShortened;
+  notes.push_back({ImportNote::Kind::Shortened, line, letter, fieldName(letter) + " " + std::string(what)});
 }
 
 std::vector<std::string> ImportReport::describe() const {

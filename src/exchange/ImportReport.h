@@ -43,6 +43,12 @@ struct ImportReport {
   void skip(std::size_t line, std::string reason);
   // One more record held the field `name`, which the reference has no place for.
   void noteUnplaced(std::string_view name);
+  // `count` changes to the field `letter` of the record at `line`, said in `what` ("3
+  // characters that Windows-1252 lacks changed (ł→l)"); the note names the field first.
+  void noteChanged(std::size_t line, char letter, std::size_t count, std::string_view what);
+  // The field `letter` of the record at `line` was shortened, as `what` says ("has 240
+  // characters; the first 222 were kept").
+  void noteShortened(std::size_t line, char letter, std::string_view what);
 
   // The notes as lines for people: "line 12: skipped: no closing brace", "line 40: the title
   // (T) ...", then one line for the fields no reference keeps.
