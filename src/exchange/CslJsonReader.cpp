@@ -41,9 +41,11 @@ const Json* Json::member(std::string_view name) const {
 struct JsonError {
   std::size_t line;
   std::string reason;
+  bool tooDeep = false;  // the text may be JSON, only nested deeper than is read
 };
 
 constexpr int kDeepest = 64;
+constexpr std::string_view kTooDeep = "an item nested more than 64 levels deep";
 
 class JsonParser {
  public:
@@ -70,10 +72,34 @@ class JsonParser {
   }
   void take() { ++at_; }
 
+  // Passes over the value that begins at `start` on `line` without reading it, however deep
+  // it is nested: to the bracket that closes its first one. False, where it was, when the text
+  // ends first.
+  bool skipValue(std::size_t start, std::size_t line) {
+    std::size_t depth = 0;
+    for (std::size_t i = start; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '\n') {
+        ++line;
+      } else if (c == '"') {
+        for (++i; i < text_.size() && text_[i] != '"'; ++i) {
+          if (text_[i] == '\\') ++i;
+          else if (text_[i] == '\n') ++line;
+        }
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && depth > 0 && --depth == 0) {
+        moveTo(i + 1, line);
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::optional<JsonError> value(Json& out, int depth = 0) {
     skipSpace();
     if (atEnd()) return fail("the text ends where a value should be");
-    if (depth > kDeepest) return fail("values nested too deep");
+    if (depth > kDeepest) return JsonError{line_, "values nested too deep", true};
     char c = peek();
     switch (c) {
       case '{': return object(out, depth);
@@ -538,7 +564,11 @@ ImportReport readCslJson(std::string_view bytes, const ReferenceSink& sink) {
     Json item;
     std::size_t line = parser.line();
     if (auto failed = parser.value(item)) {
-      report.skip(failed->line, "not JSON: " + failed->reason);
+      if (failed->tooDeep) {
+        report.skip(line, std::string(kTooDeep));
+      } else {
+        report.skip(failed->line, "not JSON: " + failed->reason);
+      }
       return report;
     }
     handItemOn(item, line);
@@ -566,6 +596,13 @@ ImportReport readCslJson(std::string_view bytes, const ReferenceSink& sink) {
     }
     Json item;
     if (auto failed = parser.value(item)) {
+      // An item nested deeper than is read is passed over whole; the next one follows it.
+      if (failed->tooDeep && parser.skipValue(start, line)) {
+        report.skip(line, std::string(kTooDeep));
+        parser.skipSpace();
+        if (!parser.atEnd() && parser.peek() == ',') parser.take();
+        continue;
+      }
       report.skip(line, "not JSON: " + failed->reason +
                             (failed->line != line ? " (line " + std::to_string(failed->line) + ")"
                                                   : std::string()));

@@ -565,18 +565,45 @@ void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges
   }
 }
 
+namespace {
+
+// The first CR that is not followed by a LF; npos when there is none.
+std::size_t loneCarriageReturn(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string_view fileTextAsUtf8(std::string_view bytes, std::string& scratch, bool& converted) {
   converted = false;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (isUtf8(bytes)) return bytes;
-  converted = true;
-  scratch.clear();
-  scratch.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    char32_t cp = unicodeOfAnsi(byte);
-    // The undefined bytes stand for the C1 controls of the same value, which are left out later.
-    appendUtf8(scratch, cp == 0 ? byte : cp);
+  std::string_view text = bytes;
+  if (!isUtf8(bytes)) {
+    converted = true;
+    scratch.clear();
+    scratch.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+      auto byte = static_cast<unsigned char>(c);
+      char32_t cp = unicodeOfAnsi(byte);
+      // The undefined bytes stand for the C1 controls of the same value, which are left out
+      // later.
+      appendUtf8(scratch, cp == 0 ? byte : cp);
+    }
+    text = scratch;
+  }
+  // Lines may end in CR alone, as old Macintosh programs wrote them: such a CR becomes a LF, so
+  // that every reader sees its lines (the text keeps its length).
+  std::size_t lone = loneCarriageReturn(text);
+  if (lone == std::string_view::npos) return text;
+  if (!converted) scratch.assign(text);
+  for (; lone < scratch.size(); ++lone) {
+    if (scratch[lone] == '\r' && (lone + 1 == scratch.size() || scratch[lone + 1] != '\n')) {
+      scratch[lone] = '\n';
+    }
   }
   return scratch;
 }

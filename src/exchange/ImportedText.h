@@ -61,7 +61,8 @@ bool isUtf8(std::string_view text);
 
 // A file's bytes as UTF-8: a UTF-8 byte order mark is dropped; a file that is not well-formed
 // UTF-8 throughout is taken as Windows-1252, which is what older programs wrote. `converted`
-// tells which; `scratch` holds the text when it had to be converted.
+// tells which. Lines end in LF or CR LF: a CR alone (old Macintosh files) is made a LF, so the
+// text keeps its length. `scratch` holds the text when it had to be changed.
 std::string_view fileTextAsUtf8(std::string_view bytes, std::string& scratch, bool& converted);
 
 // Trims blanks from both ends of a field text.

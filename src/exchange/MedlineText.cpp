@@ -86,6 +86,53 @@ std::size_t asciiRun(std::string_view text) {
 
 }  // namespace
 
+// Looks at the start of the file until it shows which byte ends lines: the first LF keeps LF; a
+// third CR alone before any LF makes CR the line end, and what was held back of the earlier
+// pieces is cut at its CRs.
+void LineSplitter::chooseLineEnd() {
+  // One more CR alone; true once there have been three.
+  auto lone = [this] { return ++loneCarriageReturns_ == 3; };
+  bool chooseCarriageReturn = false;
+  if (pendingCarriageReturn_ && size_ > 0) {
+    // The CR that ended the piece before: this piece's first byte tells what it was.
+    if (piece_[0] == '\n') {
+      lineEndChosen_ = true;
+      return;
+    }
+    chooseCarriageReturn = lone();
+  }
+  for (std::size_t i = 0; i < size_ && !chooseCarriageReturn; ++i) {
+    if (piece_[i] == '\n') {
+      lineEndChosen_ = true;
+      return;
+    }
+    // A CR at the end of the piece waits for the next one.
+    if (piece_[i] == '\r' && i + 1 < size_ && piece_[i + 1] != '\n') chooseCarriageReturn = lone();
+  }
+  if (!chooseCarriageReturn) return;
+  lineEndChosen_ = true;
+  lineEnd_ = '\r';
+  if (pendingCarriageReturn_) {
+    pendingCarriageReturn_ = false;
+    line_.push_back('\r');
+  }
+  std::size_t start = 0;
+  for (std::size_t at; (at = line_.find('\r', start)) != std::string::npos; start = at + 1) {
+    queued_.emplace_back(line_, start, at - start);
+  }
+  line_.erase(0, start);
+}
+
+bool LineSplitter::queuedLine(std::string_view& line) {
+  held_ = std::move(queued_[nextQueued_]);
+  if (++nextQueued_ == queued_.size()) {
+    queued_.clear();
+    nextQueued_ = 0;
+  }
+  line = held_;
+  return true;
+}
+
 void LineSplitter::append(std::string_view part) {
   if (part.empty()) return;
   if (pendingCarriageReturn_) {
@@ -108,6 +155,7 @@ void LineSplitter::feed(std::string_view bytes) {
   size_ = bytes.size();
   cursor_ = block_ = nextBlock_ = 0;
   newlines_ = 0;
+  if (!lineEndChosen_) chooseLineEnd();
 }
 
 // Finds the line feeds of the next block; false when the piece is used up, its last bytes kept
@@ -127,7 +175,7 @@ bool LineSplitter::nextBlock() {
   std::uint64_t mask = 0;
 #if defined(__SSE2__)
   if (n == kBlock) {
-    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i feed = _mm_set1_epi8(lineEnd_);
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
       const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
@@ -137,7 +185,7 @@ bool LineSplitter::nextBlock() {
     return true;
   }
 #endif
-  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{p[i] == '\n'} << i;
+  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{p[i] == lineEnd_} << i;
   newlines_ = mask;
   return true;
 }
@@ -154,6 +202,7 @@ bool LineSplitter::joined(std::size_t end, std::string_view& line) {
 }
 
 bool LineSplitter::finish(std::string_view& line) {
+  if (!queued_.empty()) return queuedLine(line);
   if (pendingCarriageReturn_) {
     pendingCarriageReturn_ = false;
     if (line_.size() < kLongestLine) line_.push_back('\r');

@@ -50,8 +50,10 @@ class MedlineDecoder {
 };
 
 // Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
-// not part of it, and a carriage return right before the line feed goes too. A last line
-// without a line feed is a line. A line longer than kLongestLine characters keeps its first
+// not part of it, and a carriage return right before the line feed goes too. A file whose lines
+// end in a carriage return alone, as old Macintosh programs wrote them (three such before any
+// line feed), has its lines end at carriage returns instead. A last line without a line end is
+// a line. A line longer than kLongestLine characters keeps its first
 // kLongestLine; no field could take more of it. The bytes come in pieces of any size:
 //
 //   splitter.feed(piece);
@@ -67,6 +69,7 @@ class LineSplitter {
   // The next line the pieces fed so far end; false when the piece is used up (the start of a
   // line it holds is kept for the next piece). The line lasts until the next call.
   bool next(std::string_view& line) {
+    if (!queued_.empty()) return queuedLine(line);
     while (newlines_ == 0) {
       if (!nextBlock()) return false;
     }
@@ -92,6 +95,8 @@ class LineSplitter {
   bool nextBlock();
   bool joined(std::size_t end, std::string_view& line);
   void append(std::string_view part);
+  void chooseLineEnd();
+  bool queuedLine(std::string_view& line);
 
   const char* piece_ = nullptr;
   std::size_t size_ = 0;
@@ -103,6 +108,12 @@ class LineSplitter {
   std::string line_;            // the start of a line that a piece began
   std::string held_;            // a line put together from pieces, as handed on
   bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
+  // Which byte ends lines: LF, until the start of the file shows CR alone does.
+  char lineEnd_ = '\n';
+  bool lineEndChosen_ = false;
+  int loneCarriageReturns_ = 0;       // before any LF, while the choice is open
+  std::vector<std::string> queued_;   // whole lines held back when the choice fell on CR
+  std::size_t nextQueued_ = 0;
 };
 
 // Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as

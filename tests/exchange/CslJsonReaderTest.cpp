@@ -82,6 +82,24 @@ TEST(CslJsonReader, TextThatIsNotJsonEndsTheReadingWhereItemsCannotBeFound) {
   }
 }
 
+TEST(CslJsonReader, AnItemNestedTooDeepIsSkippedAndTheRestRead) {
+  const std::string deep = "{\"title\": \"Deep\", \"x\": " + std::string(100, '[') +
+                           "\"a]}\"" + std::string(100, ']') + "}";
+  for (const std::string& text : {"[{\"title\": \"One\"},\n" + deep + ",\n{\"title\": \"Two\"}]",
+                                  "[{\"title\": \"One\"}, " + deep + ", {\"title\": \"Two\"}]"}) {
+    ImportReport report;
+    const auto refs = read(text, &report);
+    ASSERT_EQ(refs.size(), 2u) << text;
+    EXPECT_EQ(test::field(refs[1], 'T'), "Two");
+    ASSERT_EQ(report.skipped, 1u);
+    EXPECT_EQ(report.notes[0].line, text.find('\n') == std::string::npos ? 1u : 2u);
+    EXPECT_EQ(report.notes[0].text, "an item nested more than 64 levels deep");
+  }
+  ImportReport alone;
+  EXPECT_TRUE(read(deep, &alone).empty());
+  EXPECT_EQ(alone.skipped, 1u);
+}
+
 TEST(CslJsonReader, OneItemAloneIsAFileToo) {
   const auto refs = read(R"({"type": "article-journal", "title": "Alone", "note": "Abstract"})");
   ASSERT_EQ(refs.size(), 1u);
