@@ -92,7 +92,21 @@ bool isNameCharacter(char c) {
 struct ParseError {
   std::size_t line;
   std::string reason;
+  bool record = true;  // false: the text was no entry at all (a stray @), to be passed over
 };
+
+// The entry types of BibTeX and BibLaTeX, and @string and @preamble: an @ before one of them that
+// does not open an entry was meant to, and is a record that could not be read.
+bool isEntryType(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {
+      "article",     "book",        "booklet",     "inbook",       "incollection", "inproceedings",
+      "conference",  "manual",      "mastersthesis", "misc",       "phdthesis",    "proceedings",
+      "techreport",  "unpublished", "online",      "thesis",       "report",       "collection",
+      "periodical",  "patent",      "dataset",     "software",     "mvbook",       "mvcollection",
+      "mvproceedings", "reference", "mvreference", "inreference",  "suppbook",     "suppcollection",
+      "suppperiodical", "standard", "electronic",  "www",          "string",       "preamble"};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
 
 // An @string abbreviation's text, and whether its expansion stopped at the limit.
 struct Abbreviation {
@@ -122,6 +136,11 @@ class Parser {
       std::size_t startLine = line_;
       Entry entry;
       if (auto error = readEntry(entry)) {
+        if (!error->record) {
+          // Comment text with an @ in it: passed over, and the search goes on after the @.
+          report_.ignore(startLine);
+          continue;
+        }
         report_.skip(startLine, error->reason + (error->line != startLine
                                                      ? " (line " + std::to_string(error->line) + ")"
                                                      : std::string()));
@@ -200,9 +219,9 @@ class Parser {
     next();  // the @
     std::string type = lowered(readName());
     skipSpace();
-    if (type.empty()) return error("an @ without an entry type");
+    if (type.empty()) return ParseError{line_, "an @ without an entry type", false};
     if (atEnd() || (peek() != '{' && peek() != '(')) {
-      return error("@" + type + " is not followed by { or (");
+      return ParseError{line_, "@" + type + " is not followed by { or (", isEntryType(type)};
     }
     const char close = peek() == '{' ? '}' : ')';
     next();
@@ -224,6 +243,7 @@ class Parser {
       line_ = line;
     }
     if (type == "comment" || type == "preamble") {
+      if (type == "comment") report_.ignore(entry.line);
       if (auto failed = skipBalanced(close)) return failed;
       return std::nullopt;  // nothing to keep; entry.type stays empty
     }

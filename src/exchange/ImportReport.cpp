@@ -16,6 +16,10 @@ void ImportReport::skip(std::size_t line, std::string reason) {
   notes.push_back({ImportNote::Kind::Skipped, line, 0, std::move(reason)});
 }
 
+void ImportReport::ignore(std::size_t line) {
+  if (ignoredPlaces++ == 0) firstIgnoredLine = line;
+}
+
 void ImportReport::noteUnplaced(std::string_view name) {
   for (UnplacedField& field : unplaced) {
     if (field.name == name) {
@@ -42,6 +46,15 @@ std::vector<std::string> ImportReport::describe() const {
   std::vector<std::string> lines;
   if (readAsWindows1252) {
     lines.push_back("the file is not UTF-8 and was read as Windows-1252");
+  }
+  if (ignoredPlaces > 0) {
+    std::string line =
+        "line " + std::to_string(firstIgnoredLine) + ": ignored text outside the records";
+    if (ignoredPlaces > 1) {
+      line += " (and in " + std::to_string(ignoredPlaces - 1) +
+              (ignoredPlaces == 2 ? " more place)" : " more places)");
+    }
+    lines.push_back(line);
   }
   for (const ImportNote& note : notes) {
     std::string line = "line " + std::to_string(note.line) + ": ";

@@ -257,6 +257,25 @@ TEST(BibTexReader, TextBetweenEntriesIsAComment) {
   EXPECT_EQ(report.skipped, 0u);
 }
 
+TEST(BibTexReader, CommentsAndStrayAtsAreIgnoredTextSaidOnceNotSkippedRecords) {
+  ImportReport report;
+  const auto refs = read("% Written by someone@example.org\n"       // 1
+                         "@Comment{jabref-meta: databaseType:bibtex;}\n"  // 2
+                         "@Comment This file is generated\n"         // 3
+                         "@article{a, title={One}}\n"                // 4
+                         "@ alone, and @ at the end\n"               // 5
+                         "@article b, title = {Broken}}\n"           // 6: meant as an entry
+                         "@book{c, title={Two}}\n",                  // 7
+                         &report);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(report.ignoredPlaces, 5u);
+  EXPECT_EQ(report.describe(),
+            (std::vector<std::string>{
+                "line 1: ignored text outside the records (and in 4 more places)",
+                "line 6: skipped: @article is not followed by { or ("}));
+}
+
 TEST(BibTexReader, LinesAreCountedRightAfterAValueThatRanAway) {
   ImportReport report;
   read("@article{a, title = {Unclosed,\n"  // 1

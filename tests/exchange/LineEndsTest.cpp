@@ -50,7 +50,7 @@ TEST(LineEnds, EveryReaderTakesLfCrLfAndCrAlike) {
     ImportReport lfReport;
     const auto lf = fieldsOf(readAllReferences(c.reader, text, &lfReport));
     ASSERT_FALSE(lf.empty()) << c.file;
-    ASSERT_FALSE(lfReport.notes.empty()) << c.file;
+    ASSERT_FALSE(notesOf(lfReport).empty()) << c.file;
     for (std::string_view end : {"\r\n", "\r"}) {
       ImportReport report;
       EXPECT_EQ(fieldsOf(readAllReferences(c.reader, withLineEnds(text, end), &report)), lf)
