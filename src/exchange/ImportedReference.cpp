@@ -28,10 +28,10 @@ void noteChanges(ImportReport& report, std::size_t line, char letter,
 }
 
 // A UTF-8 text in Windows-1252, its white space made single blanks and trimmed.
-std::string toAnsi(std::string_view utf8, CharacterChanges& changes) {
+std::string toAnsi(std::string_view utf8, CharacterChanges& changes, bool spellOutGreek = true) {
   std::string ansi;
   ansi.reserve(utf8.size());
-  appendUtf8AsAnsi(utf8, ansi, changes);
+  appendUtf8AsAnsi(utf8, ansi, changes, spellOutGreek);
   trimBlanks(ansi);
   return ansi;
 }
@@ -147,7 +147,8 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
   ansiNames.reserve(names.size());
   std::size_t whole = 0;
   for (const std::string& name : names) {
-    std::string ansi = toAnsi(name, changes);
+    // A Greek name spelled out letter by letter would be no name: its letters are "?".
+    std::string ansi = toAnsi(name, changes, false);
     // A comma would split the name in two: the field separates names with commas.
     if (ansi.find(',') != std::string::npos) {
       std::replace(ansi.begin(), ansi.end(), ',', ' ');

@@ -537,7 +537,32 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes) {
+namespace {
+
+// The Greek letters, with and without their marks.
+bool isGreekLetter(char32_t cp) {
+  return (cp >= 0x386 && cp <= 0x3FF && cp != 0x387) || (cp >= 0x1F00 && cp <= 0x1FFF);
+}
+
+bool greekAt(std::string_view utf8, std::size_t at) {
+  if (at >= utf8.size()) return false;
+  return isGreekLetter(decodeUtf8(utf8.substr(at)).cp);
+}
+
+// The character before `at`, when it is Greek.
+bool greekBefore(std::string_view utf8, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && at - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(utf8[start]) & 0xC0) != 0x80) break;
+  }
+  return start < at && greekAt(utf8, start);
+}
+
+}  // namespace
+
+void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                      bool spellOutGreek) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     auto c = static_cast<unsigned char>(utf8[i]);
@@ -558,6 +583,15 @@ void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges
       ansi.push_back('?');
       changes.note(0xFFFD, "?");
       ++i;
+      continue;
+    }
+    // A Greek letter alone (α-helix, NF-κB) is spelled out; the letters of a Greek word, or of
+    // a name, would be no reading of it: each is one "?".
+    if (isGreekLetter(decoded.cp) && decoded.cp != 0x3BC &&
+        (!spellOutGreek || greekBefore(utf8, i) || greekAt(utf8, i + decoded.length))) {
+      ansi.push_back('?');
+      changes.note(decoded.cp, "?");
+      i += decoded.length;
       continue;
     }
     appendCharacterAsAnsi(decoded.cp, ansi, changes);

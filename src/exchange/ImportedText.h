@@ -7,7 +7,8 @@
 //     the rest (ő č ș ễ become o c s ê; Ł ł Đ đ ı become L l D d i);
 //   - a letter followed by a combining mark is joined with it (u and U+0308 make ü); a mark
 //     that cannot be joined is left out;
-//   - a Greek letter is spelled out (α alpha, Δ Delta), except μ, which is the micro sign µ;
+//   - a Greek letter standing alone is spelled out (α alpha, Δ Delta), except μ, which is the
+//     micro sign µ; each letter of a Greek word (two or more together) becomes "?";
 //   - dashes, hyphens and minus signs become "-", the Unicode spaces a blank, ≤ and ≥ "<=" and
 //     ">=", arrows "->", "<-" and "<->", the ligatures ﬁ and ﬂ "fi" and "fl";
 //   - control characters and the invisible format characters (zero-width spaces, direction
@@ -32,8 +33,10 @@ struct CharacterChanges {
 
 // Appends a UTF-8 text to a Windows-1252 field text. White space at the start of the field, and
 // after a blank already there, is left out; a blank may remain at the end, for the caller to
-// trim. Bytes that are not well-formed UTF-8 count as "?".
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes);
+// trim. Bytes that are not well-formed UTF-8 count as "?". With `spellOutGreek` false (for
+// names), no Greek letter is spelled out: each is "?".
+void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                      bool spellOutGreek = true);
 
 // Appends one character. With `oneLine` false, white space and control characters go over as
 // they are (for a reader that looks at them itself), and only the characters Windows-1252

@@ -126,6 +126,40 @@ TEST(CslJsonReader, EscapesNamesDatesAndMarkupInTheirForms) {
   EXPECT_EQ(test::field(refs[0], 'G'), "e12");
 }
 
+TEST(CslJsonReader, GreekSpansAndParticlesComeInAsTheyAreMeant) {
+  struct Case {
+    const char* json;  // one item's members
+    char letter;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A Greek name or word is one "?" a letter; a Greek letter alone is spelled out.
+      {R"("author": [{"family": "Άγρας", "given": "Τ."}])", 'A', "????? ?"},
+      {R"("title": "Ιστορία of the α-helix and NF-κB in μm")", 'T',
+       "??????? of the alpha-helix and NF-kappaB in µm"},
+      // Spans go, whatever their class; an italic or bold one is that style.
+      {R"("title": "<span class=\"nodecor\">Mind</span> and <span class=\"nocase\">iPod</span>")", 'T',
+       "Mind and iPod"},
+      {R"("title": "<span style=\"font-style:italic;\">E. coli</span> <span style=\"font-variant:small-caps;\">dna</span>")",
+       'T', "\\~E. coli\\~ dna"},
+      {R"("title": "An <span class=\"nodecor\">unclosed span")", 'T', "An unclosed span"},
+      // Particles as written: an apostrophe or a hyphen joins them to the surname.
+      {R"("author": [{"family": "Jones", "given": "A.", "dropping-particle": "d'"}])", 'A', "d'Jones A"},
+      {R"("author": [{"family": "Farabi", "given": "Abu", "non-dropping-particle": "al-"}])", 'A', "al-Farabi A"},
+      {R"("author": [{"family": "Berg", "given": "B.", "non-dropping-particle": "van der"}])", 'A', "van der Berg B"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"([{"type": "article-journal", )") + c.json + "}]";
+    ImportReport report;
+    const auto refs = read(text, &report);
+    ASSERT_EQ(refs.size(), 1u) << c.json;
+    EXPECT_EQ(test::field(refs[0], c.letter), c.expected) << c.json;
+  }
+  ImportReport report;
+  read(std::string(R"([{"type": "book", )") + cases[0].json + "}]", &report);
+  EXPECT_EQ(report.charactersChanged, 6u);
+}
+
 TEST(CslJsonReader, TypesMapToTheCitationTypes) {
   const std::pair<const char*, const char*> cases[] = {
       {"article-journal", "J"}, {"paper-conference", "J"}, {"chapter", "J"},
