@@ -120,7 +120,7 @@ bool isSwitch(std::string_view command) {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The TeX family of logos, and a few names TeX bibliographies spell with a macro.
+// The TeX family of logos.
 struct Logo {
   std::string_view name, text;
 };
@@ -136,8 +136,7 @@ constexpr Logo kLogos[] = {
     {"pdfLaTeX", "pdfLaTeX"}, {"eTeX", "e-TeX"},          {"ExTeX", "ExTeX"},
     {"PiCTeX", "PiCTeX"},     {"SliTeX", "SliTeX"},       {"SLiTeX", "SliTeX"},
     {"plainTeX", "plain TeX"}, {"MiKTeX", "MiKTeX"},      {"TeXXeT", "TeX--XeT"},
-    {"NTS", "NTS"},           {"TUB", "TUGboat"},         {"TUG", "TUG"},
-    {"CTAN", "CTAN"},         {"ISBN", "ISBN"},           {"ISSN", "ISSN"},
+    {"NTS", "NTS"},
 };
 
 // Commands that only dress their argument, which is read as text.
