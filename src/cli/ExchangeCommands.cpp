@@ -174,10 +174,13 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "\n"
        "Prints 'read: COUNT' (the citations found) and 'added: COUNT' (the references\n"
        "added); for RIS, BibTeX and CSL JSON also 'skipped: COUNT' (records not read),\n"
-       "'changed: COUNT' (characters mapped or left out) and 'shortened: COUNT' (fields\n"
-       "cut to fit). A progress line is shown on a terminal's standard error. Exit status 1\n"
-       "when the file cannot be opened or read, the database is read-only or full, or a\n"
-       "reference cannot be written; the references added until then stay.\n",
+       "'changed: COUNT' (characters mapped or left out, LaTeX commands not known kept as\n"
+       "their names) and 'shortened: COUNT' (fields cut to fit, expansions stopped at\n"
+       "their limit); each is named with its line on standard error, and text outside\n"
+       "the records once, as ignored text. Lines may end in LF, CR LF or CR. A progress\n"
+       "line is shown on a terminal's standard error. Exit status 1 when the file cannot\n"
+       "be opened or read, the database is read-only or full, or a reference cannot be\n"
+       "written; the references added until then stay.\n",
        {{"--format", true}, {"--variant", true}, {"--remove-subheadings"}, {"--config", true}},
        2,
        2,
