@@ -182,7 +182,7 @@ bool skipsItsArgument(std::string_view command) {
       "cite",   "nocite",   "citet",    "citep",     "label",     "ref",      "eqref",
       "footnote", "index",  "vspace",   "noopsort",  "SortNoop",  "sortnoop", "noop",
       "NOOPSORT", "hyphenation", "phantom", "hphantom", "vphantom", "color",  "selectlanguage",
-      "thanks", "pagebreak", "nopagebreak", "bibitem", "typeout", "ifthenelse"};
+      "thanks", "pagebreak", "nopagebreak", "bibitem", "typeout"};
   return std::find(std::begin(kSkipping), std::end(kSkipping), command) != std::end(kSkipping);
 }
 
