@@ -86,31 +86,42 @@ std::size_t asciiRun(std::string_view text) {
 
 }  // namespace
 
-// Looks at the start of the file until it shows which byte ends lines: the first LF keeps LF; a
-// third CR alone before any LF makes CR the line end, and what was held back of the earlier
-// pieces is cut at its CRs.
+bool LineEndChoice::look(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size() && !chosen_; ++i) {
+    const char c = bytes[i];
+    if (pendingCarriageReturn_) {
+      pendingCarriageReturn_ = false;
+      if (c == '\n') {
+        chosen_ = true;  // CR LF
+        break;
+      }
+      if (++loneCarriageReturns_ == 3) {
+        chosen_ = true;
+        lineEnd_ = '\r';
+        break;
+      }
+    }
+    if (c == '\n') chosen_ = true;
+    if (c == '\r') pendingCarriageReturn_ = true;
+  }
+  return chosen_;
+}
+
+void LineSplitter::useLineEnd(char lineEnd) {
+  if (choice_.chosen()) return;
+  choice_.decide(lineEnd);
+  if (lineEnd == '\r') endLinesAtCarriageReturns();
+}
+
+// Looks at the start of the file until it shows which byte ends lines.
 void LineSplitter::chooseLineEnd() {
-  // One more CR alone; true once there have been three.
-  auto lone = [this] { return ++loneCarriageReturns_ == 3; };
-  bool chooseCarriageReturn = false;
-  if (pendingCarriageReturn_ && size_ > 0) {
-    // The CR that ended the piece before: this piece's first byte tells what it was.
-    if (piece_[0] == '\n') {
-      lineEndChosen_ = true;
-      return;
-    }
-    chooseCarriageReturn = lone();
+  if (choice_.look(std::string_view(piece_, size_)) && choice_.lineEnd() == '\r') {
+    endLinesAtCarriageReturns();
   }
-  for (std::size_t i = 0; i < size_ && !chooseCarriageReturn; ++i) {
-    if (piece_[i] == '\n') {
-      lineEndChosen_ = true;
-      return;
-    }
-    // A CR at the end of the piece waits for the next one.
-    if (piece_[i] == '\r' && i + 1 < size_ && piece_[i + 1] != '\n') chooseCarriageReturn = lone();
-  }
-  if (!chooseCarriageReturn) return;
-  lineEndChosen_ = true;
+}
+
+// From now on CRs end lines; what was held back of the earlier pieces is cut at its CRs.
+void LineSplitter::endLinesAtCarriageReturns() {
   lineEnd_ = '\r';
   if (pendingCarriageReturn_) {
     pendingCarriageReturn_ = false;
@@ -155,7 +166,7 @@ void LineSplitter::feed(std::string_view bytes) {
   size_ = bytes.size();
   cursor_ = block_ = nextBlock_ = 0;
   newlines_ = 0;
-  if (!lineEndChosen_) chooseLineEnd();
+  if (!choice_.chosen()) chooseLineEnd();
 }
 
 // Finds the line feeds of the next block; false when the piece is used up, its last bytes kept

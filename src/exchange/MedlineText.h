@@ -49,6 +49,28 @@ class MedlineDecoder {
   MedlineEncoding encoding_ = MedlineEncoding::Utf8;
 };
 
+// Which byte ends the lines of a file, told by its start: LF, unless three CRs alone (not
+// before a LF) come before any LF, as in the files of old Macintosh programs, where it is CR.
+// The bytes come in pieces of any size, from the start of the file.
+class LineEndChoice {
+ public:
+  // Looks at the next bytes; true once the choice is made (by these bytes or earlier ones).
+  bool look(std::string_view bytes);
+  bool chosen() const { return chosen_; }
+  char lineEnd() const { return lineEnd_; }
+  // The choice made elsewhere, for bytes that do not start at the file's start.
+  void decide(char lineEnd) {
+    chosen_ = true;
+    lineEnd_ = lineEnd;
+  }
+
+ private:
+  int loneCarriageReturns_ = 0;
+  bool pendingCarriageReturn_ = false;  // the bytes so far end in a CR
+  bool chosen_ = false;
+  char lineEnd_ = '\n';
+};
+
 // Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
 // not part of it, and a carriage return right before the line feed goes too. A file whose lines
 // end in a carriage return alone, as old Macintosh programs wrote them (three such before any
@@ -66,6 +88,9 @@ class LineSplitter {
 
   // Takes the next piece; the lines it ends come from next(). The piece must outlive them.
   void feed(std::string_view bytes);
+  // The file's line end, as LineEndChoice told it of bytes this splitter may not have seen yet
+  // (or not at all, when it starts inside the file); the next feed goes by it.
+  void useLineEnd(char lineEnd);
   // The next line the pieces fed so far end; false when the piece is used up (the start of a
   // line it holds is kept for the next piece). The line lasts until the next call.
   bool next(std::string_view& line) {
@@ -96,6 +121,7 @@ class LineSplitter {
   bool joined(std::size_t end, std::string_view& line);
   void append(std::string_view part);
   void chooseLineEnd();
+  void endLinesAtCarriageReturns();
   bool queuedLine(std::string_view& line);
 
   const char* piece_ = nullptr;
@@ -110,8 +136,7 @@ class LineSplitter {
   bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
   // Which byte ends lines: LF, until the start of the file shows CR alone does.
   char lineEnd_ = '\n';
-  bool lineEndChosen_ = false;
-  int loneCarriageReturns_ = 0;       // before any LF, while the choice is open
+  LineEndChoice choice_;
   std::vector<std::string> queued_;   // whole lines held back when the choice fell on CR
   std::size_t nextQueued_ = 0;
 };
