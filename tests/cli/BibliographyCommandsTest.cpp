@@ -108,8 +108,8 @@ TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
       qrvex(bib({"--refs", "2", "--text", "/out/b.txt", "--wp", "/out/../out/b.txt", "--force"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err,
-                       "/out/../out/b.txt: The text file and the word processor file "
-                       "are the same file."))
+                       "/out/../out/b.txt: The text file /out/b.txt and the word processor "
+                       "file /out/../out/b.txt are the same file."))
       << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(file("/out/b.txt"), "old");

@@ -255,7 +255,9 @@ TEST_F(ManuscriptSourceTest, AFileOfAnotherKindIsRefused) {
     EXPECT_EQ(lib.platform.messages().back().caption, "wpInputFilename");
     EXPECT_EQ(order(), "");
     EXPECT_FALSE(asked("Replace Codes"));
-    EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);  // the run ends as usual
+    // Refused before the run: no progress, and no output file asked about or opened.
+    EXPECT_TRUE(lib.platform.callsOf("progress").empty());
+    EXPECT_EQ(lib.platform.messages().size(), 1u);
   }
 }
 
@@ -320,13 +322,14 @@ TEST_F(ManuscriptSourceTest, AnOutputFileOfTheManuscriptsNameIsRefused) {
   };
   const Case cases[] = {
       {"./paper.wp5", false,
-       "The manuscript and the text file are the same file.\nGive them different names."},
+       "The manuscript paper.wp5 and the text file ./paper.wp5 are the same file.\nGive them "
+       "different names."},
       {"paper.NEW", false,
-       "The manuscript's new version and the text file are the same file.\nGive them different "
-       "names."},
+       "The manuscript's new version paper.NEW and the text file paper.NEW are the same "
+       "file.\nGive them different names."},
       {"bib.txt", true,
-       "The manuscript and the word processor file are the same file.\nGive them different "
-       "names."},
+       "The manuscript paper.wp5 and the word processor file paper.wp5 are the same file.\nGive "
+       "them different names."},
   };
   for (const Case& c : cases) {
     lib.platform.clear();

@@ -177,11 +177,18 @@ TEST_F(OutputFilesTest, UmlautInEveryFile) {
   }
 }
 
+// A new output of a run, none of whose other files it is.
+std::unique_ptr<OutputFile> openNew(Platform& platform, FileSystem& fs, const char* name,
+                                    char mode) {
+  std::string failure;
+  return openOutputFile(platform, fs, name, "text file", RunFiles(), mode, failure);
+}
+
 TEST(OutputFile, TextModeStoresEveryLineFeedAsCrLf) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  auto text = openOutputFile(platform, fs, "t", 't');
-  auto binary = openOutputFile(platform, fs, "b", 'b');
+  auto text = openNew(platform, fs, "t", 't');
+  auto binary = openNew(platform, fs, "b", 'b');
   ASSERT_TRUE(text && binary);
   for (OutputFile* f : {text.get(), binary.get()}) {
     f->write("a\nb\n\n");
@@ -217,7 +224,7 @@ TEST(OutputFile, ConvertedWritesMatchAByteByByteConversionWhereverTheBytesFall) 
             if (converted == '\n' && mode == 't') expected += '\r';
             expected += converted;
           }
-          auto file = openOutputFile(platform, fs, "f", mode);
+          auto file = openNew(platform, fs, "f", mode);
           ASSERT_TRUE(file);
           file->write("<");
           file->writeConverted(text, kAnsiToOemBytes);
@@ -232,20 +239,25 @@ TEST(OutputFile, ConvertedWritesMatchAByteByByteConversionWhereverTheBytesFall) 
   }
 }
 
-TEST(OutputFile, AFailedWriteIsRememberedAndNothingMoreIsWritten) {
+TEST(OutputFile, AFailedWriteIsRememberedAndTheOldFileStays) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  auto file = openOutputFile(platform, fs, "f", 'b');
+  fs.setBytes("f", {'o', 'l', 'd'});
+  platform.messageAnswers = {MessageAnswer::Yes};
+  auto file = openNew(platform, fs, "f", 'b');
   ASSERT_TRUE(file);
   file->write(std::string(70000, 'x'));  // more than one block: handed to the file at once
   EXPECT_FALSE(file->failed());
+  EXPECT_EQ(fs.bytes("f.part").size(), 70000u);
   fs.failAt = fs.operations + 1;
   file->write(std::string(70000, 'y'));
   EXPECT_TRUE(file->failed());
   fs.heal();
   file->write("z");
+  EXPECT_EQ(fs.bytes("f.part").size(), 70000u) << "nothing more was written";
   EXPECT_FALSE(file->close());
-  EXPECT_EQ(fs.bytes("f").size(), 70000u);
+  EXPECT_EQ(fs.bytes("f"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs.exists("f.part"));
 }
 
 }  // namespace

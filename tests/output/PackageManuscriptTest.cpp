@@ -380,8 +380,8 @@ TEST_F(PackageManuscriptTest, TheTextFileMayNotTakeThePackagesNewVersionName) {
   ASSERT_EQ(run("paper.docx", docxPackage(wordDocument("<w:p/>"))), BibliographyResult::NotStarted);
   ASSERT_EQ(lib.platform.messages().size(), 1u);
   EXPECT_EQ(lib.platform.messages()[0].text,
-            "The manuscript's new version and the text file are the same file.\nGive them "
-            "different names.");
+            "The manuscript's new version paper.new.docx and the text file paper.new.docx are "
+            "the same file.\nGive them different names.");
   EXPECT_FALSE(lib.files.exists("paper.new.docx"));
 }
 

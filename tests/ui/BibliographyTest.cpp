@@ -226,7 +226,7 @@ TEST_F(Bibliographies, NothingMarked) {
   EXPECT_EQ(messages[0].text, "You forgot to Mark the desired references.");
   EXPECT_EQ(messages[0].caption, "Ooops!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-  EXPECT_EQ(platform.callsOf("progress.close").size(), 1u);
+  EXPECT_TRUE(platform.callsOf("progress").empty()) << "the run never started";
 }
 
 TEST_F(Bibliographies, NumberFileSourceAndNoDestination) {
@@ -261,8 +261,8 @@ TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
   auto messages = platform.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text,
-            "The text file and the word processor file are the same file.\nGive them different "
-            "names.");
+            "The text file biblio.txt and the word processor file ./biblio.txt are the same "
+            "file.\nGive them different names.");
   EXPECT_TRUE(platform.callsOf("progress").empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
 }
