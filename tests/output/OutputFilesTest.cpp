@@ -60,6 +60,43 @@ TEST_F(OutputFilesTest, WordProcessorFileNotReadyLeavesItUntouched) {
   EXPECT_EQ(lib.platform.messages()[1].caption, "bib.wp");
 }
 
+// A full disk, a failing write, commit or rename, at any operation of the run: each file is as
+// it was or the whole new bibliography, and no temporary file stays behind.
+TEST_F(OutputFilesTest, EveryFailedOperationLeavesEachFileOldOrWhole) {
+  for (int n = 0; n < 1600; ++n) lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
+  for (auto& entry : lib.marks) const_cast<dbNumsClass&>(entry).mark = 1;
+  lib.state.toTextFile = lib.state.toWordProcessorFile = true;
+  lib.useWordProcessor(WP_WORDPERFECT);
+  ASSERT_EQ(lib.run(), BibliographyResult::Finished);
+  const std::string text = lib.file("bib.txt"), wordProcessor = lib.file("bib.wp");
+  ASSERT_GT(text.size(), 140000u);  // several blocks each
+
+  bool completed = false;
+  for (long failAt = 1; !completed && failAt < 100; ++failAt) {
+    SCOPED_TRACE(failAt);
+    lib.setFile("bib.txt", "old text");
+    lib.setFile("bib.wp", "old wp");
+    lib.platform.clear();
+    lib.platform.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    lib.files.failAt = lib.files.operations + failAt;  // that operation and every later one
+    const BibliographyResult result = lib.run();
+    completed = lib.files.operations < lib.files.failAt;
+    lib.files.heal();
+    const std::string nowText = lib.file("bib.txt"), nowWordProcessor = lib.file("bib.wp");
+    EXPECT_TRUE(nowText == "old text" || nowText == text) << nowText.size();
+    EXPECT_TRUE(nowWordProcessor == "old wp" || nowWordProcessor == wordProcessor)
+        << nowWordProcessor.size();
+    EXPECT_FALSE(lib.files.exists("bib.txt.part"));
+    EXPECT_FALSE(lib.files.exists("bib.wp.part"));
+    if (completed) {
+      EXPECT_EQ(result, BibliographyResult::Finished);
+    } else {
+      EXPECT_NE(result, BibliographyResult::Finished);
+    }
+  }
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(OutputFilesTest, TextFileIsOemWithCrLf) {
   lib.state.toTextFile = true;
   lib.add(
