@@ -61,7 +61,8 @@ class UnsyncedFileSystem final : public FileSystem {
   }
   Replacement openReplacement(std::string_view path) override {
     Replacement replacement = systemFileSystem().openReplacement(path);
-    if (replacement.file) replacement.file = std::make_unique<UnsyncedFile>(std::move(replacement.file));
+    if (replacement.file)
+      replacement.file = std::make_unique<UnsyncedFile>(std::move(replacement.file));
     return replacement;
   }
 };

@@ -201,9 +201,8 @@ bool BibliographyRun::openFiles() {
       return true;
     }
     const WordProcessorProfile& profile = state_.hasProfile ? state_.currentProfile : *own;
-    wordProcessorFile_ =
-        openOutputFile(platform_, fileSystem_, state_.wordProcessorFileName,
-                       "word processor file", files_, profile.fileMode, failure);
+    wordProcessorFile_ = openOutputFile(platform_, fileSystem_, state_.wordProcessorFileName,
+                                        "word processor file", files_, profile.fileMode, failure);
     if (!wordProcessorFile_) {
       platform_.message(notReady("Word processor file not ready.", failure),
                         state_.wordProcessorFileName, MessageIcon::Exclamation);

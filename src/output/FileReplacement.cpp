@@ -20,8 +20,7 @@ std::unique_ptr<FileReplacement> FileReplacement::begin(FileSystem& fileSystem,
       new FileReplacement(fileSystem, std::string(name), std::move(replacement)));
 }
 
-FileReplacement::FileReplacement(FileSystem& fileSystem, std::string name,
-                                 Replacement replacement)
+FileReplacement::FileReplacement(FileSystem& fileSystem, std::string name, Replacement replacement)
     : fileSystem_(fileSystem),
       name_(std::move(name)),
       file_(std::move(replacement.file)),

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -216,9 +216,10 @@ bool takeTemporary(int fd, const std::string& name) {
       errno != EOPNOTSUPP) {
     return false;
   }
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-         S_ISREG(open.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && S_ISREG(open.st_mode) &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Whether the file is the one the program's standard output goes to.
@@ -355,15 +356,17 @@ class PosixFileSystem final : public FileSystem {
         }
         if (replacing) {
           // Owner and group first: giving them may clear permission bits.
-          if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+          if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+              ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Only the owner this program runs as can be had: the file stays this program's.
           }
           if (::fchmod(fd, old.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) {
             const int error = errno;
             ::unlink(temporary.c_str());
             ::close(fd);
-            out.failure = "The file's permissions cannot be given to its new version: " +
-                          errorText(error) + ".";
+            out.failure =
+                "The file's permissions cannot be given to its new version: " + errorText(error) +
+                ".";
             return out;
           }
         }

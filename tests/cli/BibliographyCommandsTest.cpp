@@ -98,8 +98,8 @@ TEST_F(BibliographyCommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
 
   fs.setBytes("/lib/paper.txt", {'{', 'Q', '#', '1', '}'});
   fs.setBytes("/lib/paper.NEW", {'o', 'l', 'd'});
-  forced = qrvex(bib({"--wp-type", "pcwrite", "--manuscript", "/lib/paper.txt", "--replace",
-                      "yes", "--text", "/out/b.txt", "--force"}));
+  forced = qrvex(bib({"--wp-type", "pcwrite", "--manuscript", "/lib/paper.txt", "--replace", "yes",
+                      "--text", "/out/b.txt", "--force"}));
   EXPECT_EQ(forced.status, 0) << forced.err;
   // --replace answers this one; it is not about a file that exists.
   EXPECT_EQ(forced.err,

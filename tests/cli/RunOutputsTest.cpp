@@ -48,8 +48,8 @@ class RunOutputsTest : public ::testing::Test {
       test::writeFile(dir.file(log), "");
       fs::permissions(dir.file(log), fs::perms::all & ~fs::perms::others_exec);
     }
-    const std::string command = "cd '" + dir.path().string() + "' && exec " + QRVEX_BINARY +
-                                " " + args + " >stdout 2>stderr";
+    const std::string command = "cd '" + dir.path().string() + "' && exec " + QRVEX_BINARY + " " +
+                                args + " >stdout 2>stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (asNobody && ::geteuid() == 0 &&
@@ -209,8 +209,8 @@ TEST_F(RunOutputsTest, ReplacedFilesKeepTheirModeAndLinks) {
     SCOPED_TRACE(c.args);
     // A file of its own, readable by its group only.
     test::writeFile(dir.file(c.output), "old");
-    fs::permissions(dir.file(c.output), fs::perms::owner_read | fs::perms::owner_write |
-                                            fs::perms::group_read);
+    fs::permissions(dir.file(c.output),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Ran r = run(c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(read(c.output), "old");
@@ -243,13 +243,12 @@ TEST_F(RunOutputsTest, ReplacedFilesKeepTheirModeAndLinks) {
 // A file that may not be written, or whose folder may not be, is refused with the reason, and
 // stays as it was. (As root, qrvex runs as nobody for this, whom nothing here lets write.)
 TEST_F(RunOutputsTest, AFileThatMayNotBeWrittenSaysWhy) {
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(dir.file("locked"));
   test::writeFile(dir.file("kept.txt"), "kept");
-  fs::permissions(dir.file("kept.txt"), fs::perms::owner_read | fs::perms::group_read |
-                                            fs::perms::others_read);
+  fs::permissions(dir.file("kept.txt"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
@@ -319,8 +318,7 @@ TEST_F(RunOutputsTest, AKillDuringABibliographyLeavesTheOldFile) {
     const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ::fcntl(reader, F_SETPIPE_SZ, 256 * 1024);
-    const pid_t pid =
-        start(bib + (text ? "--text out.txt --wp pipe" : "--text pipe --wp out.wp"));
+    const pid_t pid = start(bib + (text ? "--text out.txt --wp pipe" : "--text pipe --wp out.wp"));
     const std::string temporary = dir.file(output + ".part");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code error;

@@ -1,8 +1,8 @@
-#include "cli/TerminalPlatform.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "cli/TerminalPlatform.h"
 
 namespace quorvex {
 namespace {
@@ -12,10 +12,15 @@ using Answers = TerminalPlatform::Answers;
 // What a question prints on the terminal, and the answer it gets: every question says the
 // answer taken, except one whether a file may be replaced that --force (Answers::Yes) answered.
 TEST(TerminalPlatform, AQuestionSaysTheAnswerItGot) {
-  const MessageBoxRequest replace{"This file already exists.\nDo you wish to delete it?", "b.txt",
-                                  MessageIcon::Stop, MessageButtons::YesNo, 0, true};
-  const MessageBoxRequest replaceExport{"This export file already exists.", "o.med",
-                                        MessageIcon::Stop, MessageButtons::OkCancel, 1, true};
+  const MessageBoxRequest replace{"This file already exists.\nDo you wish to delete it?",
+                                  "b.txt",
+                                  MessageIcon::Stop,
+                                  MessageButtons::YesNo,
+                                  0,
+                                  true};
+  const MessageBoxRequest replaceExport{
+      "This export file already exists.", "o.med", MessageIcon::Stop,
+      MessageButtons::OkCancel,           1,       true};
   const MessageBoxRequest lostLink{"Your word processor has terminated\n\nDo you wish to continue?",
                                    "DDE Error Reported to Quorvex:", MessageIcon::Stop,
                                    MessageButtons::YesNo, 1};
@@ -49,11 +54,9 @@ TEST(TerminalPlatform, AQuestionSaysTheAnswerItGot) {
       {Answers::Ask, replace, "n\n",
        "b.txt: This file already exists.\nDo you wish to delete it? [y/N] ", MessageAnswer::No},
       {Answers::Ask, replace, "",
-       "b.txt: This file already exists.\nDo you wish to delete it? [y/N] No\n",
-       MessageAnswer::No},
+       "b.txt: This file already exists.\nDo you wish to delete it? [y/N] No\n", MessageAnswer::No},
       {Answers::Ask, replace, "perhaps\n",
-       "b.txt: This file already exists.\nDo you wish to delete it? [y/N] No\n",
-       MessageAnswer::No},
+       "b.txt: This file already exists.\nDo you wish to delete it? [y/N] No\n", MessageAnswer::No},
       {Answers::Ask, replaceExport, "ok\n", "o.med: This export file already exists. [ok/cancel] ",
        MessageAnswer::Ok},
       {Answers::Ask, replaceExport, "\n",

@@ -63,7 +63,8 @@ TEST_F(OutputFilesTest, WordProcessorFileNotReadyLeavesItUntouched) {
 // A full disk, a failing write, commit or rename, at any operation of the run: each file is as
 // it was or the whole new bibliography, and no temporary file stays behind.
 TEST_F(OutputFilesTest, EveryFailedOperationLeavesEachFileOldOrWhole) {
-  for (int n = 0; n < 1600; ++n) lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
+  for (int n = 0; n < 1600; ++n)
+    lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
   for (auto& entry : lib.marks) const_cast<dbNumsClass&>(entry).mark = 1;
   lib.state.toTextFile = lib.state.toWordProcessorFile = true;
   lib.useWordProcessor(WP_WORDPERFECT);

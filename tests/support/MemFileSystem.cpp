@@ -145,7 +145,8 @@ Replacement MemFileSystem::openReplacement(std::string_view path) {
     return out;
   }
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const std::string name = out.target + ".part" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+    const std::string name =
+        out.target + ".part" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
     auto it = files_.find(name);
     if (it != files_.end() && it->second->held) continue;
     if (!allow()) {

@@ -281,10 +281,8 @@ TEST_F(Bibliographies, AnOutputThatIsTheDatabaseOrTheConfigurationIsRefused) {
     std::string role;
   };
   const Case cases[] = {
-      {"lib.Qrv", "database"},
-      {dir.file("./lib.Qrv"), "database"},
-      {"hard.txt", "database"},
-      {"key.txt", "database's key file"},
+      {"lib.Qrv", "database"},           {dir.file("./lib.Qrv"), "database"},
+      {"hard.txt", "database"},          {"key.txt", "database's key file"},
       {"cfg.txt", "configuration file"},
   };
   mark({0});
@@ -321,8 +319,8 @@ TEST_F(Bibliographies, NothingIsAskedOrEmptiedBeforeTheRunCanStart) {
     create(false, true, false, source);
     auto messages = platform.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, source == Bib::NUMBER_FILE ? "Number file not found"
-                                                           : "Manuscript can't be found.");
+    EXPECT_EQ(messages[0].text,
+              source == Bib::NUMBER_FILE ? "Number file not found" : "Manuscript can't be found.");
     EXPECT_TRUE(platform.callsOf("progress").empty());
     EXPECT_EQ(text(), "kept");
   }
