@@ -89,8 +89,8 @@ ExportResult MedlineExport::run(ExportSource source) {
       FileReplacement::begin(fileSystem_, name, "export file", files, failure);
   if (!replacement) {
     numberFile_.reset();
-    platform_.message(failure.empty() ? name : name + "\n" + failure, "Error Opening Export File",
-                      MessageIcon::Exclamation);
+    platform_.message(name.empty() || failure.empty() ? name + failure : name + "\n" + failure,
+                      "Error Opening Export File", MessageIcon::Exclamation);
     return ExportResult::NotOpened;
   }
   // MEDLINE is a DOS text file; the other formats are written with the line ends they choose.
