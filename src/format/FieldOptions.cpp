@@ -180,12 +180,27 @@ void appendTitleCase(std::string& out, std::string_view text) {
     std::size_t coreEnd = word.size();
     while (coreEnd > core && !isLetter(word[coreEnd - 1]) && !isDigit(word[coreEnd - 1])) --coreEnd;
     std::string_view letters = word.substr(core, coreEnd - core);
-    bool keep = hasCapital(word) || (!sentenceStart && isSmallWord(letters));
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      char c = word[k];
-      bool capitalise = !keep && k >= core &&
-                        (k == core || word[k - 1] == '-' || word[k - 1] == '/') && isLetter(c);
-      out += capitalise ? upper(c) : c;
+    // Each part of a compound (Long-term, DNA-binding) is a word of its own.
+    const bool small = !sentenceStart && isSmallWord(letters);
+    std::size_t part = 0;
+    while (part < word.size()) {
+      std::size_t partEnd = part;
+      while (partEnd < word.size() && word[partEnd] != '-' && word[partEnd] != '/') ++partEnd;
+      std::string_view piece = word.substr(part, partEnd - part);
+      const bool keep = hasCapital(piece) || (part == 0 && small);
+      bool done = keep;
+      for (std::size_t k = part; k < partEnd; ++k) {
+        char c = word[k];
+        if (!done && k >= core && isLetter(c)) {
+          out += upper(c);
+          done = true;
+        } else {
+          if (!done && isDigit(c)) done = true;  // 3D, 2nd: a part that starts with a number
+          out += c;
+        }
+      }
+      if (partEnd < word.size()) out += word[partEnd];
+      part = partEnd + 1;
     }
     sentenceStart = !word.empty() && (word.back() == ':' || word.back() == '?' ||
                                       word.back() == '!');
@@ -311,6 +326,20 @@ void appendPages(std::string& out, std::string_view pages, std::string_view opti
     out += formattedRange(first, second, format);
   } else {
     out += second;
+  }
+}
+
+void makeQuotesTypographic(std::string& text, std::size_t from, bool single) {
+  const char open = single ? '\x91' : '\x93', close = single ? '\x92' : '\x94';
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      text[i] = '\x92';
+    } else if (text[i] == '"') {
+      const char before = i > from ? text[i - 1] : ' ';
+      const bool opening = before == ' ' || before == '(' || before == '[' || before == '\x93' ||
+                           before == '\x91';
+      text[i] = opening ? open : close;
+    }
   }
 }
 

@@ -63,6 +63,12 @@ std::size_t appendNameList(std::string& out, std::string_view field, const NameL
 //   p         "p. " before one page, "pp. " before a range
 void appendPages(std::string& out, std::string_view pages, std::string_view options);
 
+// Straight quotes from `from` on made typographic, as CSL processors print them: an apostrophe
+// becomes a right single quote, double quotes open and close with the double quotes, or with
+// single ones when the text stands inside quotes of its own ("single"). The options q and Q of a
+// code ask for it.
+void makeQuotesTypographic(std::string& text, std::size_t from, bool single);
+
 // The volume of a volume field ("269" of "269(14)") and its issue ("14"; nothing without one).
 std::string_view volumePart(std::string_view volume);
 std::string_view issuePart(std::string_view volume);

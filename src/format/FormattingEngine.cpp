@@ -181,10 +181,16 @@ void FormattingEngine::buildCitation(std::string& citation) const {
                                 : options.find('v') != std::string_view::npos ? volumePart(text)
                                                                               : text;
         appendCased(styled_, part, options);
+        if (options.find('d') != std::string_view::npos) {
+          std::replace(styled_.begin(), styled_.end(), '-', '\x96');
+        }
         break;
       }
       case 'G': appendPages(styled_, text, options); break;
       default: appendCased(styled_, text, options); break;
+    }
+    if (options.find_first_of("qQ") != std::string_view::npos) {
+      makeQuotesTypographic(styled_, 0, options.find('Q') != std::string_view::npos);
     }
     appendField(styled_);
   };
@@ -217,6 +223,9 @@ void FormattingEngine::buildCitation(std::string& citation) const {
           const std::size_t before = citation.size();
           appendNameList(citation, authors, readNameListOptions(code, options.text),
                          chosen.connector, style.addPeriods());
+          if (options.text.find_first_of("qQ") != std::string_view::npos) {
+            makeQuotesTypographic(citation, before, options.text.find('Q') != std::string_view::npos);
+          }
           i += options.length;
           collapsePeriod(before, i);
         } else {
