@@ -264,6 +264,7 @@ class Translator {
   bool authorPeriods_ = false;  // the authors' initials have periods
   std::string_view namesVariable_;  // the names a label inside <names> goes with
   pugi::xml_node inheritedName_;    // the <name> a substitute's short <names> take
+  bool numberElement_ = false;      // the variable walked is a <number>
 };
 
 void Translator::readLocale() {
@@ -367,6 +368,17 @@ bool printsNothing(const Rendered& r) {
   });
 }
 
+// How often references have a field, roughly: volumes, pages and publishers mostly, issues
+// less, editors, series and keywords seldom. A set of fields is as likely as its likeliest.
+int likelihood(std::string_view fields) {
+  int most = 0;
+  for (char f : fields) {
+    int l = f == kVolume || f == kPages || f == kPublisher ? 3 : f == kIssue ? 2 : 1;
+    most = std::max(most, l);
+  }
+  return most;
+}
+
 Rendered combine(std::vector<Rendered> children, const std::string& delimiter, int line) {
   Rendered out;
   std::vector<Rendered> present;
@@ -399,9 +411,18 @@ Rendered combine(std::vector<Rendered> children, const std::string& delimiter, i
   for (std::size_t i = 0; i < present.size(); ++i) {
     Rendered& child = present[i];
     if (i > 0 && !delimiter.empty()) {
+      // The delimiter is printed when something before it and the child are: after text that
+      // is always there it goes with the child; after optional fields only, with them.
       Token d{Token::Text, delimiter, 0, {}, line};
-      if (child.presence == Presence::Optional) d.deps = child.fields;
-      else if (!alwaysBefore) d.deps = earlier;
+      if (!alwaysBefore && child.presence == Presence::Optional) {
+        // Between two optional parts it should need both; it goes with the one more often
+        // missing (an issue rather than a volume, an editor rather than a publisher).
+        d.deps = likelihood(child.fields) <= likelihood(earlier) ? child.fields : earlier;
+      } else if (!alwaysBefore) {
+        d.deps = earlier;
+      } else if (child.presence == Presence::Optional) {
+        d.deps = child.fields;
+      }
       out.tokens.push_back(d);
     }
     if (child.presence == Presence::Optional) {
@@ -537,7 +558,10 @@ Rendered Translator::evalNode(pugi::xml_node node, Context& context) {
       note(node, std::string("numbers written as ") + node.attribute("form").value() +
                      ": written as they stand");
     }
+    // A number element writes a range of numbers with the page-range delimiter (1-2 as 1–2).
+    numberElement_ = true;
     r = evalVariable(node, node.attribute("variable").value(), context);
+    numberElement_ = false;
   } else if (name == "date") {
     r = evalDate(node, context);
   } else if (name == "names") {
@@ -620,11 +644,13 @@ Rendered Translator::evalVariable(pugi::xml_node node, std::string_view variable
   }
   if (variable == "volume") {
     if (book) return {{}, Presence::Empty, {}};
-    return code("\\V", kVolume, "v");
+    const bool dash = numberElement_ && pageOptions_.find('d') != std::string::npos;
+    return code("\\V", kVolume, dash ? "vd" : "v");
   }
   if (variable == "issue") {
     if (book) return {{}, Presence::Empty, {}};
-    return code("\\V", kIssue, pageOptions_.find('d') != std::string::npos ? "id" : "i");
+    const bool dash = numberElement_ && pageOptions_.find('d') != std::string::npos;
+    return code("\\V", kIssue, dash ? "id" : "i");
   }
   if (variable == "page") {
     if (book) return {{}, Presence::Empty, {}};
@@ -974,17 +1000,52 @@ std::string Translator::emit(std::vector<Token> tokens) {
     }
   }
   // Punctuation goes inside the closing quote where the locale says so: "Title," not "Title",.
+  auto startsWith = [&](std::size_t k, char p) {
+    return k < tokens.size() && tokens[k].kind == Token::Text && !tokens[k].text.empty() &&
+           tokens[k].text[0] == p;
+  };
+  auto skipAttributes = [&](std::size_t k) {
+    while (k < tokens.size() && tokens[k].kind == Token::Attribute) ++k;
+    return k;
+  };
   for (std::size_t i = 0; punctuationInQuote_ && i + 1 < tokens.size(); ++i) {
     if (tokens[i].kind != Token::CloseQuote) continue;
-    std::size_t j = i + 1;
-    while (j < tokens.size() && tokens[j].kind == Token::Attribute) ++j;
-    if (j < tokens.size() && tokens[j].kind == Token::Text && !tokens[j].text.empty() &&
-        (tokens[j].text[0] == ',' || tokens[j].text[0] == '.') &&
-        (tokens[j].deps.empty() || tokens[j].deps == tokens[i].deps)) {
-      char p = tokens[j].text[0];
+    std::size_t j = skipAttributes(i + 1);
+    if (j >= tokens.size() || tokens[j].kind != Token::Text || tokens[j].text.empty()) continue;
+    const char p = tokens[j].text[0];
+    if (p != ',' && p != '.') continue;
+    if (tokens[j].deps.empty() || tokens[j].deps == tokens[i].deps) {
       tokens[j].text.erase(0, 1);
       tokens[i].text.insert(0, 1, p);
+      continue;
     }
+    // Optional sections that begin with the same punctuation as the text after them: the quote
+    // takes it, and each section ends with it instead, so that it comes after the quote whether
+    // the sections are printed or not.
+    std::vector<std::pair<std::size_t, std::size_t>> sections;
+    std::size_t k = j;
+    while (startsWith(k, p) && !tokens[k].deps.empty()) {
+      const std::string deps = tokens[k].deps;
+      std::size_t e = k;
+      while (e < tokens.size() &&
+             (tokens[e].kind == Token::Attribute ||
+              (tokens[e].kind == Token::Code && tokens[e].field != 0 &&
+               deps.find(tokens[e].field) != std::string::npos) ||
+              (tokens[e].kind != Token::Code && tokens[e].deps == deps))) {
+        ++e;
+      }
+      sections.emplace_back(k, e);
+      k = skipAttributes(e);
+    }
+    if (sections.empty() || !startsWith(k, p) || !tokens[k].deps.empty()) continue;
+    tokens[k].text.erase(0, 1);
+    for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
+      const std::string deps = tokens[section->first].deps;
+      tokens[section->first].text.erase(0, 1);
+      tokens.insert(tokens.begin() + static_cast<long>(section->second),
+                    Token{Token::Text, std::string(1, p), 0, deps, tokens[section->first].line});
+    }
+    tokens[i].text.insert(0, 1, p);
   }
   // Two periods where one text ends and the next begins are one.
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
