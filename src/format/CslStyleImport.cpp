@@ -906,7 +906,7 @@ Rendered Translator::evalLabel(pugi::xml_node node, std::string_view variable, C
       }
       if (multiple.size() == single.size() + 1 && multiple[common] == 's' &&
           multiple.substr(common + 1) == single.substr(common)) {
-        text = single.substr(0, common) + "\\s" + single.substr(common);
+        text = single.substr(0, common) + "\\s{}" + single.substr(common);
       } else {
         note(node, "the plural \"" + t.multiple + "\": written as \"" + t.single + "\"");
       }
@@ -1123,16 +1123,8 @@ std::string Translator::emit(std::vector<Token> tokens) {
     }
     // A lead-in ends at the first backslash and holds 40 characters: a label's plural cannot
     // stand in it, and a longer text is cut into what precedes the section.
-    if (lead.find("\\s") != std::string::npos) {
-      std::string plain;
-      for (std::size_t k = 0; k < lead.size(); ++k) {
-        if (lead[k] == '\\' && k + 1 < lead.size() && lead[k + 1] == 's') {
-          ++k;
-          continue;
-        }
-        plain += lead[k];
-      }
-      lead = plain;
+    for (std::size_t plural; (plural = lead.find("\\s{}")) != std::string::npos;) {
+      lead.erase(plural, 4);
     }
     if (lead.find('\\') != std::string::npos || lead.size() > kLeadInMost) {
       noteAt(tokens[i].line,

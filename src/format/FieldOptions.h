@@ -1,8 +1,9 @@
 // The options a template code may carry in braces right after it: "\L{s7/6}" writes the authors
 // with spaced initials and cuts a list of seven or more to six and "et al.", "\Pa{ed}" writes the
 // pages in full with an en dash, "\T{t}" the title in title case, "\V{v}" and "\V{i}" the volume
-// and the issue of a volume field such as 269(14). A code without braces is formatted as it
-// always was; these are the forms a style imported from the Citation Style Language needs.
+// and the issue of a volume field such as 269(14), and "\s{}" an s after a list of two names or
+// more ("Ed\s{}." for Ed. or Eds.). A code without braces is formatted as it always was; these are
+// the forms a style imported from the Citation Style Language needs.
 //
 // Texts are Windows-1252, as the reference's fields are.
 #pragma once

@@ -235,10 +235,18 @@ void FormattingEngine::buildCitation(std::string& citation) const {
         if (authors.empty() && !leadIn.empty()) suppress = true;
         break;
       }
-      case 's':
-        // The plural of the label after a name list: "Ed\s." is "Ed." or "Eds.".
-        if (!suppress && splitNames(lastNames).size() > 1) citation += 's';
+      case 's': {
+        // "\s{}" is the plural of the label after a name list: "Ed\s{}." is "Ed." or "Eds.";
+        // "\s" alone is the letter, as any other character after a backslash.
+        CodeOptions options = codeOptionsAt(t, i + 1);
+        if (options.length > 0) {
+          i += options.length;
+          if (!suppress && splitNames(lastNames).size() > 1) citation += 's';
+        } else if (!suppress) {
+          citation += 's';
+        }
         break;
+      }
       case '<': {
         std::size_t end = t.find('\\', i + 1);
         if (end == std::string_view::npos) end = t.size();
