@@ -629,7 +629,7 @@ void addConfigCommands(std::vector<CommandSpec>& commands) {
        "  \\Pa: e m 2 c a range in full, short, two digits, Chicago; d an en dash;\n"
        "    p the label p. or pp.   \\V: v the volume, i the issue of 269(14)\n"
        "  \\T \\J \\Pu \\K: t title case, s sentence case, u upper, l lower, f first\n"
-       "    letter capital.   \\s after a name list: s when it holds two names or more.\n"
+       "    letter capital.   \\s{} after a name list: s when it holds two names or more.\n"
        "Example: \\L{sa} (\\Y). \\T. \\~\\J\\~\\<, \\V\\>\\<, \\Pa{ed}\\>.\\/\\/\n",
        {{"--name", true},
         {"--journal", true},
