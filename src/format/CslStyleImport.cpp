@@ -173,6 +173,9 @@ class Translator {
   Translator(const pugi::xml_document& document, std::string_view text, std::string_view fileName,
              CslImportResult& result)
       : document_(document), text_(text), fileName_(fileName), result_(result) {
+    for (std::size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1)) {
+      lineEnds_.push_back(at);
+    }
     style_ = document_.child("style");
     for (pugi::xml_node macro : style_.children("macro")) {
       macros_[macro.attribute("name").value()] = macro;
@@ -197,9 +200,10 @@ class Translator {
   }
 
   int lineOf(pugi::xml_node node) const {
-    auto offset = static_cast<std::size_t>(node.offset_debug());
-    if (offset > text_.size()) return 0;
-    return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<long>(offset), '\n'));
+    const std::ptrdiff_t offset = node.offset_debug();
+    if (offset < 0 || static_cast<std::size_t>(offset) > text_.size()) return 0;
+    auto line = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), static_cast<std::size_t>(offset));
+    return 1 + static_cast<int>(line - lineEnds_.begin());
   }
   void note(pugi::xml_node node, std::string text) {
     int line = node ? lineOf(node) : 0;
@@ -248,6 +252,7 @@ class Translator {
 
   const pugi::xml_document& document_;
   std::string_view text_;
+  std::vector<std::size_t> lineEnds_;  // where each line of the style ends
   std::string_view fileName_;
   CslImportResult& result_;
   pugi::xml_node style_;
@@ -703,12 +708,9 @@ Rendered Translator::evalDate(pugi::xml_node node, Context& context) {
     AttributeScope partAttributes(part, context.attributes);
     partAttributes.wrap(year, line);
     year = decorate(std::move(year), part, context);
-  } else if (std::string_view(node.attribute("date-parts").value()) == "year" ||
-             node.attribute("form")) {
-    // a localized date: its year
   }
-  Rendered r = decorate(std::move(year), node, context);
-  return r;
+  // A localized date (form="text" or "numeric") is its year too.
+  return decorate(std::move(year), node, context);
 }
 
 std::string Translator::nameOptions(pugi::xml_node names, pugi::xml_node name, char& form,
