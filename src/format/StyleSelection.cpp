@@ -66,6 +66,7 @@ bool StyleSelection::importCsl() {
     ask.caption = std::string(kCaption);
     ask.icon = MessageIcon::Question;
     ask.buttons = MessageButtons::YesNo;
+    ask.defaultButton = 1;  // a slot's style is replaced only when the user says so
     if (platform_.messageBox(ask) != MessageAnswer::Yes) return false;
   }
   state_.options.setCurrentStyleNumber(static_cast<std::uint16_t>(slot));
