@@ -246,12 +246,18 @@ TEST_F(RunOutputsTest, AFileThatMayNotBeWrittenSaysWhy) {
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(dir.file("locked"));
+  fs::copy(dir.file("paper.txt"), dir.file("locked/paper.txt"));
   test::writeFile(dir.file("kept.txt"), "kept");
   fs::permissions(dir.file("kept.txt"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
+  // Writable again at the end, whatever happens, so that the folder can go.
+  struct Unlock {
+    std::string folder;
+    ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+  } unlock{dir.file("locked")};
   struct Case {
     std::string args;
     std::string message;
@@ -272,11 +278,6 @@ TEST_F(RunOutputsTest, AFileThatMayNotBeWrittenSaysWhy) {
        "No new version of the manuscript was made.\nNo file can be made in its folder locked: "
        "Permission denied.\n"},
   };
-  fs::permissions(dir.file("locked"), fs::perms::owner_all);
-  fs::copy(dir.file("paper.txt"), dir.file("locked/paper.txt"));
-  fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec |
-                                          fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Ran r = run(c.args, true);
@@ -286,7 +287,6 @@ TEST_F(RunOutputsTest, AFileThatMayNotBeWrittenSaysWhy) {
   EXPECT_EQ(read("kept.txt"), "kept");
   EXPECT_FALSE(fs::exists(dir.file("locked/b.wp")));
   EXPECT_FALSE(fs::exists(dir.file("locked/paper.NEW")));
-  fs::permissions(dir.file("locked"), fs::perms::owner_all);
 }
 
 // Killed in the middle of a bibliography -- here while it waits on a pipe nobody reads, the
