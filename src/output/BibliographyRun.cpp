@@ -9,6 +9,15 @@
 #include "output/TDMLClWnd.h"
 
 namespace quorvex {
+namespace {
+
+// "Text file not ready.", with the reason on a line of its own when there is one (not for an
+// answer of the user's).
+std::string notReady(std::string_view text, const std::string& failure) {
+  return failure.empty() ? std::string(text) : std::string(text) + "\n" + failure;
+}
+
+}  // namespace
 
 BibliographyRun::BibliographyRun(OutputState& state, Platform& platform, FileSystem& fileSystem,
                                  Database& database, const DbNums& marks)
@@ -166,12 +175,6 @@ bool BibliographyRun::sourceReady() {
       outcome_ = BibliographyResult::NothingMarked;
       return false;
   }
-}
-
-// "Text file not ready.", with the reason on a line of its own when there is one (not for an
-// answer of the user's).
-static std::string notReady(std::string_view text, const std::string& failure) {
-  return failure.empty() ? std::string(text) : std::string(text) + "\n" + failure;
 }
 
 bool BibliographyRun::openFiles() {
