@@ -21,13 +21,12 @@ void ImportReport::ignore(std::size_t line) {
 }
 
 void ImportReport::noteUnplaced(std::string_view name) {
-  for (UnplacedField& field : unplaced) {
-    if (field.name == name) {
-      ++field.records;
-      return;
-    }
+  auto [at, added] = unplacedAt.try_emplace(std::string(name), unplaced.size());
+  if (added) {
+    unplaced.push_back({std::string(name), 1});
+  } else {
+    ++unplaced[at->second].records;
   }
-  unplaced.push_back({std::string(name), 1});
 }
 
 void ImportReport::noteChanged(std::size_t line, char letter, std::size_t count,

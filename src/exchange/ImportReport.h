@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct ImportReport {
   std::size_t firstIgnoredLine = 0;
   std::vector<ImportNote> notes;   // in the order of the file
   std::vector<UnplacedField> unplaced;
+  // Where each name stands in unplaced: a file may name fields without end.
+  std::unordered_map<std::string, std::size_t> unplacedAt;
 
   // A record that could not be read, and why ("no closing brace").
   void skip(std::size_t line, std::string reason);
