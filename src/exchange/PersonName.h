@@ -20,8 +20,8 @@ struct PersonName {
   std::string whole;     // for a literal name, the name
 };
 
-// The initials of given names, in UTF-8: "John Adam" gives "JA", "Jean-Pierre" and "J.-P." give
-// "JP", "j. a." gives "JA".
+// The initials of given names, in UTF-8: "John Adam" gives "JA", "Jean-Pierre" "JP", "j. a."
+// "JA"; initials joined by a hyphen keep it: "J.-P." and "J-P" give "J-P".
 std::string initialsOf(std::string_view given);
 
 // The reference's form of a name in parts (UTF-8): family, then the suffix, then the initials.
