@@ -5,6 +5,7 @@
 
 #include "core/CodePage.h"
 #include "exchange/ImportedText.h"
+#include "format/AuthorList.h"
 
 namespace quorvex {
 namespace {
@@ -73,27 +74,6 @@ std::string withPeriods(std::string_view initials) {
 }
 
 }  // namespace
-
-bool isInitialsWord(std::string_view ansi) {
-  std::size_t letters = 0;
-  bool lastWasLetter = false;
-  char previous = 0;
-  for (char ch : ansi) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '-' || c == '.') {
-      // "J-P", "J.-P.", "J.A.": a hyphen after a letter or its period.
-      if (c == '-' && !lastWasLetter && previous != '.') return false;
-      lastWasLetter = false;
-      previous = ch;
-      continue;
-    }
-    previous = ch;
-    if (ansiToLower(c) == c || ansiToUpper(c) != c) return false;  // not a capital letter
-    ++letters;
-    lastWasLetter = true;
-  }
-  return letters > 0 && letters <= 6;
-}
 
 std::string initialsOf(std::string_view given) {
   std::string out;

@@ -38,8 +38,4 @@ PersonName splitRecordName(std::string_view ansi);
 // give "Smith Jr JA"); a literal name as it stands.
 std::string canonicalRecordName(std::string_view ansi);
 
-// True for a Windows-1252 word that is written initials: capitals, with hyphens or periods
-// between them ("JA", "J-P", "J.A."), at most six letters.
-bool isInitialsWord(std::string_view ansi);
-
 }  // namespace quorvex
