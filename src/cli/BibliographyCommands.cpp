@@ -110,6 +110,11 @@ int runBib(Invocation& invocation) {
       return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
     }
   }
+  std::optional<std::uint16_t> textEncoding;
+  if (invocation.has("--text-encoding")) {
+    textEncoding = parseTextEncoding(invocation.value("--text-encoding"));
+    if (!textEncoding) return invocation.usage("--text-encoding is 437 or utf-8");
+  }
   if (invocation.has("--replace")) {
     const std::string answer = invocation.value("--replace");
     if (!byManuscript) return invocation.usage("--replace goes with --manuscript");
@@ -128,6 +133,7 @@ int runBib(Invocation& invocation) {
     state.options.setWordProcessor(*wordProcessor);
     applyWordProcessor(state);
   }
+  if (textEncoding) state.options.setTextEncoding(*textEncoding);
 
   auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
@@ -252,7 +258,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
        "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no] "
-       "[--append-bibliography]) [--text FILE] [--wp FILE] [--dde] [--force]",
+       "[--append-bibliography]) [--text FILE [--text-encoding 437|utf-8]] [--wp FILE] [--dde] "
+       "[--force]",
        "format a bibliography of references to a text file, a word-processor file and/or a\n"
        "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
        "a manuscript cites, and the manuscript's new version with citations for its codes",
@@ -263,13 +270,20 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "reference is taken once), or those a manuscript cites. They are sorted by the\n"
            "style's sort order.\n"
            "\n"
-           "  --text FILE   plain text in the DOS character set (code page 437), lines ended\n"
-           "                by CR LF, wrapped at the layout's line width when it is the only\n"
-           "                file\n"
+           "  --text FILE   plain text, lines ended by CR LF, wrapped at the layout's line\n"
+           "                width when it is the only file; in the character set of CFG's\n"
+           "                textEncoding or of --text-encoding\n"
+           "  --text-encoding 437|utf-8\n"
+           "                the DOS character set, code page 437 (the default), in which a\n"
+           "                character it lacks becomes the nearest readable text (Ø O,\n"
+           "                Œ OE, € EUR, “ ” \", – — -), so that a line may come out a\n"
+           "                few characters longer; or UTF-8, which holds every character\n"
            "  --wp FILE     a file for the word processor of CFG, or of --wp-type: a\n"
            "                WordPerfect 5.x document, a PC-Write file or a plain file for\n"
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
-           "                format, so a configuration that chooses it needs --wp-type\n"
+           "                format, so a configuration that chooses it needs --wp-type. A\n"
+           "                PC-Write or Word file is in code page 437, its missing\n"
+           "                characters written as for --text-encoding 437\n"
            "  --dde         type the bibliography into the running word processor of CFG, or\n"
            "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
            "                goes as that word processor's DDE commands over the session bus,\n"
@@ -332,6 +346,7 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--replace", true},
         {"--append-bibliography"},
         {"--text", true},
+        {"--text-encoding", true},
         {"--wp", true},
         {"--dde"},
         {"--force"}},

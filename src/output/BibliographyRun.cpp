@@ -168,7 +168,7 @@ bool BibliographyRun::openFiles() {
       // Opening the word-processor file would only empty it for a run that does not start.
       return false;
     }
-    textDestination_.emplace(*textFile_);
+    textDestination_.emplace(*textFile_, state_.options.textEncoding() == kTextUtf8);
   }
   if (state_.toWordProcessorFile) {
     const std::uint8_t type = state_.options.wordProcessor();

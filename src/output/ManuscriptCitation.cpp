@@ -36,7 +36,7 @@ class ProfileMarkup final : public CitationMarkup {
       if (run.style == Style::Italic) out += profile_.italicOn;
       switch (characters_) {
         case Characters::WordPerfect: appendWordPerfectText(out, run.text); break;
-        case Characters::Dos: out += ansiToOem(run.text); break;
+        case Characters::Dos: appendAnsiAsReadableOem(out, run.text); break;
         case Characters::Windows: out += run.text; break;
       }
       if (run.style == Style::Bold) out += profile_.boldOff;

@@ -102,6 +102,42 @@ TEST_F(BibliographyCommandsTest, AmiProRefusesTheWordProcessorFile) {
   EXPECT_EQ(qrvex(bib({"--refs", "2", "--wp", "/out/b.wp", "--wp-type", "word"})).status, 0);
 }
 
+// Letters code page 437 lacks come out as the nearest text it has, in the text file and in the
+// PC-Write and Word files; the text file is UTF-8 when the configuration or the command says so.
+TEST_F(BibliographyCommandsTest, TheTextFileIsReadableInCodePage437OrInUtf8) {
+  ASSERT_EQ(qrvex({"add", kDb, "A=S\xC3\xB8ndergaard \xC3\x98, \xC5\x92lund B", "Y=2001",
+                   "T=\xE2\x80\x9C" "Cost\xE2\x80\x9D \xE2\x80\x93 \xE2\x82\xAC" "5", "C=J"})
+                .status,
+            0);
+  const std::string oem = "Sondergaard, O, and OElund, B (2001) \"Cost\" - EUR5.\r\n";
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt"})).status, 0);
+  EXPECT_EQ(file("/out/b.txt"), oem);
+  for (const char* type : {"pcwrite", "word"}) {
+    ASSERT_EQ(qrvex(bib({"--refs", "4", "--wp", "/out/b.wp", "--wp-type", type, "--force"})).status,
+              0);
+    EXPECT_TRUE(contains(file("/out/b.wp"), "Sondergaard, O, and OElund, B (2001) ")) << type;
+  }
+
+  const std::string utf8 =
+      "S\xC3\xB8ndergaard, \xC3\x98, and \xC5\x92lund, B (2001) \xE2\x80\x9C" "Cost\xE2\x80\x9D "
+      "\xE2\x80\x93 \xE2\x82\xAC" "5.\r\n";
+  Outcome run = qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--text-encoding", "utf-8",
+                           "--force"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(file("/out/b.txt"), utf8);
+  // The configuration's setting, and the command's over it; neither is written back.
+  ASSERT_EQ(qrvex({"config", "set", kConfig, "textEncoding=UTF-8"}).status, 0);
+  EXPECT_TRUE(contains(qrvex({"config", "show", kConfig}).out, "textEncoding: 1 (UTF-8)\n"));
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--force"})).status, 0);
+  EXPECT_EQ(file("/out/b.txt"), utf8);
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--text-encoding", "437",
+                       "--force"}))
+                .status,
+            0);
+  EXPECT_EQ(file("/out/b.txt"), oem);
+  EXPECT_TRUE(contains(qrvex({"config", "show", kConfig}).out, "textEncoding: 1 (UTF-8)\n"));
+}
+
 TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
   fs.setBytes("/out/b.txt", {'o', 'l', 'd'});
   Outcome run =
@@ -134,6 +170,8 @@ TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
       {bib({"--refs", "1,x", "--text", "/o"}), 2, "--refs takes"},
       {bib({"--refs", "4", "--text", "/o"}), 1, "there is no reference 4"},
       {bib({"--refs", "1", "--wp", "/o", "--wp-type", "wordstar"}), 2, "--wp-type is one of"},
+      {bib({"--refs", "1", "--text", "/o", "--text-encoding", "latin1"}), 2,
+       "--text-encoding is 437 or utf-8"},
       {bib({"--refs", "1", "--wp", "/o", "--wp-type", "amipro"}), 1, "cannot be written for Ami"},
       {bib({"--numbers", "/lib/none.txt", "--text", "/o"}), 1, "does not exist"},
       {{"bib", kDb, "--refs", "1", "--text", "/o"}, 2, "--config CFG is needed"},
