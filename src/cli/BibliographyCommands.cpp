@@ -81,6 +81,30 @@ int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript)
   }
 }
 
+// What a manuscript run found and wrote, as lines: "codes: N", "invalid codes: N ({Q#0},
+// {Q#9999})", "written: NAME, ..." (or "nothing"). kExitOk, or the status of saying that nothing
+// was written because of the destinations chosen.
+int reportManuscript(Invocation& invocation, const ManuscriptSource& manuscript,
+                     const BibliographyRun& run) {
+  if (!manuscript.scanned()) return kExitOk;
+  std::ostream& out = invocation.io.out;
+  out << "codes: " << manuscript.codesFound() << '\n' << "invalid codes: " << manuscript.invalidCodes();
+  const std::vector<std::uint16_t>& numbers = manuscript.invalidNumbers();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    out << (i ? ", " : " (") << "{Q#" << numbers[i] << '}';
+  }
+  if (numbers.size() < manuscript.invalidCodes() && !numbers.empty()) out << ", ...";
+  out << (numbers.empty() ? "\n" : ")\n");
+  const std::vector<ManuscriptSource::Output> written = manuscript.written(run);
+  out << "written:";
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    out << (i ? ", " : " ") << (written[i].name.empty() ? "the " + written[i].what : written[i].name);
+  }
+  out << (written.empty() ? " nothing\n" : "\n");
+  const std::string reason = manuscript.nothingWrittenReason(run);
+  return reason.empty() ? kExitOk : invocation.fail("nothing was written: " + reason);
+}
+
 int runBib(Invocation& invocation) {
   QuorvexState& state = invocation.state;
   const bool byRefs = invocation.has("--refs");
@@ -193,7 +217,9 @@ int runBib(Invocation& invocation) {
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
-  const int newVersion = reportNewVersion(invocation, manuscript);
+  const int found = byManuscript ? reportManuscript(invocation, manuscript, run) : kExitOk;
+  int newVersion = reportNewVersion(invocation, manuscript);
+  if (newVersion == kExitOk) newVersion = found;
   switch (result) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
@@ -332,10 +358,16 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
            "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
            "\n"
-           "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
-           "progress line is shown on a terminal's standard error. A reference that cannot\n"
-           "be read is formatted from what could be read; the run then says how many there\n"
-           "were and ends with exit status 1.\n",
+           "Prints 'formatted: COUNT'. With --manuscript it then prints what the manuscript\n"
+           "held and what was written: 'codes: N' (every citation code), 'invalid codes: N\n"
+           "({Q#0}, {Q#9999})' (the codes that name no reference, by their numbers), and\n"
+           "'written: NAME, ...' (the files, 'the word processor' for DDE, and the new\n"
+           "version), or 'written: nothing'; when nothing was written because the appended\n"
+           "bibliography was the only destination and no new version was made, the exit\n"
+           "status is 1. Then 'new version: NAME' when one was written. A progress line is\n"
+           "shown on a terminal's standard error. A reference that cannot be read is\n"
+           "formatted from what could be read; the run then says how many there were and\n"
+           "ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},

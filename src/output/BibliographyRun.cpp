@@ -32,6 +32,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
   unreadable_ = 0;
+  written_ = {};
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
   ddeInUse_ = dde != nullptr;
@@ -92,6 +93,9 @@ BibliographyResult BibliographyRun::runBibliography() {
   }
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
+  written_.textFile = textFile_ && !textFile_->failed();
+  written_.wordProcessorFile = wordProcessorFile_ && !wordProcessorFile_->failed();
+  written_.dde = dde && dde->isOpen();
   if (unreadable_ > 0) {
     platform_.message(unreadable_ == 1 ? "1 reference could not be read.\nIts entry in the "
                                          "bibliography is empty or incomplete."
@@ -112,9 +116,12 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (dde && dde->isOpen()) dde->close();
   engine_.setDestinations({});
 
-  if (writeFailed_) return BibliographyResult::WriteFailed;
-  if (outcome_ != BibliographyResult::Finished) return outcome_;
-  return cancelled_ ? BibliographyResult::Cancelled : BibliographyResult::Finished;
+  const BibliographyResult result = writeFailed_                               ? BibliographyResult::WriteFailed
+                                    : outcome_ != BibliographyResult::Finished ? outcome_
+                                    : cancelled_ ? BibliographyResult::Cancelled
+                                                 : BibliographyResult::Finished;
+  if (state_.bibliographySource == 'W' && manuscriptClosing_) manuscriptClosing_(*this, result);
+  return result;
 }
 
 bool BibliographyRun::filesDistinct() {

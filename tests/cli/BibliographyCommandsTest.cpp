@@ -251,7 +251,10 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
   Outcome yes =
       qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes", "--text", "/out/b.txt"}));
   ASSERT_EQ(yes.status, 0) << yes.err;
-  EXPECT_EQ(yes.out, "formatted: 1\nnew version: /lib/paper.NEW\n");
+  // What the run found and wrote: the invalid code by its number, the files by their names.
+  EXPECT_EQ(yes.out,
+            "formatted: 1\ncodes: 2\ninvalid codes: 1 ({Q#7})\n"
+            "written: /out/b.txt, /lib/paper.NEW\nnew version: /lib/paper.NEW\n");
   EXPECT_EQ(file("/out/b.txt"), "M\x81ller, JA, and Jones, B (1990) Cells.\r\n");
   EXPECT_EQ(file("/lib/paper.NEW"), replaced);
   EXPECT_EQ(file("/lib/paper.wp5"), prefix + text);
@@ -277,13 +280,23 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
     if (answer[0] == "--force") args.pop_back();
     Outcome no = qrvex(bib(args));
     EXPECT_EQ(no.status, 0) << no.err;
-    EXPECT_EQ(no.out, "formatted: 1\n");
+    EXPECT_EQ(no.out, "formatted: 1\ncodes: 2\ninvalid codes: 1 ({Q#7})\nwritten: /out/d.txt\n");
     EXPECT_TRUE(contains(
         no.err,
         "Replace Codes: Do you wish to replace codes in your manuscript\nwith citations? [No]"))
         << no.err;
     EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
   }
+
+  // Only a package's new version takes the appended bibliography: alone, it is refused aloud.
+  Outcome appended = qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes",
+                                "--append-bibliography", "--force"}));
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_TRUE(contains(appended.err,
+                       "/lib/paper.wp5: Only the new version of an OpenDocument text or a Word "
+                       "document (.odt, .docx) takes the bibliography."))
+      << appended.err;
+  EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
 
   // The word processor says what kind of file the manuscript must be.
   Outcome word =
@@ -309,7 +322,9 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
   Outcome run =
       qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "yes", "--append-bibliography"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "formatted: 1\nnew version: /lib/paper.new.docx\n");
+  EXPECT_EQ(run.out,
+            "formatted: 1\ncodes: 1\ninvalid codes: 0\nwritten: /lib/paper.new.docx\n"
+            "new version: /lib/paper.new.docx\n");
   std::string document;
   for (const test::ReadEntry& e : test::readZip(file("/lib/paper.new.docx"))) {
     if (e.name == "word/document.xml") document = e.data;
@@ -320,6 +335,18 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
                        "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t "
                        "xml:space=\"preserve\">Middle</w:t></w:r>"))
       << document;
+
+  // With the appended bibliography as the only destination, No writes nothing: and says so.
+  fs.remove("/lib/paper.new.docx");
+  Outcome no =
+      qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "no", "--append-bibliography"}));
+  EXPECT_EQ(no.status, 1);
+  EXPECT_EQ(no.out, "formatted: 1\ncodes: 1\ninvalid codes: 0\nwritten: nothing\n");
+  EXPECT_TRUE(contains(no.err,
+                       "nothing was written: the bibliography goes only into the manuscript's "
+                       "new version, and none was made"))
+      << no.err;
+  EXPECT_FALSE(fs.exists("/lib/paper.new.docx"));
 
   // A part that is not well-formed: said, and nothing written, not even the text file.
   fs.setBytes("/lib/broken.docx", docx("<w:document " + w + "><w:body>"));
