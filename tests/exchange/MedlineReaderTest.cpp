@@ -493,8 +493,8 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
        "AB  - M\x81ller\nTI  - caf\xC3\xA9\n",
        {{"caf\xC3\xA9", true}}},
       {"code page 437 from the first line taken that is not UTF-8",
-       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\xC3\xA4\n\nTI  - caf\xC3\xA4\n",
-       {{"caf\xC3\xA9", true}, {"\x82t\xC3\xA4", false}, {"caf\xC3\xA4", false}}},
+       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\x84\n\nTI  - caf\xC3\xA4\n",
+       {{"caf\xC3\xA9", true}, {"\x82t\x84", false}, {"caf\xC3\xA4", false}}},
       {"a sequence cut short", "TI  - caf\xC3\n", {{"caf\xC3", false}}},
       {"an overlong form", "TI  - \xC0\xAF\n", {{"\xC0\xAF", false}}},
   };
@@ -505,6 +505,30 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
       want.push_back(t.utf8 ? utf8ToAnsi(t.bytes).value_or("?") : oemToAnsi(t.bytes));
     }
     EXPECT_EQ(titles, want) << c.name;
+  }
+}
+
+// A UTF-8 file that another program damaged stays UTF-8 where the damage cannot be code page
+// 437: a line with well-formed letters of several bytes besides its faults, or an initial cut
+// out of a name after a blank. Each faulty byte is a "?".
+TEST(MedlineText, DamagedUtf8StaysUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> titles;  // Windows-1252
+  };
+  const Case cases[] = {
+      {"letters of two bytes beside a fault",
+       "TI  - Gr\xC3\xBC\xDF" "e \xFF\n\nTI  - M\xC3\xBCller\n", {"Gr\xFC?e ?", "M\xFCller"}},
+      {"an initial cut out of a name", "TI  - Masterly \xD0\n\nTI  - caf\xC3\xA9\n",
+       {"Masterly ?", "caf\xE9"}},
+      {"cut short after a letter is code page 437", "TI  - caf\xC3\n\nTI  - M\x81ller\n",
+       {oemToAnsi("caf\xC3"), oemToAnsi("M\x81ller")}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> titles;
+    for (const auto& ref : read(c.text)) titles.emplace_back(ref.text('T'));
+    EXPECT_EQ(titles, c.titles) << c.name;
   }
 }
 
