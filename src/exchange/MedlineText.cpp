@@ -187,13 +187,14 @@ bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
   return true;
 }
 
-// A line that is UTF-8 for all its faults: it holds a well-formed sequence of more than one
-// byte, or its one fault is a sequence cut short at its end right after a blank (a writer that
-// cut an initial out of a name: "AU  - Masterly \xD0"). Code page 437 text is neither but by
-// chance. Appends it with each byte of its faults as "?"; false, out as it was, for any other.
+// A line that is UTF-8 for all its faults: it holds more well-formed sequences of several bytes
+// than faulty bytes, or its one fault is a sequence cut short at its end right after a blank (a
+// writer that cut an initial out of a name: "AU  - Masterly \xD0"). Code page 437 text is
+// neither but by chance. Appends it with each faulty byte as "?"; false, out as it was, for any
+// other.
 bool appendDamagedUtf8AsAnsi(std::string_view utf8, std::string& out) {
   const std::size_t start = out.size();
-  bool wellFormedSequence = false;
+  std::size_t sequences = 0;
   std::size_t faults = 0, lastFault = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     DecodedCharacter decoded = decodeUtf8(utf8.substr(i));
@@ -204,14 +205,15 @@ bool appendDamagedUtf8AsAnsi(std::string_view utf8, std::string& out) {
       ++i;
       continue;
     }
-    wellFormedSequence |= decoded.length > 1;
+    if (decoded.length > 1) ++sequences;
     CharacterChanges unreported;
     appendCharacterAsAnsi(decoded.cp, out, unreported, false);
     i += decoded.length;
   }
+  const auto lead = static_cast<unsigned char>(utf8.empty() ? 0 : utf8.back());
   const bool cutAtTheEnd = faults == 1 && lastFault == utf8.size() - 1 && lastFault > 0 &&
-                           utf8[lastFault - 1] == ' ';
-  if (faults == 0 || wellFormedSequence || cutAtTheEnd) return true;
+                           utf8[lastFault - 1] == ' ' && lead >= 0xC2 && lead <= 0xF4;
+  if (sequences > faults || cutAtTheEnd) return true;
   out.resize(start);
   return false;
 }

@@ -6,7 +6,7 @@
 // the reader takes that is not UTF-8, and from that line on as code page 437. (Text in code page
 // 437 is well-formed UTF-8 only when each of its accented letters follows one of the
 // box-drawing characters.) A line that is damaged UTF-8 still counts as UTF-8, its faulty bytes
-// becoming "?": one that holds a well-formed sequence of more than one byte besides its faults,
+// becoming "?": one that holds more well-formed sequences of several bytes than faulty bytes,
 // or whose one fault is a sequence cut short at its end right after a blank (as a writer that
 // cuts an initial out of a name leaves it). A UTF-8 byte order mark at the start of the file is
 // not part of its first line.

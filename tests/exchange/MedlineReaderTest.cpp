@@ -509,8 +509,8 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
 }
 
 // A UTF-8 file that another program damaged stays UTF-8 where the damage cannot be code page
-// 437: a line with well-formed letters of several bytes besides its faults, or an initial cut
-// out of a name after a blank. Each faulty byte is a "?".
+// 437: a line with more well-formed letters of several bytes than faults, or an initial cut out
+// of a name after a blank. Each faulty byte is a "?".
 TEST(MedlineText, DamagedUtf8StaysUtf8) {
   struct Case {
     const char* name;
@@ -518,8 +518,11 @@ TEST(MedlineText, DamagedUtf8StaysUtf8) {
     std::vector<std::string> titles;  // Windows-1252
   };
   const Case cases[] = {
-      {"letters of two bytes beside a fault",
-       "TI  - Gr\xC3\xBC\xDF" "e \xFF\n\nTI  - M\xC3\xBCller\n", {"Gr\xFC?e ?", "M\xFCller"}},
+      {"more letters of two bytes than faults",
+       "TI  - Gr\xC3\xBC\xDF" "e \xC3\xA4\n\nTI  - M\xC3\xBCller\n", {"Gr\xFC?e \xE4", "M\xFCller"}},
+      // Code page 437 "├ñ" is UTF-8 "ñ" by chance; the "é" beside it is not UTF-8.
+      {"as many faults is code page 437", "TI  - \xC3\xA4 \x82\n",
+       {oemToAnsi("\xC3\xA4 \x82")}},
       {"an initial cut out of a name", "TI  - Masterly \xD0\n\nTI  - caf\xC3\xA9\n",
        {"Masterly ?", "caf\xE9"}},
       {"cut short after a letter is code page 437", "TI  - caf\xC3\n\nTI  - M\x81ller\n",
