@@ -6,14 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "cli/DbusDdeClient.h"
+#include "cli/DbusTransport.h"
 #include "core/ReferenceDatabase.h"
 #include "format/BundledDefaults.h"
 #include "output/BibliographyRun.h"
 #include "output/TDMLClWnd.h"
 #include "support/DdeTestPeer.h"
 #include "support/SessionBus.h"
-#include "ui/QtDdeClient.h"
+#include "ui/QtDbusTransport.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +26,7 @@ constexpr unsigned kReferences = 1000;
 using MakeClient = std::unique_ptr<DdeClient> (*)(const std::string& address);
 
 std::unique_ptr<DdeClient> libdbusClient(const std::string& address) {
-  return std::make_unique<DbusDdeClient>(address);
+  return makeDbusDdeClient(address);
 }
 
 std::unique_ptr<DdeClient> qtClient(const std::string& address) {
@@ -34,7 +34,7 @@ std::unique_ptr<DdeClient> qtClient(const std::string& address) {
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
   static QCoreApplication application(argc, argv);
-  return std::make_unique<ui::QtDdeClient>(QString::fromStdString(address));
+  return ui::makeQtDdeClient(QString::fromStdString(address));
 }
 
 void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/CliDatabase.h"
-#include "cli/DbusDdeClient.h"
+#include "cli/DbusTransport.h"
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
@@ -175,10 +175,10 @@ int runBib(Invocation& invocation) {
   state.appendBibliography = append;
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
-  DbusDdeClient client;
+  std::unique_ptr<DdeBusClient> client = makeDbusDdeClient();
   std::optional<TDMLClWnd> link;
   if (state.toDde) {
-    link.emplace(state, invocation.platform, client);
+    link.emplace(state, invocation.platform, *client);
     run.setDdeLink(&*link);
   }
   ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
