@@ -184,7 +184,8 @@ int runBib(Invocation& invocation) {
   ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
   manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
-  if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
+  if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled ||
+      result == BibliographyResult::WordProcessorIncomplete) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
   const int newVersion = reportNewVersion(invocation, manuscript);
@@ -201,6 +202,9 @@ int runBib(Invocation& invocation) {
       return newVersion;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
     case BibliographyResult::WriteFailed: return invocation.fail("the bibliography is incomplete");
+    case BibliographyResult::WordProcessorIncomplete:
+      // The files are whole; the message before said how many references the word processor has.
+      return invocation.fail("the bibliography in the word processor is incomplete");
     default: return kExitFailed;  // the run has said why
   }
 }

@@ -32,6 +32,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
   unreadable_ = 0;
+  delivery_ = {};
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
   ddeInUse_ = dde != nullptr;
@@ -101,7 +102,10 @@ BibliographyResult BibliographyRun::runBibliography() {
                       database_.fileName(), MessageIcon::Exclamation);
   }
 
-  if (dde && dde->isOpen()) dde->endBibliography();
+  if (dde && dde->isOpen()) {
+    dde->endBibliography();
+    endConversation(*dde);
+  }
   if (!writeFailed_) {
     progress_->finish();
     progress_->waitForOk();
@@ -113,6 +117,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   engine_.setDestinations({});
 
   if (writeFailed_) return BibliographyResult::WriteFailed;
+  if (!delivery_.whole) return BibliographyResult::WordProcessorIncomplete;
   if (outcome_ != BibliographyResult::Finished) return outcome_;
   return cancelled_ ? BibliographyResult::Cancelled : BibliographyResult::Finished;
 }
@@ -282,6 +287,7 @@ void BibliographyRun::formatList() {
       if (!progress_->isRunning()) stop_ = cancelled_ = true;
     }
     state_.currentRefNum = number;
+    if (ddeInUse_) ddeLink_->beginReference();
     engine_.doActualFormatting(database_);
     ++state_.citationNumber;
     ++formatted_;
@@ -301,6 +307,20 @@ bool BibliographyRun::checkWrites() {
     writeFailed_ = true;
   }
   return !writeFailed_;
+}
+
+void BibliographyRun::endConversation(DdeDestination& dde) {
+  // Before the OK: the count is what the user must know of the bibliography in the word
+  // processor (a lost link, a refused or skipped command), as of a file that is incomplete.
+  delivery_ = dde.endConversation();
+  if (delivery_.whole) return;
+  const std::string text =
+      delivery_.delivered < delivery_.references
+          ? std::to_string(delivery_.delivered) + " of " + std::to_string(delivery_.references) +
+                " references reached the word processor.\nThe bibliography in it is incomplete."
+          : "The word processor did not carry out every command of the bibliography.\nThe "
+            "bibliography in it may be incomplete.";
+  platform_.message(text, kNoDdeCaption, MessageIcon::Exclamation);
 }
 
 void BibliographyRun::closeFiles() {

@@ -43,6 +43,10 @@ enum class BibliographyResult {
   NotStarted,     // two of the run's files are one file, or DDE, the progress dialog or an
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
+  // The word processor did not carry out every command (the link was lost, or a command failed
+  // or was skipped); the files were written, and the user was told how many references reached
+  // the word processor.
+  WordProcessorIncomplete,
 };
 
 class BibliographyRun {
@@ -100,6 +104,8 @@ class BibliographyRun {
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
+  // What the word processor carried out of a run with DDE (nothing before the run's end).
+  const DdeDelivery& delivery() const { return delivery_; }
 
  private:
   bool filesDistinct();
@@ -107,6 +113,7 @@ class BibliographyRun {
   void markedReferences();
   void numberFileReferences();
   bool checkWrites();
+  void endConversation(DdeDestination& dde);
   void closeFiles();
 
   OutputState& state_;
@@ -136,6 +143,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused_ = false;
   unsigned formatted_ = 0;
   unsigned unreadable_ = 0;
+  DdeDelivery delivery_;
   BibliographyResult outcome_ = BibliographyResult::Finished;
 };
 

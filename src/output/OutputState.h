@@ -14,6 +14,9 @@ struct OutputState : FormatState {
   // Whether a manuscript's new version (an OpenDocument text or a Word document) also gets the
   // bibliography appended at its end.
   bool appendBibliography = false;
+  // Whether the bibliography over DDE goes to the cursor of the document the user works in,
+  // instead of a new document.
+  bool ddeAtCursor = false;
 };
 
 }  // namespace quorvex

@@ -358,6 +358,54 @@ TEST_F(DdeBibliographyTest, TheBibliographyGoesToTheWordProcessor) {
             "Brown, C (1992) Middle.\r\nM\x81ller, JA, and Jones, B (1990) Cells.\r\n");
 }
 
+TEST_F(DdeBibliographyTest, ALostWordProcessorFailsTheRunAndSaysHowMuchItGot) {
+  // Word: 1 status, 2 FileNew, 3 [HangingIndent], then six commands a reference, each ending
+  // with [InsertPara]: the references end at commands 9, 15 and 21; the end is 22.
+  struct Case {
+    const char* what;
+    int vanishAfter, terminateAfter;
+  };
+  const Case cases[] = {
+      {"the word processor ends the conversation in the second reference", -1, 10},
+      {"the word processor leaves the bus in the second reference", 10, -1},
+      {"the word processor ends the conversation at the end command", -1, 21},
+  };
+  for (const Case& c : cases) {
+    test::DdeTestPeer word(bus.address(), "WinWord", "System");
+    ASSERT_TRUE(word.ready());
+    word.vanishAfter = c.vanishAfter;
+    word.terminateAfter = c.terminateAfter;
+    const std::string name = "/out/" + std::to_string(&c - cases) + ".txt";
+    Outcome run = qrvex(bib({"--refs", "1,2,3", "--dde", "--wp-type", "word", "--text", name}));
+    EXPECT_EQ(run.status, 1) << c.what;
+    // The files are whole all the same.
+    EXPECT_EQ(run.out, "formatted: 3\n") << c.what;
+    const std::string text = file(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_TRUE(contains(run.err, "Quorvex->WinWord DDE: Word processor requested a DDE Disconnect."))
+        << c.what << run.err;
+    EXPECT_TRUE(contains(run.err, "qrvex bib: the bibliography in the word processor is incomplete"));
+    // What it says reached the word processor did; with a server that left, the answers of the
+    // last batch left with it.
+    std::vector<std::string> got = received(word);
+    const auto whole = std::count(got.begin(), got.end(), "[InsertPara]");
+    const std::string message = "DDE with Word Processor: ";
+    const auto at = run.err.find(message);
+    ASSERT_NE(at, std::string::npos) << c.what << run.err;
+    if (c.terminateAfter == 21) {
+      EXPECT_TRUE(contains(run.err, message + "The word processor did not carry out every command"));
+      continue;
+    }
+    const int said = std::atoi(run.err.c_str() + at + message.size());
+    EXPECT_TRUE(contains(run.err, message + std::to_string(said) +
+                                      " of 3 references reached the word processor.\n"));
+    if (c.vanishAfter < 0) {
+      EXPECT_EQ(said, whole) << c.what;
+    }
+    EXPECT_LE(said, whole) << c.what;
+  }
+}
+
 TEST_F(DdeBibliographyTest, AmiProAndWordPerfectByTheConfiguration) {
   test::DdeTestPeer amiPro(bus.address(), "AmiPro", "RemoteControl");
   ASSERT_EQ(qrvex({"config", "set", kConfig, "wordProcessor=AmiPro"}).status, 0);

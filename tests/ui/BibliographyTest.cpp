@@ -357,7 +357,7 @@ TEST_F(Bibliographies, TheLinksOfTheHooksAreUsed) {
   editFirstStyle("\\N\\/", "and");
   create(false, false, true, Bib::MANUSCRIPT);
   EXPECT_EQ(manuscriptSteps, 1);
-  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
+  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "ended", "close"}));
   EXPECT_EQ(dde.log.text(), "4\n");
 }
 
