@@ -299,6 +299,9 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
 TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {
   Outcome overview = qrvex({"--help"});
   EXPECT_TRUE(contains(overview.out, "  bib "));
+  EXPECT_TRUE(contains(overview.out, "  cite "));
+  EXPECT_TRUE(contains(qrvex({"cite", "--help"}).out, "--formatted"));
+  EXPECT_TRUE(contains(qrvex({"bib", "--help"}).out, "--at-cursor"));
   EXPECT_TRUE(contains(overview.out, "--manuscript FILE [--replace yes|no]"));
   EXPECT_TRUE(contains(overview.out, "  format "));
   Outcome help = qrvex({"bib", "--help"});
@@ -404,6 +407,49 @@ TEST_F(DdeBibliographyTest, ALostWordProcessorFailsTheRunAndSaysHowMuchItGot) {
     }
     EXPECT_LE(said, whole) << c.what;
   }
+}
+
+TEST_F(DdeBibliographyTest, CiteTypesAtTheCursorOfTheWordProcessor) {
+  test::DdeTestPeer word(bus.address(), "WinWord", "System");
+  ASSERT_TRUE(word.ready());
+  Outcome cite = qrvex({"cite", kDb, "3,2", "--config", kConfig, "--wp-type", "word"});
+  ASSERT_EQ(cite.status, 0) << cite.err;
+  EXPECT_EQ(cite.out, "cited: {Q#3}; {Q#2}\n");
+  cite = qrvex({"cite", kDb, "3,2", "--config", kConfig, "--style", "11", "--wp-type", "word",
+                "--formatted"});
+  ASSERT_EQ(cite.status, 0) << cite.err;
+  EXPECT_EQ(cite.out, "cited: Brown, 1992; M\xC3\xBCller and Jones, 1990\n");
+  EXPECT_EQ(received(word), (std::vector<std::string>{
+                                "[Insert \"{Q#3}; {Q#2}\"]",
+                                "[Insert \"Brown, 1992; M\xFCller and Jones, 1990\"]"}));
+
+  // The bibliography at the cursor too: no new document, and the cursor stays at its end.
+  Outcome run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "word", "--at-cursor"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> got = received(word);
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()),
+            (std::vector<std::string>{
+                "[Print \"Please wait. Getting bibliography from Quorvex.\"]", "[HangingIndent]",
+                "[Insert \"Zeta, A (1991) \"]", "[Bold]", "[Insert \"Last\"]", "[Bold]",
+                "[Insert \".\"]", "[InsertPara]", "[Print \"Quorvex Bibliography complete!\"]"}));
+
+  const std::pair<std::vector<std::string>, int> refused[] = {
+      {{"cite", kDb, "3,x", "--config", kConfig}, 2},
+      // The configuration's current style numbers its citations.
+      {{"cite", kDb, "1", "--config", kConfig, "--wp-type", "word", "--formatted"}, 1},
+      {{"cite", kDb, "4", "--config", kConfig, "--wp-type", "word"}, 1},
+      {{"cite", kDb, "1", "--config", kConfig, "--wp-type", "amipro"}, 1},  // no Ami Pro here
+      {bib({"--refs", "1", "--text", "/out/c.txt", "--at-cursor"}), 2},
+  };
+  for (const auto& [args, status] : refused) {
+    Outcome outcome = qrvex(args);
+    EXPECT_EQ(outcome.status, status) << args[2] << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_TRUE(contains(qrvex({"cite", kDb, "4", "--config", kConfig}).err,
+                       "There is no reference 4 in /lib/t.Qrv."));
+  EXPECT_EQ(received(word).size(), got.size());
+  EXPECT_FALSE(fs.exists("/out/c.txt"));
 }
 
 TEST_F(DdeBibliographyTest, AmiProAndWordPerfectByTheConfiguration) {
