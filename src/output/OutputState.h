@@ -17,6 +17,8 @@ struct OutputState : FormatState {
   // Whether the bibliography over DDE goes to the cursor of the document the user works in,
   // instead of a new document.
   bool ddeAtCursor = false;
+  // Whether Cite in Word Processor types the citations themselves instead of their codes.
+  bool citeFormatted = false;
 };
 
 }  // namespace quorvex

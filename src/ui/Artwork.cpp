@@ -219,6 +219,18 @@ Picture buttonPicture(int id) {
         p.drawLine(QPointF(17.5, 21), QPointF(26.5, 21));
       };
     case ID_COMBINE: return [](QPainter& p) { drawVenn(p, VennPart::Both); };
+    // A page with a citation code's braces in its line of text.
+    case ID_CITE:
+      return [](QPainter& p) {
+        drawCard(p, QRectF(3, 3, 20, 24));
+        QFont font("Serif");
+        font.setStyleHint(QFont::Serif);
+        font.setBold(true);
+        font.setPixelSize(18);
+        p.setFont(font);
+        p.setPen(kMarkRed);
+        p.drawText(QRectF(12, 8, 20, 22), Qt::AlignCenter, "{ }");
+      };
     case ID_MARK: return [](QPainter& p) { drawListRows(p, 3, 0b010, true); };
     case ID_MARKALL: return [](QPainter& p) { drawListRows(p, 3, 0b111, false); };
     case ID_UNMARKALL: return [](QPainter& p) { drawListRows(p, 3, 0b000, true); };
