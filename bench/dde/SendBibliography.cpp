@@ -1,8 +1,9 @@
 // A bibliography of 1,000 references typed into a word processor over the session bus: the
 // whole run (collect, sort, format, the link's commands) with qrvex's bus client or the desktop
-// program's, against a test
-// server in another thread that takes every command. Reports commands a second; the link must
-// not be the bottleneck of a run (aim: 50,000 or more).
+// program's, against a test server in another thread that takes every command. Reports
+// commands a second; the link must not be the bottleneck of a run (aim: 50,000 or more). And a
+// citation typed at the cursor: the link's part of a Cite, from setting up to the answer (the
+// whole Cite into Writer is bench/cite_into_writer.sh's; aim: 200 ms).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -10,6 +11,7 @@
 #include "core/ReferenceDatabase.h"
 #include "format/BundledDefaults.h"
 #include "output/BibliographyRun.h"
+#include "output/CiteInWordProcessor.h"
 #include "output/TDMLClWnd.h"
 #include "support/DdeTestPeer.h"
 #include "support/SessionBus.h"
@@ -97,6 +99,33 @@ void BM_BibliographyToAmiProOverTheBus(benchmark::State& bench) {
 void BM_BibliographyToWordOverTheBusFromTheDesktop(benchmark::State& bench) {
   sendBibliography(bench, WP_WORD, qtClient);
 }
+void BM_CiteOverTheBus(benchmark::State& bench) {
+  test::SessionBus bus;
+  test::DdeTestPeer peer(bus.address(), "WinWord", "System");
+  if (bus.address().empty() || !peer.ready()) {
+    bench.SkipWithError("no test server on a bus");
+    return;
+  }
+  const std::string& path = bench::fullDatabase(kReferences);
+  bench::SilentPlatform platform;
+  OutputState state;
+  ReferenceDatabase db(state, platform);
+  if (db.makeForExisting(path) != OPEN_OK) {
+    bench.SkipWithError("cannot open the benchmark database");
+    return;
+  }
+  state.options.setWordProcessor(WP_WORD);
+  for (auto _ : bench) {
+    TDMLClWnd link(state, platform, libdbusClient(bus.address()));
+    CiteInWordProcessor cite(state, platform, db);
+    if (cite.cite(link, {12, 345, 678}, true) != CiteResult::Typed) {
+      bench.SkipWithError("the citation was not typed");
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_CiteOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BibliographyToWordOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BibliographyToWordPerfectOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BibliographyToAmiProOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
