@@ -393,7 +393,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
        "[--force]",
        "type the citation codes of references, or their citations, at the cursor of the\n"
        "document you are working in, in the running word processor",
-       std::string(kSettingsHelp) +
+       "The style and the word processor come from the configuration file CFG: its current\n"
+       "style unless --style N (1-30) names another.\n"
            "\n"
            "Types {Q#N} for each reference N, separated by '; ' ({Q#3}; {Q#7}), into the\n"
            "running word processor of CFG, or of --wp-type, at its cursor, as --dde of qrvex\n"
