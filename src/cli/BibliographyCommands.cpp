@@ -106,8 +106,7 @@ int runBib(Invocation& invocation) {
   if (append && !byManuscript) {
     return invocation.usage("--append-bibliography goes with --manuscript");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") &&
-      !append) {
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") && !append) {
     return invocation.usage(
         "give --text FILE, --wp FILE, --dde, --append-bibliography or any of them together");
   }
@@ -395,23 +394,23 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
        "document you are working in, in the running word processor",
        "The style and the word processor come from the configuration file CFG: its current\n"
        "style unless --style N (1-30) names another.\n"
-           "\n"
-           "Types {Q#N} for each reference N, separated by '; ' ({Q#3}; {Q#7}), into the\n"
-           "running word processor of CFG, or of --wp-type, at its cursor, as --dde of qrvex\n"
-           "bib reaches it (with LibreOffice Writer through quorvex-writer-bridge): no new\n"
-           "document, no status line. A bibliography made later from the manuscript\n"
-           "(qrvex bib --manuscript) replaces the codes with their citations.\n"
-           "\n"
-           "  --formatted   type the citations themselves, as the new version of a manuscript\n"
-           "                gets them in place of the codes: Smith, 1990; Smith and Jones,\n"
-           "                1990; Smith, et al., 1990 (et al. in italics). A style whose\n"
-           "                citation mode numbers its citations cannot: the numbers are\n"
-           "                known only once the bibliography is made\n"
-           "  --force       answer Yes when the link reports an error and asks whether to go\n"
-           "                on (otherwise No)\n"
-           "\n"
-           "Prints 'cited: TEXT' once the word processor has carried out every command;\n"
-           "otherwise says why and ends with exit status 1.\n",
+       "\n"
+       "Types {Q#N} for each reference N, separated by '; ' ({Q#3}; {Q#7}), into the\n"
+       "running word processor of CFG, or of --wp-type, at its cursor, as --dde of qrvex\n"
+       "bib reaches it (with LibreOffice Writer through quorvex-writer-bridge): no new\n"
+       "document, no status line. A bibliography made later from the manuscript\n"
+       "(qrvex bib --manuscript) replaces the codes with their citations.\n"
+       "\n"
+       "  --formatted   type the citations themselves, as the new version of a manuscript\n"
+       "                gets them in place of the codes: Smith, 1990; Smith and Jones,\n"
+       "                1990; Smith, et al., 1990 (et al. in italics). A style whose\n"
+       "                citation mode numbers its citations cannot: the numbers are\n"
+       "                known only once the bibliography is made\n"
+       "  --force       answer Yes when the link reports an error and asks whether to go\n"
+       "                on (otherwise No)\n"
+       "\n"
+       "Prints 'cited: TEXT' once the word processor has carried out every command;\n"
+       "otherwise says why and ends with exit status 1.\n",
        {{"--config", true}, {"--style", true}, {"--wp-type", true}, {"--formatted"}, {"--force"}},
        2,
        2,
