@@ -39,35 +39,42 @@ std::unique_ptr<DdeClient> qtClient(const std::string& address) {
   return ui::makeQtDdeClient(QString::fromStdString(address));
 }
 
-void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,
-                      MakeClient makeClient = libdbusClient) {
-  test::SessionBus bus;
-  if (bus.address().empty()) {
-    bench.SkipWithError(bus.error().c_str());
-    return;
-  }
-  const DdeNames names = *ddeNamesOf(wordProcessor);
-  test::DdeTestPeer peer(bus.address(), std::string(names.service), std::string(names.topic));
-  peer.record = false;
-  if (!peer.ready()) {
-    bench.SkipWithError("the test server is not on the bus");
-    return;
+// A word processor's test server on a bus of its own, and the benchmark database of 1,000
+// references, for the chosen word processor.
+struct Scene {
+  Scene(benchmark::State& bench, std::uint8_t wordProcessor)
+      : names(*ddeNamesOf(wordProcessor)),
+        peer(bus.address(), std::string(names.service), std::string(names.topic)) {
+    peer.record = false;
+    if (bus.address().empty() || !peer.ready()) {
+      bench.SkipWithError("no test server on a bus of its own");
+    } else if (db.makeForExisting(bench::fullDatabase(kReferences)) != OPEN_OK) {
+      bench.SkipWithError("cannot open the benchmark database");
+    } else {
+      ready = true;
+    }
+    state.options.setWordProcessor(wordProcessor);
+    applyWordProcessor(state);
   }
 
-  const std::string& path = bench::fullDatabase(kReferences);
+  test::SessionBus bus;
+  DdeNames names;
+  test::DdeTestPeer peer;
   bench::SilentPlatform platform;
   OutputState state;
-  ReferenceDatabase db(state, platform);
-  if (db.makeForExisting(path) != OPEN_OK) {
-    bench.SkipWithError("cannot open the benchmark database");
-    return;
-  }
+  ReferenceDatabase db{state, platform};
+  bool ready = false;
+};
+
+void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,
+                      MakeClient makeClient = libdbusClient) {
+  Scene scene(bench, wordProcessor);
+  if (!scene.ready) return;
+  auto& [bus, names, peer, platform, state, db, ready] = scene;
   const DbNums marks = bench::allMarked(db.count());
   state.options.setQuoteCharacter(34);
   // A style with bold, italic and a hanging indent, as a journal's would be.
   state.currentStyle = bundledStyleRecord(bundledStyles()[4], 5);
-  state.options.setWordProcessor(wordProcessor);
-  applyWordProcessor(state);
   state.toDde = true;
 
   std::size_t commands = 0;
@@ -100,21 +107,9 @@ void BM_BibliographyToWordOverTheBusFromTheDesktop(benchmark::State& bench) {
   sendBibliography(bench, WP_WORD, qtClient);
 }
 void BM_CiteOverTheBus(benchmark::State& bench) {
-  test::SessionBus bus;
-  test::DdeTestPeer peer(bus.address(), "WinWord", "System");
-  if (bus.address().empty() || !peer.ready()) {
-    bench.SkipWithError("no test server on a bus");
-    return;
-  }
-  const std::string& path = bench::fullDatabase(kReferences);
-  bench::SilentPlatform platform;
-  OutputState state;
-  ReferenceDatabase db(state, platform);
-  if (db.makeForExisting(path) != OPEN_OK) {
-    bench.SkipWithError("cannot open the benchmark database");
-    return;
-  }
-  state.options.setWordProcessor(WP_WORD);
+  Scene scene(bench, WP_WORD);
+  if (!scene.ready) return;
+  auto& [bus, names, peer, platform, state, db, ready] = scene;
   for (auto _ : bench) {
     TDMLClWnd link(state, platform, libdbusClient(bus.address()));
     CiteInWordProcessor cite(state, platform, db);
