@@ -26,7 +26,12 @@ class NotProcessed(Exception):
 
 class Ended(Exception):
     """The document of a conversation can take no more steps: Writer went away, or the document
-    was closed. The conversation ends with it; nothing of it goes anywhere else."""
+    was closed. The conversation ends with it; nothing of it goes anywhere else. `done` is the
+    number of commands of the batch in hand that were carried out before."""
+
+    def __init__(self, message, done=0):
+        super().__init__(message)
+        self.done = done
 
 
 def decode(data):

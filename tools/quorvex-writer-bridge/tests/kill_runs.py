@@ -20,8 +20,8 @@ import re
 import subprocess
 import time
 
-from writer_session import (BridgeProcess, Work, Writer, fail, kill_office, office_processes,
-                            require_writer, run)
+from writer_session import (BridgeProcess, Work, Writer, citations, fail, kill_office,
+                            office_processes, require_writer, run)
 
 REFERENCES = 1000
 
@@ -55,11 +55,6 @@ def bib(qrvex, db, config, numbers, dialect, text_file):
     return subprocess.Popen([qrvex, "bib", db, "--config", config, "--style", "5", "--numbers",
                              numbers, "--dde", "--wp-type", dialect, "--text", text_file],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def citations(text_file):
-    with open(text_file, "rb") as f:
-        return f.read().decode("cp437").split("\r\n")
 
 
 def check_document(writer, dialect, text_file, reached):

@@ -11,10 +11,8 @@ from tests.fake_writer import FakeLibreOffice, FakeOffice
 
 
 def steps(*commands):
-    out = []
-    for command in commands:
-        out.extend(dialects.read("word", command))
-    return out
+    """A batch of Word commands, read."""
+    return [dialects.read("word", command) for command in commands]
 
 
 class NoCarryOver(unittest.TestCase):
@@ -58,6 +56,19 @@ class NoCarryOver(unittest.TestCase):
             conversation.run(steps(b'[Insert "c"]'))
         self.assertEqual(other.content, "the user's other document")
         self.assertEqual(len(self.libreoffice.documents), 2)
+
+    def test_a_batch_cut_short_says_how_many_of_its_commands_are_in_the_document(self):
+        document = self.libreoffice.open("x")
+        document.inserts_left = 1
+        conversation = self.conversation()
+        with self.assertRaises(Ended) as ended:
+            conversation.run(steps(b'[Insert "a"]', b"[Bold]", b'[Insert "b"]', b"[InsertPara]"))
+        # "a" and the switch to bold were carried out; "b" was not, nor anything after it.
+        self.assertEqual(ended.exception.done, 2)
+        self.assertEqual(document.content, "xa")
+        with self.assertRaises(Ended) as again:
+            conversation.run(steps(b"[Bold]"))
+        self.assertEqual(again.exception.done, 0)
 
     def test_a_document_lost_between_commands_is_not_replaced(self):
         conversation = self.conversation()
