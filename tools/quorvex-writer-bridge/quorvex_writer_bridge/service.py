@@ -81,8 +81,9 @@ class Topic(dbus.service.Object):
 class Bridge:
     """Owns the services' bus names and the conversations.
 
-    `make_document` gives the document object of a new conversation; it has run(batch) (a list
-    of the steps of each command), idle() and close(). `schedule(ms, function)` calls function once after ms milliseconds (the main
+    `make_document` gives the document object of a new conversation; it has run(batch, keep)
+    (a list of the steps of each command; keep: a command answered on its own), idle() and
+    close(). `schedule(ms, function)` calls function once after ms milliseconds (the main
     loop's timer)."""
 
     CF_TEXT = 1
@@ -130,12 +131,14 @@ class Bridge:
         self.log("%s: conversation with %s" % (topic.service, sender))
 
     def execute(self, sender, topic, data_format, data):
-        return self.execute_batch(sender, topic, [(data_format, data)])[0]
+        # The client waits for this answer: what a paragraph holds may wait for its end.
+        return self.execute_batch(sender, topic, [(data_format, data)], keep=True)[0]
 
-    def execute_batch(self, sender, topic, commands):
+    def execute_batch(self, sender, topic, commands, keep=False):
         """The answers to a batch of commands, (format, data) each, in order. The commands it
-        takes are carried out together, and each is answered as processed only once it is in
-        the document; a command it refuses leaves the others as they are."""
+        takes are carried out together, and the batch is answered once they are in the
+        document (with `keep`, as the document's run allows); a command it refuses leaves the
+        others as they are."""
         self._check(sender)
         conversation = self.conversations.get((sender, topic.__dbus_object_path__))
         if conversation is None:
@@ -154,7 +157,7 @@ class Bridge:
                 self.log("%s: refused %r (%s)" % (topic.service, data[:80], refused))
         try:
             if batch:
-                conversation.document.run(batch)
+                conversation.document.run(batch, keep)
         except Exception as failed:  # dialects.Ended, or anything else the document met
             done = min(getattr(failed, "done", 0), len(taken) - 1)
             conversation.ended = True

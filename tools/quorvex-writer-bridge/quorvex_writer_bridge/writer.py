@@ -180,7 +180,15 @@ class _TypistInWriter:
 class WriterDocument:
     """The document a conversation types into, and the attributes switched on. The steps of a
     batch of commands become the ops of its typist, which carries them out in one go; what needs
-    the office itself (attaching, a new document) happens here, in order."""
+    the office itself (attaching, a new document) happens here, in order.
+
+    A command answered on its own (the client waits for each answer before it sends the next)
+    would cost a call to Writer each. Inside a paragraph the conversation began, its text and
+    hanging indent may wait for the end of that paragraph instead and go in with it: the end of
+    a paragraph is never answered before everything in the paragraph is in the document, and a
+    reference of a bibliography ends with the end of its last line, so what the client counts as
+    carried out is there. Text at the place the conversation found (a Cite at the user's
+    cursor) goes in before it is answered."""
 
     def __init__(self, office):
         self.office = office
@@ -189,40 +197,53 @@ class WriterDocument:
         self.on = set()         # the attributes switched on
         self.generation = None  # the office's attachment this conversation began with
         self.lost = False       # the office or the document failed: no step more
+        self.own_paragraph = False  # the cursor is in a paragraph the conversation began
         self._ops = []          # ops not carried out yet...
         self._owners = []       # ...and the command of the batch each belongs to
         self._command = 0
 
-    def run(self, batch):
+    def run(self, batch, keep=False):
         """Carries out a batch of commands, each a list of steps, in order, and returns once all
-        of them are in the document. When the document fails (Writer went away, the user closed
-        the document) raises Ended, whose `done` is the number of commands of the batch carried
-        out before; the conversation takes nothing more then."""
-        self._ops, self._owners = [], []
+        of them are in the document; with `keep`, the text and hanging indent of a paragraph
+        the conversation began may wait for the end of the paragraph (see above). When the
+        document fails (Writer went away, the user closed the document) raises Ended, whose
+        `done` is the number of commands of the batch carried out before; the conversation
+        takes nothing more then."""
+        # What waits from earlier commands was answered already: should it fail now, nothing
+        # of this batch is carried out.
+        self._owners = [0] * len(self._ops)
         self._command = 0
         try:
             for self._command, steps in enumerate(batch):
                 for step in steps:
                     getattr(self, "_" + step[0])(*step[1:])
-            self._flush()
+            if not (keep and self.own_paragraph and
+                    all(op[0] in ("type", "hanging_indent") for op in self._ops)):
+                self._flush()
         except Exception as error:  # the office is gone, or the user closed the document
             done = error.command if isinstance(error, _Failed) else self._command
             self.office.log("Writer: %s" % error)
             self.lost = True
+            self._ops, self._owners = [], []
             raise Ended(str(error) or type(error).__name__, done)
 
     def idle(self):
-        """No command for a moment: let the document show what it got."""
-        if self.typist is not None and not self.lost and not self._perform([("idle",)])[1]:
+        """No command for a moment: what waits goes in, and the document shows what it got."""
+        if self.typist is not None and not self.lost and not self._last([("idle",)]):
             self.lost = True
 
     def close(self):
         if self.typist is not None and not self.lost:
-            self._perform([("finish",)])
+            self._last([("finish",)])
         self.typist = None
 
+    def _last(self, ops):
+        """What waits, then these ops; whether all were carried out."""
+        ops, self._ops, self._owners = self._ops + ops, [], []
+        return self._perform(ops)[1]
+
     def _perform(self, ops):
-        """(ops carried out, all of them)"""
+        """(ops carried out, all of them, what failed)"""
         try:
             done, error = self.typist.perform(ops)
         except Exception as failed:  # the pipe broke: nothing of the call is known to be done
@@ -258,6 +279,7 @@ class WriterDocument:
             self.typist = self.office.typist()
         self._queue(("use", document, at_cursor))
         self.attached = True
+        self.own_paragraph = False
         self.on = set()
 
     def _target(self):
@@ -291,6 +313,7 @@ class WriterDocument:
     def _paragraph(self, indent):
         self._target()
         self._queue(("paragraph", indent))
+        self.own_paragraph = True
 
     def _hanging_indent(self):
         self._target()

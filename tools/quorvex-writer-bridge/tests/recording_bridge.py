@@ -23,7 +23,7 @@ class RecordingDocument:
     def _say(self, *what):
         print(json.dumps([self.number] + list(what)), flush=True)
 
-    def run(self, batch):
+    def run(self, batch, keep=False):
         # One line for each command, as if each came alone.
         for done, steps in enumerate(batch):
             if RecordingDocument.writer_gone:

@@ -179,7 +179,7 @@ class AnswersOfABatch(unittest.TestCase):
             self.batches = []
             self.closed = False
 
-        def run(self, batch):
+        def run(self, batch, keep=False):
             self.batches.append(batch)
             if self.fails_at is not None:
                 raise dialects.Ended("Writer went away", self.fails_at)
