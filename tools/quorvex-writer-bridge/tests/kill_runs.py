@@ -7,7 +7,7 @@ kill has cut it short, nor leave a document that looks whole:
 - a LibreOffice killed is not started again for the broken conversation (nothing of it goes on
   in a new document of a new LibreOffice); the next run starts it anew;
 - with the bridge killed, the document in Writer holds at least the references qrvex says
-  reached it, each exactly as the text file has it.
+  reached it, each exactly as the text file has it, and is drawn again.
 
 Run under dbus-run-session:
   kill_runs.py QRVEX BRIDGE --kill writer|bridge [--kills N] [--dialects word,amipro] [--seed S]
@@ -59,10 +59,16 @@ def bib(qrvex, db, config, numbers, dialect, text_file):
 
 def check_document(writer, dialect, text_file, reached):
     """The one document of the run holds at least the first `reached` citations, as the text
-    file has them. The documents are closed afterwards."""
+    file has them, and is not left without its view (locked, it would never be drawn again).
+    The documents are closed afterwards."""
     documents = writer.documents()
     if len(documents) != 1:
         fail("%d documents in Writer after one run" % len(documents))
+    deadline = time.monotonic() + 10
+    while documents[0].hasControllersLocked():
+        if time.monotonic() > deadline:
+            fail("the document of the broken conversation is left locked")
+        time.sleep(0.05)
     paragraphs = documents[0].getText().getString().split("\n")
     # Ami Pro's start is three new paragraphs.
     if dialect == "amipro":
