@@ -89,8 +89,7 @@ const std::string& fullDatabase(unsigned count) {
   std::string name = (folder / "full.Qrv").string();
 
   SilentPlatform platform;
-  CoreState state;
-  writeSampleLibrary(state, platform, unsyncedFileSystem(), name, count);
+  writeSampleLibrary(platform, unsyncedFileSystem(), name, count);
   return made.emplace(count, name).first->second;
 }
 

@@ -19,7 +19,7 @@ void BM_FillFileWindowList(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
   CoreState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
@@ -76,7 +76,7 @@ void BM_ListCommand(benchmark::State& bench) {
   CoreState state;
   // As qrvex list does it: the database opened for reading, listed and closed.
   auto list = [&]() -> std::optional<std::string> {
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
     return listCommand(state, platform, db);
   };

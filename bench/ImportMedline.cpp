@@ -199,7 +199,7 @@ void importInto(benchmark::State& bench, FileSystem& databaseFiles) {
   const std::string database = (benchFolder() / "import.Qrv").string();
   for (auto _ : bench) {
     bench.PauseTiming();
-    ReferenceDatabase db(state, platform, databaseFiles);
+    ReferenceDatabase db(platform, databaseFiles);
     if (db.makeForNew(database) != 0) {
       bench.SkipWithError("cannot make the database");
       return;

@@ -23,7 +23,7 @@ void BM_SearchAnyFieldAndList(benchmark::State& bench) {
   bench::SilentPlatform platform;
   CoreState state;
   SearchState settings;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(bench::fullDatabase()) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
@@ -46,7 +46,7 @@ constexpr const char* kText = "hypoxia";
 // qrvex search DB --in any --text hypoxia: opened for reading, searched, the lines in UTF-8.
 std::optional<std::string> searchCommand(CoreState& state, Platform& platform,
                                          const std::string& path) {
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
   SearchState settings;
   settings.searchField = SEARCH_ANY_FIELD;

@@ -55,7 +55,7 @@ void sendBibliography(benchmark::State& bench, std::uint8_t wordProcessor,
   const std::string& path = bench::fullDatabase(kReferences);
   bench::SilentPlatform platform;
   OutputState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;

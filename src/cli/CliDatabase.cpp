@@ -37,8 +37,8 @@ std::string specialFileProblem(FileSystem& files, const std::string& path) {
 
 std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path,
                                                 Access access) {
-  auto database = std::make_unique<ReferenceDatabase>(invocation.state, invocation.platform,
-                                                      invocation.io.fileSystem);
+  auto database =
+      std::make_unique<ReferenceDatabase>(invocation.platform, invocation.io.fileSystem);
   if (path.empty() || database->setFileNames(path) != 0) {
     invocation.fail(nameFailure(path));
     return nullptr;

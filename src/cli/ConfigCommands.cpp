@@ -151,7 +151,7 @@ int runInit(Invocation& invocation) {
   if (!writeBundledConfiguration(state, invocation.platform, files, configPath, directory)) {
     return invocation.fail("cannot write " + configPath);
   }
-  int written = writeDemoLibrary(state, invocation.platform, files, libraryPath);
+  int written = writeDemoLibrary(invocation.platform, files, libraryPath);
   if (written < 0) return invocation.fail("cannot write the demo library " + libraryPath);
   invocation.io.out << "configuration: " << configPath << '\n'
                     << "library: " << libraryPath << " (" << written << " references)\n";

@@ -5,13 +5,18 @@
 
 namespace quorvex::ui {
 
-WatchedDatabase::WatchedDatabase(CoreState& state, std::unique_ptr<ReferenceDatabase> database)
-    : state_(state), database_(std::move(database)) {}
+WatchedDatabase::WatchedDatabase(std::unique_ptr<ReferenceDatabase> database)
+    : database_(std::move(database)) {}
 
-WriteResult WatchedDatabase::writeRecord(WriteMode mode) {
-  const WriteResult result = database_->writeRecord(mode);
-  // An append has made currentRefNum the new reference's number; a replace kept it.
-  if (result == WriteResult::Written && written_) written_(*this, mode, state_.currentRefNum);
+Status WatchedDatabase::append(const ReferenceRecord& record) {
+  const Status result = database_->append(record);
+  if (result.ok() && written_) written_(*this, WRITE_APPEND, result.number());
+  return result;
+}
+
+Status WatchedDatabase::replace(unsigned n, const ReferenceRecord& record) {
+  const Status result = database_->replace(n, record);
+  if (result.ok() && written_) written_(*this, WRITE_REPLACE, result.number());
   return result;
 }
 

@@ -18,7 +18,7 @@ class WatchedDatabase final : public Database {
   // Told after a write was stored: how, and the number of the reference written.
   using Written = std::function<void(WatchedDatabase&, WriteMode, unsigned number)>;
 
-  WatchedDatabase(CoreState& state, std::unique_ptr<ReferenceDatabase> database);
+  explicit WatchedDatabase(std::unique_ptr<ReferenceDatabase> database);
 
   void setWritten(Written written) { written_ = std::move(written); }
   ReferenceDatabase& referenceDatabase() { return *database_; }
@@ -35,11 +35,13 @@ class WatchedDatabase final : public Database {
   int create() override { return database_->create(); }
   int open() override { return database_->open(); }
   void close() override { database_->close(); }
-  int readRecord(std::string_view selection) override { return database_->readRecord(selection); }
-  WriteResult writeRecord(WriteMode mode) override;
+  Status readFields(unsigned n, ReferenceRecord& record, std::string_view selection) override {
+    return database_->readFields(n, record, selection);
+  }
+  Status append(const ReferenceRecord& record) override;
+  Status replace(unsigned n, const ReferenceRecord& record) override;
 
  private:
-  CoreState& state_;
   std::unique_ptr<ReferenceDatabase> database_;
   Written written_;
 };

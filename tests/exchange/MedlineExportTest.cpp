@@ -133,11 +133,11 @@ class MedlineExportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
     for (int i = 1; i <= 4; ++i) {
-      state.currentRef.clearReference();
-      state.currentRef.setText('T', "Title " + std::to_string(i));
-      state.currentRef.setText('A', "Au" + std::to_string(i) + " X, M\xFCller K");
-      state.currentRef.setText('Y', std::to_string(1990 + i));
-      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      ReferenceRecord ref;
+      ref.setText('T', "Title " + std::to_string(i));
+      ref.setText('A', "Au" + std::to_string(i) + " X, M\xFCller K");
+      ref.setText('Y', std::to_string(1990 + i));
+      ASSERT_TRUE(db.append(ref).ok());
       marks.add(i);
     }
     state.exportFileName = "out.med";
@@ -164,7 +164,7 @@ class MedlineExportTest : public ::testing::Test {
   test::MemFileSystem files, dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db{state, platform, dbFiles};
+  ReferenceDatabase db{platform, dbFiles};
   DbNums marks;
   unsigned exported = 0;
 };

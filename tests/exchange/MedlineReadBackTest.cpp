@@ -12,6 +12,7 @@
 #include "exchange/MedlineImport.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
@@ -54,15 +55,15 @@ std::string ansi(const std::string& utf8) {
   return text.value_or("");
 }
 
-void addAll(ReferenceDatabase& db, CoreState& state, const std::vector<Entry>& entries) {
+void addAll(ReferenceDatabase& db, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
-    state.currentRef.clearReference();
+    ReferenceRecord ref;
     const std::pair<char, const std::string*> fields[] = {
         {'T', &e.title}, {'A', &e.authors}, {'J', &e.journal}, {'V', &e.volume},
         {'G', &e.pages}, {'Y', &e.year},    {'K', &e.keywords}};
-    for (auto [letter, text] : fields) ASSERT_TRUE(state.currentRef.setText(letter, ansi(*text)));
-    state.currentRef.setText('C', "J");
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    for (auto [letter, text] : fields) ASSERT_TRUE(ref.setText(letter, ansi(*text)));
+    ref.setText('C', "J");
+    ASSERT_TRUE(db.append(ref).ok());
   }
 }
 
@@ -90,9 +91,9 @@ TEST(MedlineReadBack, BiopythonReadsEveryRecordOfAnExport) {
   test::MemFileSystem dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db(state, platform, dbFiles);
+  ReferenceDatabase db(platform, dbFiles);
   ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
-  addAll(db, state, kLibrary);
+  addAll(db, kLibrary);
   exportAll(state, systemFileSystem(), db, dir.file("export.med"));
 
   std::string expected;
@@ -111,14 +112,14 @@ TEST(MedlineReadBack, AnExportImportsBackAsTheFirstLayout) {
   test::MemFileSystem files;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase source(state, platform, files);
+  ReferenceDatabase source(platform, files);
   ASSERT_EQ(source.makeForNew("from.Qrv"), 0);
   std::vector<Entry> library = kLibrary;
   library.push_back(kBeyondCodePage437);
-  addAll(source, state, library);
+  addAll(source, library);
   exportAll(state, files, source, "export.med");
 
-  ReferenceDatabase target(state, platform, files);
+  ReferenceDatabase target(platform, files);
   ASSERT_EQ(target.makeForNew("to.Qrv"), 0);
   ReferenceList window(state, platform, target);
   state.importFileName = "export.med";
@@ -128,9 +129,7 @@ TEST(MedlineReadBack, AnExportImportsBackAsTheFirstLayout) {
   ASSERT_EQ(target.count(), library.size());
   for (unsigned n = 1; n <= target.count(); ++n) {
     const Entry& e = library[n - 1];
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    ASSERT_EQ(target.readRecord(fieldLetters), READ_OK);
-    const ReferenceRecord& ref = state.currentRef;
+    const ReferenceRecord ref = test::storedReference(target, n);
     EXPECT_EQ(ansiToUtf8(ref.text('T')), e.title) << n;
     EXPECT_EQ(ansiToUtf8(ref.text('A')), e.authors) << n;
     EXPECT_EQ(ansiToUtf8(ref.text('J')), e.journal) << n;

@@ -38,13 +38,10 @@ class Exchange : public UiFixture {
     platform.clear();
   }
   std::string storedTitle(unsigned n) {
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet);
+    ReferenceDatabase db(quiet);
     EXPECT_GE(db.makeForExisting(path), 0);
-    scratch.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    return std::string(scratch.currentRef.text('T'));
+    return quorvex::test::storedTitle(db, n);
   }
 
   std::string path;
