@@ -1,7 +1,9 @@
 // The abstract reference store: one pair of reference file and key file. Records pass
 // explicitly: a read fills the record it is given, a write stores the record it is given, and
 // each answers with a Status. ReferenceDatabase is the implementation; windows and commands
-// hold it through this interface.
+// hold it through this interface. Every operation is declared here without a body, so that an
+// implementation cannot leave one out by accident; a wrapper derives from DatabaseWrapper, which
+// hands every one on.
 #pragma once
 
 #include <string>
@@ -67,34 +69,33 @@ class Database {
   // beginReading() and endReading() the pair is held steady for all of them at once, instead of
   // for each read on its own, so other writers wait until the run ends. Nothing in between may
   // wait on the user or handle the program's messages. Calls nest.
-  virtual void beginReading() {}
-  virtual void endReading() {}
+  virtual void beginReading() = 0;
+  virtual void endReading() = 0;
 
   // Appends in a batch (an import): between beginBatch() and endBatch() appends are committed
   // together, at most a second apart, instead of one by one. commitBatchIfDue() commits when
   // the last commit is a second old; endBatch() commits the rest. Both give Failed when a
-  // commit failed: the user has been told, and count() is what the pair holds. A database
-  // without batches commits every append on its own.
-  virtual void beginBatch() {}
-  virtual Status commitBatchIfDue() { return {}; }
-  virtual Status endBatch() { return {}; }
+  // commit failed: the user has been told, and count() is what the pair holds.
+  virtual void beginBatch() = 0;
+  virtual Status commitBatchIfDue() = 0;
+  virtual Status endBatch() = 0;
 
   // The texts of reference n as the file stores them, without reading them into a record, for a
   // caller that looks at only a few of them; valid until the next operation on the database.
   // False, with nothing said and nothing changed, when the reference does not read back whole
   // that way: the caller then reads it with read(), which tells the user what is wrong.
-  virtual bool storedTexts(unsigned /*n*/, RecordTexts& /*texts*/) { return false; }
+  virtual bool storedTexts(unsigned n, RecordTexts& texts) = 0;
 
   // A hint that reference n is to be read soon (a sorted bibliography knows the order in which
   // it reads them): its bytes may be brought near. Nothing is read or changed.
-  virtual void prefetch(unsigned /*n*/) {}
+  virtual void prefetch(unsigned n) = 0;
 
   // A pass over many references that may wait on the user or handle the program's messages
   // between its reads (a bibliography run, whose progress dialog does): the pair is not held in
   // between, but the database may keep in memory what the reads take from the files, as long as
   // every read still gives what the pair holds at that moment. Calls nest.
-  virtual void beginPass() {}
-  virtual void endPass() {}
+  virtual void beginPass() = 0;
+  virtual void endPass() = 0;
 };
 
 // beginPass() and endPass() around a scope.
