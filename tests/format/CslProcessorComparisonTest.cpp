@@ -113,9 +113,8 @@ TEST(CslProcessorComparison, ImportedStylesWriteWhatPandocWrites) {
     for (std::size_t n = 0; n < records.size(); ++n) {
       EventLog log(true);
       engine.setDestinations({&log});
-      state.currentRef = records[n];
       state.citationNumber = static_cast<int>(n + 1);
-      engine.formatCurrentReference();
+      engine.formatReference(records[n]);
       const std::string ours = normalised(ansiToUtf8(log.text()));
       const std::string& processor = theirs.at("r" + std::to_string(n + 1));
       if (ours == processor) {
