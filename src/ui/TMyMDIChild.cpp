@@ -295,6 +295,8 @@ void TMyMDIChild::handleDoubleClick() {
 void TMyMDIChild::appendNewReferences() {
   if (!isFileWindow()) return;
   Database& db = database();
+  // One hold on the pair for all of them: after an import, that is many.
+  ReadingScope reading(db);
   ReferenceRecord ref;
   while (list_->lineCount() < db.count()) {
     const std::size_t before = list_->lineCount();
