@@ -78,6 +78,18 @@ class UnsyncedFileSystem final : public FileSystem {
   bool rename(std::string_view from, std::string_view to) override {
     return systemFileSystem().rename(from, to);
   }
+  bool isSpecialFile(std::string_view path) override {
+    return systemFileSystem().isSpecialFile(path);
+  }
+  bool sameFile(std::string_view a, std::string_view b) override {
+    return systemFileSystem().sameFile(a, b);
+  }
+  Replacement openReplacement(std::string_view path) override {
+    Replacement replacement = systemFileSystem().openReplacement(path);
+    if (replacement.file)
+      replacement.file = std::make_unique<UnsyncedFile>(std::move(replacement.file));
+    return replacement;
+  }
 };
 
 }  // namespace
