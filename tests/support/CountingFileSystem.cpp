@@ -48,12 +48,24 @@ class CountingFile final : public File {
 
 }  // namespace
 
+CountingFileSystem::Counts& CountingFileSystem::countsOf(std::string_view path) {
+  auto at = counts_.find(path);
+  if (at == counts_.end()) at = counts_.emplace(std::string(path), Counts{}).first;
+  return at->second;
+}
+
 std::unique_ptr<File> CountingFileSystem::open(std::string_view path, OpenMode mode) {
   std::unique_ptr<File> file = target_.open(path, mode);
   if (!file) return nullptr;
-  auto at = counts_.find(path);
-  if (at == counts_.end()) at = counts_.emplace(std::string(path), Counts{}).first;
-  return std::make_unique<CountingFile>(std::move(file), at->second);
+  return std::make_unique<CountingFile>(std::move(file), countsOf(path));
+}
+
+Replacement CountingFileSystem::openReplacement(std::string_view path) {
+  Replacement replacement = target_.openReplacement(path);
+  if (replacement.file) {
+    replacement.file = std::make_unique<CountingFile>(std::move(replacement.file), countsOf(path));
+  }
+  return replacement;
 }
 
 CountingFileSystem::Counts CountingFileSystem::counts(const std::string& path) const {

@@ -39,8 +39,12 @@ class CountingFileSystem final : public FileSystem {
     return target_.rename(from, to);
   }
   bool sameFile(std::string_view a, std::string_view b) override { return target_.sameFile(a, b); }
+  // The new version's file is counted under the name of the output it replaces.
+  Replacement openReplacement(std::string_view path) override;
 
  private:
+  Counts& countsOf(std::string_view path);
+
   FileSystem& target_;
   std::map<std::string, Counts, std::less<>> counts_;
 };
