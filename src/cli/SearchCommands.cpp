@@ -4,7 +4,7 @@
 #include "cli/CliDatabase.h"
 #include "core/CodePage.h"
 #include "core/ReferenceList.h"
-#include "output/NumberFile.h"
+#include "io/NumberFile.h"
 #include "search/CombineSearches.h"
 #include "search/ReferenceSearch.h"
 

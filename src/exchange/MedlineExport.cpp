@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/CodePage.h"
-#include "output/FileReplacement.h"
-#include "output/NumberFile.h"
-#include "output/OutputFile.h"
+#include "io/FileReplacement.h"
+#include "io/NumberFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 

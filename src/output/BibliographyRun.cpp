@@ -4,8 +4,8 @@
 #include <new>
 
 #include "format/WordProcessorProfile.h"
+#include "io/NumberFile.h"
 #include "output/ManuscriptSource.h"
-#include "output/NumberFile.h"
 #include "output/TDMLClWnd.h"
 
 namespace quorvex {

@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/FileReplacement.h"
+#include "io/OutputFile.h"
 #include "output/CitationCodes.h"
-#include "output/FileReplacement.h"
 #include "output/ManuscriptCitation.h"
-#include "output/OutputFile.h"
 #include "output/PackageManuscript.h"
 #include "output/WordPerfectFunctions.h"
 

@@ -26,9 +26,9 @@
 #include <string_view>
 
 #include "core/Database.h"
+#include "io/FileReplacement.h"
 #include "output/BibliographyParagraphs.h"
 #include "output/BibliographyRun.h"
-#include "output/FileReplacement.h"
 #include "output/ManuscriptKind.h"
 #include "output/OutputState.h"
 #include "platform/FileSystem.h"

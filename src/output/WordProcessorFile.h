@@ -12,7 +12,7 @@
 #include "format/FormatState.h"
 #include "format/OutputDestination.h"
 #include "format/WordProcessorProfile.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 

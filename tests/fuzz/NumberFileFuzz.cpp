@@ -13,8 +13,8 @@
 
 #include "FuzzInput.h"
 #include "core/ReferenceDatabase.h"
+#include "io/NumberFile.h"
 #include "output/BibliographyRun.h"
-#include "output/NumberFile.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 

@@ -32,7 +32,7 @@
 #include "core/FieldText.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
 #include "support/FakePlatform.h"

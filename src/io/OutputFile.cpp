@@ -1,4 +1,4 @@
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -64,8 +64,7 @@ void OutputFile::writeConverted(std::string_view text,
     // The last few: the sixteen that end the text again, when they need nothing done (those
     // of them already written went one byte for one, so they are written again in place).
     if (i < n) {
-      const __m128i last =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
       if (plain(last)) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), last);
         out += n - i;
