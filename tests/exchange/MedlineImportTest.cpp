@@ -106,18 +106,43 @@ TEST_F(MedlineImportTest, AMissingFileIsNamedAndNothingElseHappens) {
   }
 }
 
-TEST_F(MedlineImportTest, AnEmptyFileAndTheFourthLayoutReadNothing) {
+TEST_F(MedlineImportTest, AnEmptyFileReadsNothing) {
   importFile("");
   EXPECT_EQ(run(), ImportResult::Finished);
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(lastMessage(),
             "0 references were read from the Import File.\n0 references were added to your "
             "database.");
-  importFile(kThree);
-  state.options.setMedlineVariant(4);
-  EXPECT_EQ(run(), ImportResult::Finished);
-  EXPECT_EQ(read, 0u);
-  EXPECT_EQ(db.count(), 0u);
+}
+
+// The closing box counts the author lists that ended with "et al", with the editor or without;
+// the PubMed layout (4) is read like the others.
+TEST_F(MedlineImportTest, AuthorListsEndedWithEtAlAreCountedInTheClosingBox) {
+  std::string authors;
+  for (int i = 10; i < 40; ++i) authors += "AU  - Author" + std::to_string(i) + " A\n";
+  importFile(kThree + "\nPMID- 4\nTI  - Many.\n" + authors +
+             "TA  - Cell\n\nPMID- 5\nTI  - More.\n" + authors);
+  for (bool edit : {false, true}) {
+    state.options.setEditBeforeImport(edit ? 1 : 0);
+    editor = [&](const ReferenceRecord& citation) {
+      MedlineImport::Edited edited{Outcome::Close, db.append(citation).number(), citation};
+      EXPECT_NE(edited.number, 0u);
+      return edited;
+    };
+    for (int variant : {1, 4}) {
+      state.options.setMedlineVariant(static_cast<std::uint16_t>(variant));
+      const unsigned before = db.count();
+      EXPECT_EQ(run(), ImportResult::Finished);
+      EXPECT_EQ(added, 5u);
+      EXPECT_EQ(lastMessage(),
+                "5 references were read from the Import File.\n5 references were added to your "
+                "database.\n2 fields too long were shortened.")
+          << variant << edit;
+      const ReferenceRecord many = test::storedReference(db, before + 4);
+      EXPECT_EQ(many.text('A').substr(120), "Author20 A, et al");
+      EXPECT_EQ(many.text('J'), variant == 4 ? "Cell" : "");
+    }
+  }
 }
 
 TEST_F(MedlineImportTest, CancelStopsAfterTheCitationInHand) {
