@@ -66,16 +66,7 @@ BENCHMARK(BM_OpenFullDatabaseInAFileWindow)->Unit(benchmark::kMillisecond)->Iter
 void BM_QrvexList(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
-  std::size_t bytes = 0;
-  for (auto _ : bench) {
-    std::optional<std::string> lines = bench::qrvexList(platform, path);
-    if (!lines) {
-      bench.SkipWithError("the database did not open");
-      return;
-    }
-    bytes = lines->size();
-  }
-  bench.counters["output bytes"] = static_cast<double>(bytes);
+  bench::timeQrvexOutput(bench, [&] { return bench::qrvexList(platform, path); });
 }
 BENCHMARK(BM_QrvexList)->Unit(benchmark::kMillisecond);
 

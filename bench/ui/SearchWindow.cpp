@@ -58,16 +58,7 @@ BENCHMARK(BM_SearchAnyFieldIntoASearchWindow)->Unit(benchmark::kMillisecond);
 void BM_QrvexSearch(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
-  std::size_t bytes = 0;
-  for (auto _ : bench) {
-    std::optional<std::string> lines = bench::qrvexSearch(platform, path, kText);
-    if (!lines) {
-      bench.SkipWithError("the database did not open");
-      return;
-    }
-    bytes = lines->size();
-  }
-  bench.counters["output bytes"] = static_cast<double>(bytes);
+  bench::timeQrvexOutput(bench, [&] { return bench::qrvexSearch(platform, path, kText); });
 }
 BENCHMARK(BM_QrvexSearch)->Unit(benchmark::kMillisecond);
 

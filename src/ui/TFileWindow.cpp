@@ -48,8 +48,9 @@ const char* TFileWindow::windowClassName() const { return kFileWindowClass; }
 void TFileWindow::setupWindow() {
   TMyMDIChild::setupWindow();
   platform_.showSplash("Loading Database");
-  viewReferencesByMessage(CM_VIEWNUMBER, VR_BUILD << 16);
+  // The font first: the list then lays its lines out once, when they are all there.
   setListFont(2);
+  viewReferencesByMessage(CM_VIEWNUMBER, VR_BUILD << 16);
   platform_.closeSplash();
 }
 
