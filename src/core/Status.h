@@ -19,6 +19,7 @@ class Status {
     Degenerate,   // a read found no whole stored record where the key file points; the user
                   // has been told
     WrongNumber,  // a read found another reference's record there; nothing said
+    Busy,         // another program held the pair's lock as long as the wait allowed
     Failed,       // a write or commit that did not store what it was given (or, as the message
                   // says, may have); the user has been told
   };
