@@ -125,7 +125,7 @@ void LinePrinter::flush() {
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {
   const FieldInfo* info = fieldInfo(letter);
   if (!info) return std::string("there is no field ") + letter;
-  auto ansi = utf8ToAnsi(utf8);
+  auto ansi = utf8ToAnsiExactly(utf8);
   if (!ansi) {
     return "the " + std::string(info->name) + " (" + letter +
            ") holds a character that Windows-1252 cannot hold";

@@ -180,7 +180,7 @@ int writeDemoLibrary(Platform& platform, FileSystem& fileSystem, std::string_vie
                                       demo.publisher, demo.keywords};
     ReferenceRecord ref;
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      std::optional<std::string> ansi = utf8ToAnsi(texts[i]);
+      std::optional<std::string> ansi = utf8ToAnsiExactly(texts[i]);
       if (!ansi || !ref.setText(fieldLetters[i], *ansi)) return -1;
     }
     if (!database.append(ref).ok()) return -1;

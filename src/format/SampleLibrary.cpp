@@ -38,7 +38,9 @@ const Pieces& pieces() {
   static const Pieces made = [] {
     Pieces p;
     for (const DemoReference& demo : demoReferences()) {
-      auto ansi = [](std::string_view utf8) { return utf8ToAnsi(utf8).value_or(std::string()); };
+      auto ansi = [](std::string_view utf8) {
+        return utf8ToAnsiExactly(utf8).value_or(std::string());
+      };
       splitInto(p.names, ansi(demo.authors), ", ");
       splitInto(p.names, ansi(demo.editor), ", ");
       splitInto(p.titles, ansi(demo.title), "\n");

@@ -51,7 +51,7 @@ const Entry kBeyondCodePage437 = {"Ageing in Portugal and Norway",
                                   "Aging; Portugal"};
 
 std::string ansi(const std::string& utf8) {
-  auto text = utf8ToAnsi(utf8);
+  auto text = utf8ToAnsiExactly(utf8);
   EXPECT_TRUE(text) << utf8;
   return text.value_or("");
 }

@@ -505,7 +505,7 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
     std::vector<std::string> titles, want;
     for (const auto& ref : read(c.text)) titles.emplace_back(ref.text('T'));
     for (const Title& t : c.titles) {
-      want.push_back(t.utf8 ? utf8ToAnsi(t.bytes).value_or("?") : oemToAnsi(t.bytes));
+      want.push_back(t.utf8 ? utf8ToAnsiExactly(t.bytes).value_or("?") : oemToAnsi(t.bytes));
     }
     EXPECT_EQ(titles, want) << c.name;
   }

@@ -179,7 +179,7 @@ TEST(DemoLibrary, ReferencesAreVariedAndFitTheirFields) {
                                       demo.pages,     demo.year,    demo.citationType, demo.editor,
                                       demo.publisher, demo.keywords};
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      auto ansi = utf8ToAnsi(texts[i]);
+      auto ansi = utf8ToAnsiExactly(texts[i]);
       ASSERT_TRUE(ansi) << fieldLetters[i];
       EXPECT_LT(ansi->size(), fieldInfo(fieldLetters[i])->capacity) << fieldLetters[i];
     }
@@ -197,7 +197,7 @@ TEST(DemoLibrary, ReferencesAreVariedAndFitTheirFields) {
     if (authors.find("van ") != std::string::npos || authors.find("de ") != std::string::npos) {
       ++particles;
     }
-    if (*utf8ToAnsi(demo.authors) != demo.authors) ++accented;
+    if (*utf8ToAnsiExactly(demo.authors) != demo.authors) ++accented;
     if (!demo.editor.empty()) ++edited;
     if (demo.volume.find('(') != std::string_view::npos) ++issues;
     if (!demo.keywords.empty()) ++keyworded;

@@ -47,7 +47,7 @@ std::vector<ReferenceRecord> demoRecords() {
                                       demo.publisher, demo.keywords};
     ReferenceRecord& ref = records.emplace_back();
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      EXPECT_TRUE(ref.setText(fieldLetters[i], utf8ToAnsi(texts[i]).value_or("?")));
+      EXPECT_TRUE(ref.setText(fieldLetters[i], utf8ToAnsiExactly(texts[i]).value_or("?")));
     }
   }
   return records;
