@@ -67,6 +67,14 @@ Ran runQrvex(const test::TempDir& dir, const std::vector<std::string>& args) {
   return run;
 }
 
+// The bound is for the program as it is run; under AddressSanitizer a process also carries its
+// shadow memory, quarantine and fake stacks, which alone come near it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostKb = 256 * 1024;
+#else
+constexpr long kMostKb = 64 * 1024;
+#endif
+
 TEST(ImportMemory, FilesMadeToExplodeAreReadInLittleMemory) {
   const std::string corpus = std::string(QUORVEX_TEST_DATA_DIR) + "/../fuzz/corpus/BibTex/";
   struct Case {
@@ -85,7 +93,7 @@ TEST(ImportMemory, FilesMadeToExplodeAreReadInLittleMemory) {
     Ran run = runQrvex(dir, {"import", db, corpus + c.file, "--format", "bibtex"});
     EXPECT_EQ(run.status, 0) << c.file;
     EXPECT_NE(run.out.find(c.shortened), std::string::npos) << c.file << "\n" << run.out;
-    EXPECT_LT(run.peakKb, 64 * 1024) << c.file;
+    EXPECT_LT(run.peakKb, kMostKb) << c.file;
   }
 }
 
