@@ -12,3 +12,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
+
+# Manual pages and the package's changelog are installed compressed, as Debian has them.
+find_program(QUORVEX_GZIP gzip REQUIRED)

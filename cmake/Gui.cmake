@@ -39,6 +39,14 @@ add_custom_target(quorvex_icons ALL DEPENDS ${QUORVEX_ICON_DIR}/48x48/apps/quorv
 install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The help viewer looks beside the program, then in ../share/quorvex.
 install(FILES ${QUORVEX_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex)
+# The desktop entries: the program, which opens the databases (application/x-quorvex-references)
+# it is started on, and "Import into Quorvex" for citation files. The file types themselves, for
+# the shared MIME database, and what software centres show.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+              ${PROJECT_SOURCE_DIR}/resources/quorvex-import.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME quorvex.xml)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${QUORVEX_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
