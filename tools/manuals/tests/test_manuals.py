@@ -3,8 +3,8 @@
 The pages are rendered by groff (as man shows them) and must hold, word for word, every text
 `qrvex --help`, `qrvex COMMAND --help` and `quorvex --help` print; the bash completion is run in
 bash on a folder of sample files. The programs and the made files are named by the environment:
-QRVEX, QUORVEX (absent without the desktop program) and MANUALS (the folder quorvex-manuals
-wrote).
+QRVEX, QUORVEX (absent without the desktop program), BRIDGE (the Writer bridge's launcher) and
+MANUALS (the folder the pages and the completion were written to).
 """
 
 import os
@@ -17,6 +17,7 @@ import unittest
 
 QRVEX = os.environ["QRVEX"]
 QUORVEX = os.environ.get("QUORVEX", "")
+BRIDGE = os.environ["BRIDGE"]
 MANUALS = os.environ["MANUALS"]
 COMPLETION = os.path.join(MANUALS, "bash-completion", "qrvex")
 
@@ -124,8 +125,17 @@ class Pages(unittest.TestCase):
         page_file = os.path.join(MANUALS, "man1", "quorvex.1")
         self.check_overview(page_file, output(QUORVEX, "--help"))
 
+    def test_bridge_page_holds_its_help(self):
+        help_text = output(BRIDGE, "--help")
+        page = squeeze(render(os.path.join(MANUALS, "man1", "quorvex-writer-bridge.1")))
+        usage, description, options = help_text.split("\n\n")[:3]
+        self.assertHolds(page, usage[len("usage: "):], "usage")
+        self.assertHolds(page, description, "description")
+        self.assertTrue(options.startswith("options:"), options)
+        self.assertHolds(page, options[len("options:"):], "options")
+
     def test_the_compressed_pages_are_the_pages(self):
-        for page in ("qrvex", "quorvex"):
+        for page in ("qrvex", "quorvex", "quorvex-writer-bridge"):
             plain = os.path.join(MANUALS, "man1", page + ".1")
             with open(plain, "rb") as made:
                 self.assertEqual(subprocess.run(["gzip", "-dc", plain + ".gz"], capture_output=True,
