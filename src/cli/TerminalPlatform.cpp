@@ -94,14 +94,19 @@ TerminalPlatform::TerminalPlatform(std::ostream& err, std::istream& in, Answers 
     : err_(err), in_(in), answers_(answers), progressLine_(progressLine) {}
 
 MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
+  auto own = answersFor_.find(request.caption);
+  const Answers answers = own == answersFor_.end() ? answers_ : own->second;
+  const bool question = isQuestion(request.buttons);
+  // Whether a file that exists may be replaced is what --force answers: it was asked already.
+  if (question && request.replacesFile && answers == Answers::Yes) {
+    return affirmative(request.buttons);
+  }
   if (!request.caption.empty()) err_ << request.caption << ": ";
   err_ << request.text;
-  if (!isQuestion(request.buttons)) {
+  if (!question) {
     err_ << '\n';
     return MessageAnswer::Ok;
   }
-  auto own = answersFor_.find(request.caption);
-  const Answers answers = own == answersFor_.end() ? answers_ : own->second;
   MessageAnswer answer = safe(request.buttons);
   if (answers == Answers::Yes) {
     answer = affirmative(request.buttons);
@@ -109,13 +114,19 @@ MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
     err_ << (request.buttons == MessageButtons::OkCancel ? " [ok/cancel] " : " [y/N] ")
          << std::flush;
     std::string reply;
+    bool decided = false;
     if (std::getline(in_, reply) && !reply.empty()) {
-      char c = static_cast<char>(reply[0] | 0x20);
+      const char c = static_cast<char>(reply[0] | 0x20);
+      const bool okCancel = request.buttons == MessageButtons::OkCancel;
       if (c == 'y' || c == 'o') answer = affirmative(request.buttons);
-      if (c == 'n' && request.buttons != MessageButtons::OkCancel) answer = MessageAnswer::No;
+      decided = c == 'y' || c == 'o' || c == (okCancel ? 'c' : 'n');
     }
+    // A reply that said nothing (an empty line, the end of the input, another word): the
+    // answer taken is said.
+    if (!decided) err_ << answerName(answer) << '\n';
     return answer;
   }
+  // Answered here, by an option or by the safe answer: the answer taken is said.
   err_ << " [" << answerName(answer) << "]\n";
   return answer;
 }

@@ -25,8 +25,10 @@
 #include "format/FormattingEngine.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
+#include "output/NumberFile.h"
 #include "output/OutputFile.h"
 #include "output/OutputState.h"
+#include "output/RunFiles.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
 #include "platform/FileSystem.h"
@@ -44,6 +46,17 @@ enum class BibliographyResult {
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
 };
+
+// What the messages say when a window has no marked reference.
+inline constexpr std::string_view kNothingMarkedText = "You forgot to Mark the desired references.";
+inline constexpr std::string_view kNothingMarkedCaption = "Ooops!";
+
+// The files of the run the settings describe: the database pair, the configuration and the
+// source's file (the number file, or the manuscript) as inputs; the manuscript's new version,
+// the text file and the word-processor file as outputs, each of which must be a file of its
+// own (RunFiles).
+RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
+                           const Database& database);
 
 class BibliographyRun {
  public:
@@ -67,15 +80,20 @@ class BibliographyRun {
   // no file is opened. It may add a destination of its own with addDestination().
   using SourceCheck = std::function<bool(BibliographyRun&)>;
   void setManuscriptCheck(SourceCheck check) { manuscriptCheck_ = std::move(check); }
+  // The manuscript's closing step ('W'): called at the very end of a run that got as far as its
+  // source step, once the progress dialog has gone and the files are closed, with how the run
+  // ended (see ManuscriptSource, which says there what the run found and wrote).
+  using ClosingStep = std::function<void(BibliographyRun&, BibliographyResult)>;
+  void setManuscriptClosing(ClosingStep step) { manuscriptClosing_ = std::move(step); }
   // One more destination for this run, after the chosen ones (the bibliography a manuscript's
   // new version gets); it must outlive the run. A run with only such destinations still runs.
   void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
-  // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
-  // and its new version), text file and word-processor file are not distinct files
-  // (FileSystem::sameFile), after saying which two are one: no file is opened, so none is
-  // emptied.
+  // gives NotStarted before anything is shown. So does a run one of whose outputs is another of
+  // its files (bibliographyFiles), after saying which two are one. A source that is not there
+  // (no marked reference, no number file, a manuscript that is missing or refused) ends the run
+  // after its message, before the DDE link, the progress dialog or any output file is touched.
   BibliographyResult runBibliography();
 
   // For the source steps: empties the list and runs collect, which fills it. When memory runs
@@ -89,6 +107,7 @@ class BibliographyRun {
   void formatList();
   // The list a source step collects into; emptied at the start of each step.
   BibliographyList& bibliographyList() { return list_; }
+  const BibliographyList& bibliographyList() const { return list_; }
   bool stopRequested() const { return stop_; }
   void setOutcome(BibliographyResult outcome) { outcome_ = outcome; }
 
@@ -100,9 +119,17 @@ class BibliographyRun {
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
+  // Which of the chosen destinations got the bibliography to its end: the text file and the
+  // word-processor file written whole, the word processor still connected at the end.
+  struct Written {
+    bool textFile = false;
+    bool wordProcessorFile = false;
+    bool dde = false;
+  };
+  const Written& written() const { return written_; }
 
  private:
-  bool filesDistinct();
+  bool sourceReady();
   bool openFiles();
   void markedReferences();
   void numberFileReferences();
@@ -117,6 +144,7 @@ class BibliographyRun {
   DdeDestination* ddeLink_ = nullptr;
   SourceStep manuscriptSource_;
   SourceCheck manuscriptCheck_;
+  ClosingStep manuscriptClosing_;
   std::vector<OutputDestination*> extraDestinations_;
 
   FormattingEngine engine_;
@@ -125,6 +153,8 @@ class BibliographyRun {
   // formatted, so that currentRef is then what reading each reference would have left.
   std::optional<StoredTextsReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
+  RunFiles files_;
+  std::optional<NumberFile> numberFile_;
   std::unique_ptr<OutputFile> textFile_;
   std::unique_ptr<OutputFile> wordProcessorFile_;
   std::optional<TextFileDestination> textDestination_;
@@ -136,6 +166,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused_ = false;
   unsigned formatted_ = 0;
   unsigned unreadable_ = 0;
+  Written written_;
   BibliographyResult outcome_ = BibliographyResult::Finished;
 };
 

@@ -1,10 +1,12 @@
 #include "output/ManuscriptSource.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "output/CitationCodes.h"
+#include "output/FileReplacement.h"
 #include "output/ManuscriptCitation.h"
 #include "output/OutputFile.h"
 #include "output/PackageManuscript.h"
@@ -14,6 +16,10 @@ namespace quorvex {
 namespace {
 
 constexpr std::string_view kNewExtension = "NEW";
+
+constexpr std::string_view kAppendNeedsPackage =
+    "Only the new version of an OpenDocument text or a Word document (.odt, .docx) takes the "
+    "bibliography.\nChoose a text file, a word processor file or DDE for this manuscript.";
 
 // Where the name proper begins, after the last folder separator.
 std::size_t nameStart(std::string_view path) {
@@ -39,15 +45,6 @@ bool namedLikeNewVersion(std::string_view manuscript) {
     if ((extension[i] & ~0x20) != kNewExtension[i]) return false;
   }
   return true;
-}
-
-// A name beside the new version for writing it, one that is not taken.
-std::optional<std::string> temporaryName(FileSystem& fileSystem, const std::string& target) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target + ".tmp" + (attempt ? std::to_string(attempt) : "");
-    if (!fileSystem.exists(name)) return name;
-  }
-  return std::nullopt;
 }
 
 void cannotRead(Platform& platform, std::string_view manuscript) {
@@ -178,7 +175,111 @@ ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileS
 
 void ManuscriptSource::attachTo(BibliographyRun& run) {
   run.setManuscriptSource([this](BibliographyRun& r) { scanManuscript(r); });
-  run.setManuscriptCheck([this](BibliographyRun& r) { return checkPackage(r); });
+  run.setManuscriptCheck([this](BibliographyRun& r) { return checkManuscript(r); });
+  run.setManuscriptClosing([this](BibliographyRun& r, BibliographyResult result) {
+    if (closingMessage_) showClosingMessage(r, result);
+  });
+}
+
+void ManuscriptSource::noteCode(std::uint16_t number, unsigned count) {
+  ++codesFound_;
+  if (number >= 1 && number <= count) return;
+  // Enough of them to name in a message; the count goes on.
+  constexpr std::size_t kMostNumbers = 100;
+  if (invalidNumbers_.size() < kMostNumbers &&
+      std::find(invalidNumbers_.begin(), invalidNumbers_.end(), number) == invalidNumbers_.end()) {
+    invalidNumbers_.push_back(number);
+  }
+}
+
+std::vector<ManuscriptSource::Output> ManuscriptSource::written(const BibliographyRun& run) const {
+  std::vector<Output> out;
+  const BibliographyRun::Written& files = run.written();
+  if (files.textFile) out.push_back({"text file", state_.textFileName});
+  if (files.wordProcessorFile) out.push_back({"word processor file", state_.wordProcessorFileName});
+  if (files.dde) out.push_back({"word processor", ""});
+  if (replacement_ == ReplaceResult::Written) {
+    const bool appended = state_.appendBibliography && isPackageKind(kind_);
+    out.push_back({appended ? "new version with the bibliography" : "new version",
+                   newVersionName()});
+  }
+  return out;
+}
+
+std::string ManuscriptSource::nothingWrittenReason(const BibliographyRun& run) const {
+  const BibliographyRun::Written& files = run.written();
+  if (!state_.appendBibliography || files.textFile || files.wordProcessorFile || files.dde ||
+      replacement_ == ReplaceResult::Written || state_.toTextFile ||
+      state_.toWordProcessorFile || state_.toDde) {
+    return {};
+  }
+  return "the bibliography goes only into the manuscript's new version, and none was made";
+}
+
+std::string ManuscriptSource::closingText(const BibliographyRun& run,
+                                          BibliographyResult result) const {
+  auto counted = [](unsigned n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text;
+  const auto references = static_cast<unsigned>(run.bibliographyList().size());
+  if (codesFound_ == 0) {
+    text = "The manuscript holds no citation codes.";
+  } else {
+    text = counted(codesFound_, "citation code", "citation codes") + ", naming " +
+           counted(references, "reference", "references") + ".";
+  }
+  if (invalidCodes() > 0) {
+    text += "\n" + counted(invalidCodes(), "invalid code names", "invalid codes name") +
+            " no reference of the database:";
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < invalidNumbers_.size() && i < kNamed; ++i) {
+      text += (i ? ", {Q#" : " {Q#") + std::to_string(invalidNumbers_[i]) + "}";
+    }
+    if (invalidNumbers_.size() > kNamed) text += ", ...";
+    text += ".";
+    if (replacement_ == ReplaceResult::Written) {
+      text += " The new version marks ";
+      text += invalidCodes() == 1 ? "it" : "them";
+      text += " *** INVALID REFERENCE NUMBER ***.";
+    }
+  }
+  if (result == BibliographyResult::Cancelled) {
+    text += "\nThe run was stopped after " + std::to_string(run.formattedCount()) + " of " +
+            counted(references, "reference.", "references.");
+  }
+  const std::vector<Output> outputs = written(run);
+  if (outputs.empty()) {
+    const std::string reason = nothingWrittenReason(run);
+    text += "\nNothing was written" + (reason.empty() ? std::string(".") : ": " + reason + ".");
+    return text;
+  }
+  text += "\nWritten: ";
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (i) text += ", ";
+    const Output& output = outputs[i];
+    if (output.what == "new version with the bibliography") {
+      text += "the new version " + output.name + " with the bibliography at its end";
+    } else {
+      text += "the " + output.what + (output.name.empty() ? "" : " " + output.name);
+    }
+  }
+  text += ".";
+  if (offered_ && replacement_ != ReplaceResult::Written) {
+    text += "\nNo new version of the manuscript was written.";
+  }
+  if (state_.appendBibliography && !isPackageKind(kind_)) {
+    text += "\nThe bibliography was not appended: only the new version of an .odt or .docx "
+            "manuscript takes it.";
+  }
+  return text;
+}
+
+void ManuscriptSource::showClosingMessage(BibliographyRun& run, BibliographyResult result) {
+  if (!scanned_) return;
+  const bool warn = invalidCodes() > 0 || written(run).empty();
+  platform_.message(closingText(run, result), state_.manuscriptFileName,
+                    warn ? MessageIcon::Exclamation : MessageIcon::Information);
 }
 
 std::string ManuscriptSource::newVersionName() const {
@@ -190,14 +291,21 @@ void ManuscriptSource::packageRefused(const std::string& problem) {
                     state_.manuscriptFileName, MessageIcon::Stop);
 }
 
-bool ManuscriptSource::checkPackage(BibliographyRun& run) {
+bool ManuscriptSource::checkManuscript(BibliographyRun& run) {
   appended_.clear();
   kind_ = manuscriptKindOf(state_.options.wordProcessor());
-  // A manuscript that is missing or unreadable is the scan's to report, as before.
-  std::unique_ptr<File> file = fileSystem_.open(state_.manuscriptFileName, OpenMode::Read);
-  char head[4];
-  if (!file || file->read(head, sizeof head) != sizeof head ||
-      !startsLikeZip(std::string_view(head, sizeof head))) {
+  std::string head;
+  ReplaceResult failure;
+  std::unique_ptr<File> file = openManuscript(kind_, head, failure);
+  if (!file) return false;
+  if (!startsLikeZip(head)) {
+    // Only a package's new version takes the bibliography: with no other destination the run
+    // would have nowhere to write, and would end without a word.
+    if (state_.appendBibliography && !state_.toTextFile && !state_.toWordProcessorFile &&
+        !state_.toDde) {
+      platform_.message(kAppendNeedsPackage, state_.manuscriptFileName, MessageIcon::Exclamation);
+      return false;
+    }
     return true;
   }
   std::string problem;
@@ -238,6 +346,9 @@ std::unique_ptr<File> ManuscriptSource::openManuscript(ManuscriptKind kind, std:
 
 void ManuscriptSource::scanManuscript(BibliographyRun& run) {
   validCodes_ = 0;
+  codesFound_ = 0;
+  invalidNumbers_.clear();
+  scanned_ = false;
   offered_ = false;
   replacement_.reset();
   const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
@@ -268,6 +379,7 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
       CitationCode code;
       for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
            at = findCitationCode(chunk.bytes, at + code.length, code)) {
+        noteCode(code.number, count);
         if (code.number < 1 || code.number > count) continue;
         // A reference cited before is in the list already: reading it again would only be
         // dropped.
@@ -287,6 +399,7 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
     run.setOutcome(BibliographyResult::NoManuscript);
     return;
   }
+  scanned_ = true;
   run.formatList();
 
   if (!replacesCodes(kind)) return;
@@ -318,12 +431,14 @@ void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
   bool collected = run.collecting([&] {
     for (std::uint16_t number : codes) {
       if (run.stopRequested()) break;
+      noteCode(number, count);
       if (number < 1 || number > count) continue;
       if (!run.bibliographyList().contains(number)) run.collectReference(number, validCodes_);
       ++validCodes_;
     }
   });
   if (!collected) return;
+  scanned_ = true;
   run.formatList();
 
   offered_ = true;
@@ -337,41 +452,38 @@ void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
 ReplaceResult ManuscriptSource::writeNewVersion(const std::string& target,
                                                 const NewVersionWriter& write) {
   // The old version goes only when the new one takes its place.
-  if (fileSystem_.exists(target) &&
-      platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
-                        "delete it",
-                        target, MessageIcon::None, MessageButtons::OkCancel) != MessageAnswer::Ok) {
+  if (!mayReplace(platform_, fileSystem_, target,
+                  {"The new version of the manuscript already exists;\n choose 'OK' to delete it",
+                   target, MessageIcon::None, MessageButtons::OkCancel})) {
     return ReplaceResult::Kept;
   }
-  const auto writeFailed = [&] {
-    platform_.message(
-        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
-        "Write Error", MessageIcon::Stop);
+  const auto writeFailed = [&](const std::string& reason) {
+    platform_.message("Could not write the file " + target +
+                          ".\nNo new version of the manuscript was made." +
+                          (reason.empty() ? "" : "\n" + reason),
+                      "Write Error", MessageIcon::Stop);
     return ReplaceResult::Failed;
   };
-  std::optional<std::string> temporary = temporaryName(fileSystem_, target);
-  std::unique_ptr<File> created =
-      temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
-  if (!created) return writeFailed();
+  std::string failure;
+  std::unique_ptr<FileReplacement> created =
+      FileReplacement::begin(fileSystem_, target, "manuscript's new version",
+                             bibliographyFiles(state_, fileSystem_, database_), failure);
+  if (!created) return writeFailed(failure);
   NewVersion result = NewVersion::WriteFailed;
   try {
-    // The writer closes the file before it returns.
-    result = write(std::move(created), *temporary);
+    // The writer puts the new version in place when it was written whole; otherwise the
+    // replacement goes with it, and the old version stays.
+    result = write(std::move(created));
   } catch (const std::bad_alloc&) {
-    fileSystem_.remove(*temporary);
     platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
                       MessageIcon::Stop);
     return ReplaceResult::Failed;
   }
   if (result == NewVersion::ReadFailed) {
-    fileSystem_.remove(*temporary);
     readFailed();
     return ReplaceResult::Failed;
   }
-  if (result != NewVersion::Written || !fileSystem_.rename(*temporary, target)) {
-    fileSystem_.remove(*temporary);
-    return writeFailed();
-  }
+  if (result != NewVersion::Written) return writeFailed("");
   return ReplaceResult::Written;
 }
 
@@ -400,15 +512,16 @@ ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list, u
   Citations citations(state_, database_, nullptr, list, validCodes);
   const std::vector<DocumentParagraph>* appended =
       state_.appendBibliography ? &appended_.paragraphs() : nullptr;
-  return writeNewVersion(target, [&](std::unique_ptr<File> out, const std::string&) {
+  return writeNewVersion(target, [&](std::unique_ptr<FileReplacement> out) {
     std::string failure;
     // The user hears of a failure as of any write that fails.
     return package->writeTo(
-               *out,
+               out->file(),
                [&](std::uint16_t number) -> const CitationText& {
                  return citations.textOf(number);
                },
-               appended, failure)
+               appended, failure) &&
+                   out->finish()
                ? NewVersion::Written
                : NewVersion::WriteFailed;
   });
@@ -445,8 +558,8 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
         name, MessageIcon::Exclamation);
     return ReplaceResult::Refused;
   }
-  return writeNewVersion(target, [&](std::unique_ptr<File> created, const std::string& temporary) {
-    OutputFile out(std::move(created), temporary, 'b');
+  return writeNewVersion(target, [&](std::unique_ptr<FileReplacement> created) {
+    OutputFile out(std::move(created), 'b');
     Citations citations(state_, database_, markup.get(), list, validCodes);
     // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
     // are: codes count only where the scan looked for them.
@@ -491,9 +604,8 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
       readable = !chunks.failed();
       if (wordPerfect && readable) out.write(replaceInWordPerfectArea(area, pieces));
     }
-    const bool written = out.close();
-    if (!readable) return NewVersion::ReadFailed;
-    return written ? NewVersion::Written : NewVersion::WriteFailed;
+    if (!readable) return NewVersion::ReadFailed;  // the new version goes with out
+    return out.close() ? NewVersion::Written : NewVersion::WriteFailed;
   });
 }
 
@@ -501,6 +613,7 @@ std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, O
                                                          Platform& platform, FileSystem& fileSystem,
                                                          Database& database) {
   auto source = std::make_shared<ManuscriptSource>(state, platform, fileSystem, database);
+  source->setClosingMessage(true);
   source->attachTo(run);
   return source;
 }

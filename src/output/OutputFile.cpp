@@ -1,16 +1,20 @@
 #include "output/OutputFile.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quorvex {
 
+OutputFile::OutputFile(std::unique_ptr<FileReplacement> replacement, char fileMode)
+    : replacement_(std::move(replacement)),
+      file_(&replacement_->file()),
+      name_(replacement_->name()),
+      text_(fileMode == 't') {
+  grow(kBlock + 4096);
+}
+
 OutputFile::OutputFile(std::unique_ptr<File> file, std::string name, char fileMode)
-    : file_(std::move(file)), name_(std::move(name)), text_(fileMode == 't') {
+    : owned_(std::move(file)), file_(owned_.get()), name_(std::move(name)), text_(fileMode == 't') {
   grow(kBlock + 4096);
 }
 
@@ -22,68 +26,9 @@ void OutputFile::grow(std::size_t more) {
   capacity_ = capacity;
 }
 
-void OutputFile::writeConverted(std::string_view text,
-                                const std::array<unsigned char, 256>& table) {
-  if (failed_ || !file_) return;
-  // Room for the text with every byte a line feed become two.
-  if (length_ + 2 * text.size() > capacity_) grow(2 * text.size());
-  char* out = buffer_.get() + length_;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  // Sixteen or eight bytes at a time: as they are while they are ASCII without a line feed, which
-  // the table leaves be, otherwise through the table; the last few through the table.
-  auto convert = [&](char c) {
-    const char converted = static_cast<char>(table[static_cast<unsigned char>(c)]);
-    if (converted == '\n' && text_) *out++ = '\r';
-    *out++ = converted;
-  };
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    auto plain = [&](__m128i chunk) {
-      return _mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, lineFeed))) == 0;
-    };
-    for (; i + 16 <= n; i += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      if (plain(chunk)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-        out += 16;
-      } else {
-        for (std::size_t k = i; k < i + 16; ++k) convert(text[k]);
-      }
-    }
-    // The last few: the sixteen that end the text again, when they need nothing done (those
-    // of them already written went one byte for one, so they are written again in place).
-    if (i < n) {
-      const __m128i last =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
-      if (plain(last)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), last);
-        out += n - i;
-        i = n;
-      }
-    }
-  }
-#endif
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    const std::uint64_t lineFeeds = w ^ (kOnes * '\n');
-    if ((w & kHighs) || ((lineFeeds - kOnes) & ~lineFeeds & kHighs)) {
-      for (std::size_t k = i; k < i + 8; ++k) convert(text[k]);
-    } else {
-      std::memcpy(out, &w, sizeof w);
-      out += sizeof w;
-    }
-  }
-  for (; i < n; ++i) convert(text[i]);
-  length_ = static_cast<std::size_t>(out - buffer_.get());
-  uncommitted_ = true;
-  if (length_ >= kBlock) flushBuffer();
+OutputFile::~OutputFile() {
+  if (owned_) close();
 }
-
-OutputFile::~OutputFile() { close(); }
 
 // Text mode: every line feed stored as a carriage return and a line feed.
 void OutputFile::writeLines(std::string_view bytes) {
@@ -116,23 +61,32 @@ bool OutputFile::complete() {
 
 bool OutputFile::close() {
   if (!file_) return !failed_;
-  bool ok = complete();
-  file_.reset();
+  // The new version takes the old one's place only when all of it was written: the commit is
+  // the replacement's own.
+  bool ok = replacement_ ? flushBuffer() : complete();
+  if (replacement_) {
+    if (ok && !replacement_->finish()) failed_ = true;
+    replacement_.reset();  // abandoned, unless put in place
+    ok = !failed_;
+  }
+  owned_.reset();
+  file_ = nullptr;
   return ok;
 }
 
 std::unique_ptr<OutputFile> openOutputFile(Platform& platform, FileSystem& fileSystem,
-                                           std::string_view name, char fileMode) {
-  // A device or a pipe (/dev/null, /dev/stdout) takes the output without anything being
-  // deleted, so only a file is asked about.
-  if (fileSystem.exists(name) && !fileSystem.isSpecialFile(name) &&
-      platform.message("This file already exists.\nDo you wish to delete it?", name,
-                       MessageIcon::Stop, MessageButtons::YesNo) != MessageAnswer::Yes) {
+                                           std::string_view name, std::string_view role,
+                                           const RunFiles& files, char fileMode,
+                                           std::string& failure) {
+  failure.clear();
+  if (!mayReplace(platform, fileSystem, name,
+                  {"This file already exists.\nDo you wish to delete it?", std::string(name),
+                   MessageIcon::Stop, MessageButtons::YesNo})) {
     return nullptr;
   }
-  auto file = fileSystem.open(name, OpenMode::Output);
-  if (!file) return nullptr;
-  return std::make_unique<OutputFile>(std::move(file), std::string(name), fileMode);
+  auto replacement = FileReplacement::begin(fileSystem, name, role, files, failure);
+  if (!replacement) return nullptr;
+  return std::make_unique<OutputFile>(std::move(replacement), fileMode);
 }
 
 }  // namespace quorvex

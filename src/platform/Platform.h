@@ -25,6 +25,9 @@ struct MessageBoxRequest {
   MessageIcon icon = MessageIcon::None;
   MessageButtons buttons = MessageButtons::Ok;
   int defaultButton = 0;  // index of the default button, 0 for the first
+  // The question whether a file that exists may be replaced by a new version, which a command
+  // line answers beforehand (qrvex --force) and then need not show.
+  bool replacesFile = false;
 };
 
 // Option bits of the file dialogs.

@@ -88,7 +88,7 @@ TEST_F(ManuscriptSourceTest, ReplacesTheCodeAndNothingElse) {
                 "Cells grow (see Smith and Jones, 1990).\nSmith and Jones, 1990 said so.\n");
   EXPECT_EQ(lib.file("paper.wp5"),
             wordPerfectPrefix() + "Cells grow (see {Q#10}).\n{q# 10} said so.\n");
-  EXPECT_FALSE(lib.files.exists("paper.NEW.tmp"));
+  EXPECT_FALSE(lib.files.exists("paper.NEW.quorvex-part"));
 
   // The question comes once the bibliography is out, before the run offers its OK.
   const auto& calls = lib.platform.calls;
@@ -106,6 +106,70 @@ TEST_F(ManuscriptSourceTest, ReplacesTheCodeAndNothingElse) {
                          [](const test::PlatformCall& c) { return c.kind == "progress.update"; }),
             question);
   EXPECT_LT(question, finish);
+}
+
+// What the run found and wrote, as the closing box says it: the codes, the invalid ones by their
+// numbers (each once), the outputs; and nothing written said as such.
+TEST_F(ManuscriptSourceTest, TheClosingWordsCountTheCodesAndNameWhatWasWritten) {
+  struct Case {
+    std::string area;          // the manuscript's text after the prefix
+    MessageAnswer replace;     // the answer to Replace Codes
+    bool text;                 // the text file chosen
+    unsigned codes, invalid;
+    std::vector<std::uint16_t> numbers;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {"{Q#2} {Q#9999} {q# 2} {Q#0} {Q#9999}", MessageAnswer::Yes, true, 5, 3, {9999, 0},
+       "5 citation codes, naming 1 reference.\n3 invalid codes name no reference of the "
+       "database: {Q#9999}, {Q#0}. The new version marks them *** INVALID REFERENCE NUMBER "
+       "***.\nWritten: the text file bib.txt, the new version paper.NEW."},
+      {"{Q#2} and {Q#3}", MessageAnswer::No, true, 2, 0, {},
+       "2 citation codes, naming 2 references.\nWritten: the text file bib.txt.\nNo new version "
+       "of the manuscript was written."},
+      {"no codes at all", MessageAnswer::Yes, true, 0, 0, {},
+       "The manuscript holds no citation codes.\nWritten: the text file bib.txt, the new version "
+       "paper.NEW."},
+      {"{Q#12}", MessageAnswer::No, true, 1, 1, {12},
+       "1 citation code, naming 0 references.\n1 invalid code names no reference of the "
+       "database: {Q#12}.\nWritten: the text file bib.txt.\nNo new version of the manuscript "
+       "was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area);
+    lib.files.remove("paper.NEW");
+    lib.files.remove("bib.txt");
+    setManuscript(wordPerfectPrefix() + c.area);
+    lib.state.toTextFile = c.text;
+    lib.platform.clear();
+    lib.platform.messageAnswers = {c.replace};
+    BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+    ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+    manuscript.setClosingMessage(true);
+    manuscript.attachTo(bibliography);
+    lib.state.textFileName = "bib.txt";
+    ASSERT_EQ(bibliography.runBibliography(), BibliographyResult::Finished);
+    EXPECT_TRUE(manuscript.scanned());
+    EXPECT_EQ(manuscript.codesFound(), c.codes);
+    EXPECT_EQ(manuscript.invalidCodes(), c.invalid);
+    EXPECT_EQ(manuscript.invalidNumbers(), c.numbers);
+    const MessageBoxRequest closing = lib.platform.messages().back();
+    EXPECT_EQ(closing.text, c.closing);
+    EXPECT_EQ(closing.caption, "paper.wp5");
+    EXPECT_EQ(closing.icon, c.invalid ? MessageIcon::Exclamation : MessageIcon::Information);
+  }
+
+  // A manuscript that is not there is said so, and no closing words follow.
+  lib.platform.clear();
+  lib.state.manuscriptFileName = "gone.wp5";
+  BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+  manuscript.setClosingMessage(true);
+  manuscript.attachTo(bibliography);
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  EXPECT_EQ(bibliography.runBibliography(), BibliographyResult::NoManuscript);
+  EXPECT_FALSE(manuscript.scanned());
+  EXPECT_EQ(texts().back(), "Manuscript can't be found.");
 }
 
 TEST_F(ManuscriptSourceTest, AuthorYearForms) {
@@ -255,7 +319,9 @@ TEST_F(ManuscriptSourceTest, AFileOfAnotherKindIsRefused) {
     EXPECT_EQ(lib.platform.messages().back().caption, "wpInputFilename");
     EXPECT_EQ(order(), "");
     EXPECT_FALSE(asked("Replace Codes"));
-    EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);  // the run ends as usual
+    // Refused before the run: no progress, and no output file asked about or opened.
+    EXPECT_TRUE(lib.platform.callsOf("progress").empty());
+    EXPECT_EQ(lib.platform.messages().size(), 1u);
   }
 }
 
@@ -320,13 +386,14 @@ TEST_F(ManuscriptSourceTest, AnOutputFileOfTheManuscriptsNameIsRefused) {
   };
   const Case cases[] = {
       {"./paper.wp5", false,
-       "The manuscript and the text file are the same file.\nGive them different names."},
+       "The manuscript paper.wp5 and the text file ./paper.wp5 are the same file.\nGive them "
+       "different names."},
       {"paper.NEW", false,
-       "The manuscript's new version and the text file are the same file.\nGive them different "
-       "names."},
+       "The manuscript's new version paper.NEW and the text file paper.NEW are the same "
+       "file.\nGive them different names."},
       {"bib.txt", true,
-       "The manuscript and the word processor file are the same file.\nGive them different "
-       "names."},
+       "The manuscript paper.wp5 and the word processor file paper.wp5 are the same file.\nGive "
+       "them different names."},
   };
   for (const Case& c : cases) {
     lib.platform.clear();
@@ -398,7 +465,7 @@ TEST_F(ManuscriptSourceTest, AFailureLeavesNoHalfNewVersion) {
     ReplaceResult result = manuscript.replaceCitationCodes(list, 9);
     completed = lib.files.operations < lib.files.failAt;
     lib.files.heal();
-    EXPECT_FALSE(lib.files.exists("paper.NEW.tmp"));
+    EXPECT_FALSE(lib.files.exists("paper.NEW.quorvex-part"));
     EXPECT_EQ(lib.file("paper.wp5"), wordPerfectPrefix() + text);
     if (result == ReplaceResult::Written) {
       EXPECT_EQ(lib.file("paper.NEW"), wordPerfectPrefix() + expected);

@@ -226,7 +226,7 @@ TEST_F(Bibliographies, NothingMarked) {
   EXPECT_EQ(messages[0].text, "You forgot to Mark the desired references.");
   EXPECT_EQ(messages[0].caption, "Ooops!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-  EXPECT_EQ(platform.callsOf("progress.close").size(), 1u);
+  EXPECT_TRUE(platform.callsOf("progress").empty()) << "the run never started";
 }
 
 TEST_F(Bibliographies, NumberFileSourceAndNoDestination) {
@@ -261,10 +261,69 @@ TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
   auto messages = platform.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text,
-            "The text file and the word processor file are the same file.\nGive them different "
-            "names.");
+            "The text file biblio.txt and the word processor file ./biblio.txt are the same "
+            "file.\nGive them different names.");
   EXPECT_TRUE(platform.callsOf("progress").empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
+}
+
+// A text file named after the window's database, its key file or the configuration, in any
+// spelling or through a link: the run is refused with both names, before anything is asked or
+// written.
+TEST_F(Bibliographies, AnOutputThatIsTheDatabaseOrTheConfigurationIsRefused) {
+  std::filesystem::create_hard_link(dir.file("lib.Qrv"), dir.file("hard.txt"));
+  std::filesystem::create_symlink(dir.file("lib.Qrk"), dir.file("key.txt"));
+  std::filesystem::create_symlink("qrvex.cfg", dir.file("cfg.txt"));
+  const std::string database = bytes(dir.file("lib.Qrv")), key = bytes(dir.file("lib.Qrk")),
+                    configuration = bytes(config);
+  struct Case {
+    std::string textFile;
+    std::string role;
+  };
+  const Case cases[] = {
+      {"lib.Qrv", "database"},           {dir.file("./lib.Qrv"), "database"},
+      {"hard.txt", "database"},          {"key.txt", "database's key file"},
+      {"cfg.txt", "configuration file"},
+  };
+  mark({0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textFile);
+    platform.clear();
+    state.textFileName = c.textFile;
+    create(false, true);
+    auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("The " + c.role + " ", 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find(" and the text file " + c.textFile +
+                                    " are the same file.\nGive them different names."),
+              std::string::npos)
+        << messages[0].text;
+    EXPECT_EQ(messages[0].caption, c.textFile);
+    EXPECT_TRUE(platform.callsOf("progress").empty());
+  }
+  EXPECT_EQ(bytes(dir.file("lib.Qrv")), database);
+  EXPECT_EQ(bytes(dir.file("lib.Qrk")), key);
+  EXPECT_EQ(bytes(config), configuration);
+}
+
+// A run that cannot start -- its number file or manuscript is missing -- is refused before the
+// text file is asked about, so that the file it would have replaced stays as it was.
+TEST_F(Bibliographies, NothingIsAskedOrEmptiedBeforeTheRunCanStart) {
+  quorvex::test::writeFile(dir.file("biblio.txt"), "kept");
+  state.textFileName = "biblio.txt";
+  for (int source : {Bib::NUMBER_FILE, Bib::MANUSCRIPT}) {
+    SCOPED_TRACE(source);
+    platform.clear();
+    state.numberFileName = dir.file("no-numbers.txt");
+    state.manuscriptFileName = dir.file("no-paper.wp5");
+    create(false, true, false, source);
+    auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              source == Bib::NUMBER_FILE ? "Number file not found" : "Manuscript can't be found.");
+    EXPECT_TRUE(platform.callsOf("progress").empty());
+    EXPECT_EQ(text(), "kept");
+  }
 }
 
 // The DDE choice is there; without its link OK explains and the dialog stays, so the choice can
@@ -293,18 +352,36 @@ TEST_F(Bibliographies, DdeSaysItIsNotAvailable) {
 TEST_F(Bibliographies, AManuscriptGivesItsBibliographyAndItsNewVersion) {
   editFirstStyle("\\N\\/", "and");
   const std::string prefix = profileOf(WP_WORDPERFECT)->prefix;
-  quorvex::test::writeFile(dir.file("paper.wp"),
-                           prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  const std::string manuscript = prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}, {Q#9999}.";
+  quorvex::test::writeFile(dir.file("paper.wp"), manuscript);
   platform.clear();
   platform.messageAnswers = {MessageAnswer::Yes};
   create(false, true, false, Bib::MANUSCRIPT);
   EXPECT_EQ(text(), "4\r\n2\r\n");
   auto messages = platform.messages();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].caption, "Replace Codes");
-  EXPECT_EQ(bytes(dir.file("paper.NEW")), prefix + "Cells grow 1, and 2; see 1.");
-  EXPECT_EQ(bytes(dir.file("paper.wp")), prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  EXPECT_EQ(bytes(dir.file("paper.NEW")),
+            prefix + "Cells grow 1, and 2; see 1, \xC3\x0C\xC3 *** INVALID REFERENCE NUMBER *** "
+                     "\xC4\x0C\xC4.");
+  EXPECT_EQ(bytes(dir.file("paper.wp")), manuscript);
   EXPECT_EQ(platform.callsOf("progress.finish").size(), 1u);
+  // The closing box says what the run found and wrote, after the progress box has gone.
+  EXPECT_EQ(messages[1].caption, state.manuscriptFileName);
+  EXPECT_EQ(messages[1].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(messages[1].text,
+            "4 citation codes, naming 2 references.\n1 invalid code names no reference of the "
+            "database: {Q#9999}. The new version marks it *** INVALID REFERENCE NUMBER ***.\n"
+            "Written: the text file " +
+                state.textFileName + ", the new version paper.NEW.");
+  const auto& calls = platform.calls;
+  const auto closed = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+    return call.kind == "progress.close";
+  });
+  const auto told = std::find_if(calls.begin(), calls.end(), [&](const auto& call) {
+    return call.kind == "message" && call.message.caption == state.manuscriptFileName;
+  });
+  EXPECT_LT(closed - calls.begin(), told - calls.begin());
 }
 
 // A Word document as the manuscript, whatever its name and the word processor chosen: its new
@@ -335,6 +412,27 @@ TEST_F(Bibliographies, AWordDocumentsNewVersionWithItsBibliography) {
       << document;
   EXPECT_NE(document.find(">4</w:t></w:r></w:p></w:body>"), std::string::npos) << document;
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
+  EXPECT_EQ(platform.messages().back().text,
+            "1 citation code, naming 1 reference.\nWritten: the new version paper.new.docx with the "
+            "bibliography at its end.");
+
+  // No to the question, with the appended bibliography the only destination: nothing is
+  // written, and the closing box says so.
+  std::filesystem::remove(dir.file("paper.new.docx"));
+  platform.clear();
+  platform.messageAnswers = {MessageAnswer::No};
+  createByKeys([](QWidget* dialog) {
+    click(dialog, Bib::MANUSCRIPT);
+    setChecked(dialog, Bib::DDE, false);
+    setChecked(dialog, Bib::APPEND_BIBLIOGRAPHY, true);
+    press(dialog, ID_OK);
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir.file("paper.new.docx")));
+  ASSERT_EQ(platform.messages().size(), 2u);
+  EXPECT_EQ(platform.messages().back().icon, MessageIcon::Exclamation);
+  EXPECT_EQ(platform.messages().back().text,
+            "1 citation code, naming 1 reference.\nNothing was written: the bibliography goes "
+            "only into the manuscript's new version, and none was made.");
 }
 
 // With the links in the frame's hooks, the same dialog runs over them.
