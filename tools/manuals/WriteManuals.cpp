@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "HelpText.h"
@@ -51,24 +52,16 @@ int main(int argc, char** argv) {
   for (const quorvex::CommandSpec& command : quorvex::qrvexCommands()) {
     commands.push_back(readCommand(command));
   }
-  bool ok = writeFile(folder / "man1/qrvex.1",
-                      [&](std::ostream& out) { return writeQrvexPage(out, date); });
-  ok = writeFile(folder / "man1/quorvex.1",
-                 [&](std::ostream& out) {
-                   return writeQuorvexPage(out, date, quorvex::ui::kDesktopHelp);
-                 }) &&
-       ok;
-  ok = writeFile(folder / "bash-completion/qrvex",
-                 [&](std::ostream& out) {
-                   writeBashCompletion(out, commands);
-                   return true;
-                 }) &&
-       ok;
-  ok = writeFile(folder / "zsh/_qrvex",
-                 [&](std::ostream& out) {
-                   writeZshCompletion(out, commands);
-                   return true;
-                 }) &&
-       ok;
+  using Writer = std::function<bool(std::ostream&)>;
+  const std::pair<const char*, Writer> files[] = {
+      {"man1/qrvex.1", [&](std::ostream& out) { return writeQrvexPage(out, date); }},
+      {"man1/quorvex.1",
+       [&](std::ostream& out) { return writeQuorvexPage(out, date, quorvex::ui::kDesktopHelp); }},
+      {"bash-completion/qrvex",
+       [&](std::ostream& out) { return writeBashCompletion(out, commands), true; }},
+      {"zsh/_qrvex", [&](std::ostream& out) { return writeZshCompletion(out, commands), true; }},
+  };
+  bool ok = true;
+  for (const auto& [name, write] : files) ok = writeFile(folder / name, write) && ok;
   return ok ? 0 : 1;
 }
