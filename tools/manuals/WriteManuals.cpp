@@ -24,8 +24,18 @@ bool writeFile(const std::filesystem::path& path, const std::function<bool(std::
   std::filesystem::path part = path;
   part += ".part";
   std::ofstream out(part, std::ios::binary | std::ios::trunc);
-  if (!out || !write(out) || !out.flush()) {
-    std::cerr << "quorvex-manuals: cannot make " << path.string() << '\n';
+  if (!out) {
+    std::cerr << "quorvex-manuals: cannot write " << part.string() << '\n';
+    return false;
+  }
+  if (!write(out)) {
+    std::cerr << "quorvex-manuals: cannot make " << path.string()
+              << ": the help text does not begin 'NAME - what it is', then 'Usage: ...', or has no"
+                 " 'Exit status: 0 ..., 1 ...' sentence\n";
+    return false;
+  }
+  if (!out.flush()) {
+    std::cerr << "quorvex-manuals: cannot write " << part.string() << '\n';
     return false;
   }
   out.close();

@@ -213,12 +213,14 @@ class BashCompletion(unittest.TestCase):
 
     def test_every_command_and_its_options_follow_qrvex_help(self):
         names = commands()
+        # Options every command takes may be told once, in the overview.
+        overview = set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", output(QRVEX, "--help")))
         first_words = sorted(set(name.split()[0] for name in names) | {"help"})
         self.assertEqual(complete(["qrvex", ""], self.folder), first_words)
         for name in names:
             with self.subTest(command=name):
                 text = command_help(name)
-                documented = set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", text)) | {"--help"}
+                documented = set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", text)) | overview
                 offered = complete(["qrvex", *name.split(), "--"], self.folder)
                 self.assertIn("--help", offered)
                 # What is offered is documented, and what the usage shows is offered.
