@@ -16,7 +16,7 @@ packages=(
   openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi
   man-db groff-base zsh
-  dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info
 )
 packages+=("$@")
 
