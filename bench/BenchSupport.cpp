@@ -21,8 +21,8 @@
 #include "core/ReferenceDatabase.h"
 #include "core/ReferenceList.h"
 #include "exchange/MedlineImport.h"
-#include "format/SampleLibrary.h"
 #include "search/ReferenceSearch.h"
+#include "support/SampleLibrary.h"
 
 namespace quorvex::bench {
 namespace {
