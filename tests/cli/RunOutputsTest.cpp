@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "format/SampleLibrary.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
 
@@ -296,8 +296,7 @@ TEST_F(RunOutputsTest, AKillDuringABibliographyLeavesTheOldFile) {
   {
     test::MemFileSystem memory;
     test::FakePlatform platform;
-    CoreState state;
-    ASSERT_EQ(writeSampleLibrary(state, platform, memory, "big.Qrv", 2600), 2600);
+    ASSERT_EQ(writeSampleLibrary(platform, memory, "big.Qrv", 2600), 2600);
     for (const char* name : {"big.Qrv", "big.Qrk"}) {
       std::vector<std::uint8_t> bytes = memory.bytes(name);
       test::writeFile(dir.file(name), std::string(bytes.begin(), bytes.end()));
