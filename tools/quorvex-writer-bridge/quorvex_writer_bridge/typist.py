@@ -2,10 +2,9 @@
 conversation, op by op, and the component that lets them run inside LibreOffice itself.
 
 A Typist works in the bridge's process, where every UNO call crosses the pipe to LibreOffice and
-back, or inside LibreOffice, loaded by its Python loader from this very file, where the same
-calls are calls within one process. The bridge hands it a whole batch of ops in one call then,
-instead of making each call across the pipe: the same calls in the same order, so the document
-is the same either way.
+back, or inside LibreOffice, loaded by its Python loader from this very file, where its calls
+are calls within one process. The bridge hands it a whole batch of ops in one call then,
+instead of making each call across the pipe, and the document is the same either way.
 
 This file is read by LibreOffice's loader on its own, outside the package: it imports nothing
 of the bridge, and only what LibreOffice's Python has.
@@ -66,7 +65,11 @@ class Typist:
     """A document being typed into: its cursor, the attributes of the text before the cursor, the
     status bar message and whether its view is locked."""
 
-    def __init__(self):
+    def __init__(self, selecting=False):
+        # Inside Writer a typed text that needs attributes of its own is selected as it is
+        # typed, which saves Writer a cursor movement; the bridge's own process moves the
+        # cursor back over it, as it always has. The documents are the same.
+        self.selecting = selecting
         self.document = None
         self.cursor = None
         self.text = None
@@ -129,11 +132,16 @@ class Typist:
         if not text:
             return
         attributes = frozenset(attributes)
-        self.text.insertString(self.cursor, text, False)
         # Typed text takes the attributes of the text before it; only where those differ from
         # what is switched on does it need formatting of its own.
-        if self.last != attributes:
-            self.cursor.goLeft(len(text), True)
+        if self.last == attributes:
+            self.text.insertString(self.cursor, text, False)
+        else:
+            if self.selecting:
+                self.text.insertString(self.cursor, text, True)
+            else:
+                self.text.insertString(self.cursor, text, False)
+                self.cursor.goLeft(len(text), True)
             self._format(attributes)
             self.cursor.collapseToEnd()
         self.last = attributes
@@ -211,7 +219,7 @@ if unohelper is not None:
         document it typed into is not left without its view."""
 
         def __init__(self, context):
-            self.typist = Typist()
+            self.typist = Typist(selecting=True)
 
         def execute(self, arguments):
             for argument in arguments:
