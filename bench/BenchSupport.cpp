@@ -203,6 +203,24 @@ int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals)
   return 0;
 }
 
+int runAgainstTimes(int argc, char** argv, const std::vector<TimeGoal>& goals) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  FloorReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  bool printed = false;
+  for (const TimeGoal& goal : goals) {
+    auto measured = reporter.milliseconds.find(goal.measured);
+    if (measured == reporter.milliseconds.end()) continue;
+    if (!printed) std::printf("\nAgainst the goals:\n");
+    printed = true;
+    std::printf("  %-46s %8.1f ms (goal: under %g ms)%s\n", goal.what.c_str(), measured->second,
+                goal.milliseconds, measured->second < goal.milliseconds ? "" : "  MISSED");
+  }
+  return 0;
+}
+
 char* writeFloorListLine(char* p, unsigned n, const std::string_view (&texts)[10]) {
   struct Utf8 {
     unsigned char length;

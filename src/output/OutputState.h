@@ -2,7 +2,10 @@
 // Bibliography dialog.
 #pragma once
 
+#include <vector>
+
 #include "format/FormatState.h"
+#include "output/DocumentFormat.h"
 
 namespace quorvex {
 
@@ -14,6 +17,9 @@ struct OutputState : FormatState {
   // Whether a manuscript's new version (an OpenDocument text or a Word document) also gets the
   // bibliography appended at its end.
   bool appendBibliography = false;
+  // The bibliography as whole new documents (a Word document, an OpenDocument text, RTF,
+  // HTML), each a file of its own.
+  std::vector<DocumentOutput> documentFiles;
 };
 
 }  // namespace quorvex
