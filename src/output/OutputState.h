@@ -2,6 +2,7 @@
 // Bibliography dialog.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "format/FormatState.h"
@@ -20,6 +21,9 @@ struct OutputState : FormatState {
   // The bibliography as whole new documents (a Word document, an OpenDocument text, RTF,
   // HTML), each a file of its own.
   std::vector<DocumentOutput> documentFiles;
+  // The kind of document Create Bibliography last wrote the word-processor file as; nullopt for
+  // the word processor's own format. The dialog offers it again.
+  std::optional<DocumentFormat> wordProcessorFileFormat;
 };
 
 }  // namespace quorvex

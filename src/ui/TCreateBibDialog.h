@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 namespace quorvex::ui {
@@ -24,6 +25,7 @@ class TCreateBibDialog final : public QDialog {
     TEXT_FILE = 115,
     DDE = 114,
     APPEND_BIBLIOGRAPHY = 120,
+    WORD_PROCESSOR_FORMAT = 121,
     STYLE_NAME = 151,
     SELECT_STYLE = 152,
     OK = 1,
@@ -54,6 +56,7 @@ class TCreateBibDialog final : public QDialog {
   CreateBibliography::Outcome outcome_ = CreateBibliography::Outcome::Close;
   QButtonGroup* source_;
   QCheckBox* wordProcessorFile_;
+  QComboBox* wordProcessorFormat_;
   QCheckBox* textFile_;
   QCheckBox* dde_;
   QCheckBox* appendBibliography_;
