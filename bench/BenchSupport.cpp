@@ -180,19 +180,27 @@ class FloorReporter final : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
-}  // namespace
-
-int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals) {
+// Runs the benchmarks the command line names; the time of each in milliseconds, or nullopt when
+// the command line is wrong.
+std::optional<std::map<std::string, double>> runAll(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return std::nullopt;
   FloorReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  return std::move(reporter.milliseconds);
+}
+
+}  // namespace
+
+int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals) {
+  const std::optional<std::map<std::string, double>> times = runAll(argc, argv);
+  if (!times) return 1;
   bool printed = false;
   for (const FloorGoal& goal : goals) {
-    auto measured = reporter.milliseconds.find(goal.measured);
-    auto floor = reporter.milliseconds.find(goal.floor);
-    if (measured == reporter.milliseconds.end() || floor == reporter.milliseconds.end()) continue;
+    auto measured = times->find(goal.measured);
+    auto floor = times->find(goal.floor);
+    if (measured == times->end() || floor == times->end()) continue;
     if (!printed) std::printf("\nAgainst the floor (a plain walk of the same files):\n");
     printed = true;
     const double ratio = measured->second / floor->second;
@@ -204,15 +212,12 @@ int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals)
 }
 
 int runAgainstTimes(int argc, char** argv, const std::vector<TimeGoal>& goals) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FloorReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::optional<std::map<std::string, double>> times = runAll(argc, argv);
+  if (!times) return 1;
   bool printed = false;
   for (const TimeGoal& goal : goals) {
-    auto measured = reporter.milliseconds.find(goal.measured);
-    if (measured == reporter.milliseconds.end()) continue;
+    auto measured = times->find(goal.measured);
+    if (measured == times->end()) continue;
     if (!printed) std::printf("\nAgainst the goals:\n");
     printed = true;
     std::printf("  %-46s %8.1f ms (goal: under %g ms)%s\n", goal.what.c_str(), measured->second,

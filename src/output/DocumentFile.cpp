@@ -273,14 +273,21 @@ constexpr std::string_view kWordDocumentRelationships =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
     "Target=\"styles.xml\"/></Relationships>";
 
+// A part of the document's properties: its head, the title when there is one, its tail.
+std::string propertiesWithTitle(std::string_view head, std::string_view title,
+                                std::string_view tail) {
+  std::string out(head);
+  if (!title.empty()) out += "<dc:title>" + escapedMetadata(title) + "</dc:title>";
+  return out + std::string(tail);
+}
+
 std::string wordCoreProperties(std::string_view title) {
-  std::string out =
+  return propertiesWithTitle(
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<cp:coreProperties "
       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
-  if (!title.empty()) out += "<dc:title>" + escapedMetadata(title) + "</dc:title>";
-  return out + "</cp:coreProperties>";
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">",
+      title, "</cp:coreProperties>");
 }
 
 // ---- OpenDocument ----
@@ -354,14 +361,13 @@ constexpr std::string_view kOdfManifest =
     "</manifest:manifest>";
 
 std::string odfMeta(std::string_view title) {
-  std::string out =
+  return propertiesWithTitle(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta "
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" office:version=\"1.2\"><office:meta>"
-      "<meta:generator>Quorvex</meta:generator>";
-  if (!title.empty()) out += "<dc:title>" + escapedMetadata(title) + "</dc:title>";
-  return out + "</office:meta></office:document-meta>";
+      "<meta:generator>Quorvex</meta:generator>",
+      title, "</office:meta></office:document-meta>");
 }
 
 }  // namespace

@@ -267,32 +267,14 @@ TEST_F(DocumentRuns, EveryFailedOperationLeavesEachDocumentOldOrWhole) {
   const std::string docx = lib.file("bib.docx"), html = lib.file("bib.html");
   ASSERT_GT(html.size(), 140000u);  // several blocks
 
-  bool completed = false;
-  for (long failAt = 1; !completed && failAt < 100; ++failAt) {
-    SCOPED_TRACE(failAt);
-    lib.setFile("bib.docx", "old docx");
-    lib.setFile("bib.html", "old html");
-    lib.platform.clear();
-    lib.platform.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
-    lib.files.failAt = lib.files.operations + failAt;
-    const BibliographyResult result = lib.run();
-    completed = lib.files.operations < lib.files.failAt;
-    lib.files.heal();
+  EXPECT_TRUE(lib.failEachOperation({{"bib.docx", "old docx"}, {"bib.html", "old html"}}, [&] {
     const std::string nowDocx = lib.file("bib.docx"), nowHtml = lib.file("bib.html");
     EXPECT_TRUE(nowDocx == "old docx" || nowDocx.size() == docx.size()) << nowDocx.size();
     EXPECT_TRUE(nowHtml == "old html" || nowHtml == html) << nowHtml.size();
     if (nowDocx != "old docx") {
       EXPECT_EQ(read(nowDocx, DocumentFormat::Docx).size(), 2403u);
     }
-    EXPECT_FALSE(lib.files.exists("bib.docx.quorvex-part"));
-    EXPECT_FALSE(lib.files.exists("bib.html.quorvex-part"));
-    if (completed) {
-      EXPECT_EQ(result, BibliographyResult::Finished);
-    } else {
-      EXPECT_NE(result, BibliographyResult::Finished);
-    }
-  }
-  EXPECT_TRUE(completed);
+  }));
 }
 
 TEST(DocumentFormat, ADocumentStandsInForAFileWithItsOwnExtension) {

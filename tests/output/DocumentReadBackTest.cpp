@@ -4,63 +4,27 @@
 // (apart from the character set), and to a flat OpenDocument text, whose paragraphs must hold
 // the title centred and bold, the hanging indent and every attribute where the style puts it.
 // The HTML page must also pass Python's HTML parser with every element closed in order.
-// LibreOffice runs with a profile of its own in the test's folder. Without soffice (Debian's
-// libreoffice-writer-nogui) the test is skipped.
 #include <gtest/gtest.h>
 
 #include "core/CodePage.h"
 #include "format/OutputDestination.h"
 #include "support/DocumentReader.h"
-#include "support/ReadBack.h"
-#include "support/TempDir.h"
+#include "support/LibreOfficeTest.h"
 
 namespace quorvex {
 namespace {
 
-using test::capture;
+using test::shellQuoted;
 
 constexpr unsigned kBold = 1u << ATTR_BOLD, kItalic = 1u << ATTR_ITALIC,
                    kUnderline = 1u << ATTR_UNDERLINE, kSuperscript = 1u << ATTR_SUPERSCRIPT,
                    kSubscript = 1u << ATTR_SUBSCRIPT;
 
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
-    text.replace(at, what.size(), with);
-    at += with.size();
-  }
-  return text;
-}
-
 // A no-break space as the blank it stands for: the HTML page keeps the blanks a browser would
 // fold as no-break ones.
-std::string blanksOf(std::string text) { return replacedAll(std::move(text), "\xC2\xA0", " "); }
+std::string blanksOf(std::string text) { return test::replacedAll(std::move(text), {{"\xC2\xA0", " "}}); }
 
-class DocumentReadBack : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!test::haveTool("soffice")) GTEST_SKIP() << "soffice is missing (libreoffice-writer-nogui)";
-  }
-
-  std::string run(const std::string& command) {
-    std::optional<std::string> out =
-        capture("cd " + shellQuoted(dir.path().string()) + " && " + command + " 2>&1");
-    EXPECT_TRUE(out.has_value()) << command;
-    return out.value_or("");
-  }
-  std::string qrvex(const std::string& args) { return run(shellQuoted(QRVEX_BINARY) + " " + args); }
-  std::string soffice(const std::string& args) {
-    return run("HOME=" + shellQuoted(dir.path().string()) + " soffice -env:UserInstallation=file://" +
-               dir.file("profile") + " --headless --norestore " + args);
-  }
-
-  test::TempDir dir;
-};
+class DocumentReadBack : public test::LibreOfficeTest {};
 
 TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatting) {
   qrvex("init lib");
@@ -88,7 +52,7 @@ TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatt
   const std::string textFile = test::readFile(dir.file("bib.txt"));
   ASSERT_FALSE(textFile.empty());
   const std::string expected =
-      "Bibliography\n" + replacedAll(ansiToUtf8(oemToAnsi(textFile)), "\r\n", "\n");
+      "Bibliography\n" + test::replacedAll(ansiToUtf8(oemToAnsi(textFile)), {{"\r\n", "\n"}});
   ASSERT_NE(expected.find("M\xC3\xBCller, JA, and Jones, B: Cells & <tags>, J Biol Chem 12 x2 "
                           "H2O.\n\nLee, K: Growth  of \xE2\x80\x9CH2O\xE2\x80\x9D \xE2\x82\xAC,"),
             std::string::npos)
