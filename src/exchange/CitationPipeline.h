@@ -58,8 +58,8 @@ enum class CitationEnd : char {
 // the trailing blanks an import drops (the type code keeps them).
 struct CitationRun {
   // For each citation: the position in the file after the last line with a line feed that was
-  // taken when it ended (8 bytes), what ended it (1 byte), then every field in fieldLetters
-  // order as a 2-byte length and its text.
+  // taken when it ended (8 bytes), what ended it (1 byte), whether its authors were shortened
+  // (1 byte), then every field in fieldLetters order as a 2-byte length and its text.
   std::string bytes;
   bool fileEnd = false;  // the last run of the file
 
@@ -70,10 +70,13 @@ struct CitationRun {
         : at_(run.bytes.data()), end_(run.bytes.data() + run.bytes.size()) {}
     // The next citation into ref (cleared first); false after the last.
     bool next(ReferenceRecord& ref, std::uint64_t& position, CitationEnd& end);
+    // Of the citation next() gave: its author list ends with "et al" (MedlineReader).
+    bool authorsShortened() const { return authorsShortened_; }
 
    private:
     const char* at_;
     const char* end_;
+    bool authorsShortened_ = false;
   };
 };
 
@@ -136,6 +139,7 @@ class CitationPipeline {
     bool endsChain = false;        // cut right after a blank line, before a line that is not
     std::uint64_t nextLineEnd = 0;  // then the position after that line
     bool fileEnd = false;
+    char lineEnd = 0;  // the file's line end, when the bytes cut so far told it
     enum class State { Waiting, Reading, Done } state = State::Waiting;
     unsigned version = 0;  // raised when the piece is to be read again
     CitationRun run;
@@ -150,7 +154,7 @@ class CitationPipeline {
   void work();
   void readPiece(std::unique_lock<std::mutex>& hold, const std::shared_ptr<Piece>& piece);
   static void read(Chain& chain, std::string_view bytes, bool fileEnd, bool endsChain,
-                   std::uint64_t nextLineEnd);
+                   std::uint64_t nextLineEnd, char lineEnd);
 
   const Settings settings_;
   std::size_t mostPieces_ = 0;
@@ -164,6 +168,7 @@ class CitationPipeline {
   std::uint64_t assemblingOffset_ = 0;
   std::shared_ptr<Chain> lastChain_;   // the chain of the last piece cut
   bool nextStartsChain_ = true;        // the last piece cut ended its chain
+  LineEndChoice lineEnds_;             // which byte ends the lines, once the file's start tells
   MedlineEncoding guess_ = MedlineEncoding::Utf8;    // for the pieces cut from now on
   MedlineEncoding handedOn_ = MedlineEncoding::Utf8;  // after the last piece handed on
   std::vector<std::string> spareBuffers_;

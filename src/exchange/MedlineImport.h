@@ -60,7 +60,8 @@ class MedlineImport {
   unsigned referencesRead() const { return read_; }
   // How much the database grew.
   unsigned referencesAdded() const { return added_; }
-  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed (empty for MEDLINE).
+  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed; of a MEDLINE file,
+  // only the count of the author lists shortened (fieldsShortened).
   const ImportReport& report() const { return report_; }
 
  private:
@@ -89,8 +90,8 @@ class MedlineImport {
   ImportReport report_;
 };
 
-// The closing box's text for an import of a format other than MEDLINE: the two counts, then
-// the records skipped, the characters changed and the fields shortened, and the first notes.
+// The closing box's text: the two counts, then (those that happened) the records skipped, the
+// characters changed and the fields shortened, and the first notes.
 std::string importResultText(unsigned read, unsigned added, const ImportReport& report);
 
 }  // namespace quorvex

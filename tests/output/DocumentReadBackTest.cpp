@@ -1,12 +1,11 @@
 // The bibliography's new documents as LibreOffice reads them: qrvex bib writes the text file
 // and a Word document, an OpenDocument text, RTF and HTML in one run; headless LibreOffice
-// Writer converts each document to plain text, which must be the title and then the text file
-// (apart from the character set), and to a flat OpenDocument text, whose paragraphs must hold
+// Writer converts each document to plain text, which must be the title and then the UTF-8 text
+// file, and to a flat OpenDocument text, whose paragraphs must hold
 // the title centred and bold, the hanging indent and every attribute where the style puts it.
 // The HTML page must also pass Python's HTML parser with every element closed in order.
 #include <gtest/gtest.h>
 
-#include "core/CodePage.h"
 #include "format/OutputDestination.h"
 #include "support/DocumentReader.h"
 #include "support/LibreOfficeTest.h"
@@ -45,14 +44,15 @@ TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatt
   const std::string bib = qrvex(
       "bib lib/t.Qrv --config lib/qrvex.cfg --style 11 --layout 3 --refs 1,2,3,4,5,6,7,8,9,10,"
       "11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32 --text bib.txt "
+      "--text-encoding utf-8 "
       "--docx word.docx --odt open.odt --rtf rich.rtf --html page.html");
   ASSERT_NE(bib.find("formatted: 32"), std::string::npos) << bib << style;
 
-  // The text file in UTF-8, with the title before it, as a word processor's text.
+  // The text file, with the title before it, as a word processor's text.
   const std::string textFile = test::readFile(dir.file("bib.txt"));
   ASSERT_FALSE(textFile.empty());
   const std::string expected =
-      "Bibliography\n" + test::replacedAll(ansiToUtf8(oemToAnsi(textFile)), {{"\r\n", "\n"}});
+      "Bibliography\n" + test::replacedAll(textFile, {{"\r\n", "\n"}});
   ASSERT_NE(expected.find("M\xC3\xBCller, JA, and Jones, B: Cells & <tags>, J Biol Chem 12 x2 "
                           "H2O.\n\nLee, K: Growth  of \xE2\x80\x9CH2O\xE2\x80\x9D \xE2\x82\xAC,"),
             std::string::npos)
