@@ -113,6 +113,11 @@ BibliographyResult BibliographyRun::runBibliography() {
   written_.textFile = textFile_ && !textFile_->failed();
   written_.wordProcessorFile = wordProcessorFile_ && !wordProcessorFile_->failed();
   written_.dde = dde && dde->isOpen();
+  for (std::size_t i = 0; i < documentFiles_.size(); ++i) {
+    if (documentFiles_[i] && !documentFiles_[i]->failed()) {
+      written_.documents.push_back(state_.documentFiles[i]);
+    }
+  }
   if (unreadable_ > 0) {
     platform_.message(unreadable_ == 1 ? "1 reference could not be read.\nIts entry in the "
                                          "bibliography is empty or incomplete."

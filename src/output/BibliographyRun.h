@@ -120,12 +120,14 @@ class BibliographyRun {
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
-  // Which of the chosen destinations got the bibliography to its end: the text file and the
-  // word-processor file written whole, the word processor still connected at the end.
+  // Which of the chosen destinations got the bibliography to its end: the text file, the
+  // word-processor file and the documents written whole, the word processor still connected at
+  // the end.
   struct Written {
     bool textFile = false;
     bool wordProcessorFile = false;
     bool dde = false;
+    std::vector<DocumentOutput> documents;
   };
   const Written& written() const { return written_; }
 
