@@ -78,7 +78,9 @@ void documentBibliography(benchmark::State& bench, std::optional<DocumentFormat>
   bench.counters["file bytes"] = static_cast<double>(std::filesystem::file_size(out));
 }
 
-void BM_ToWordDocument(benchmark::State& bench) { documentBibliography(bench, DocumentFormat::Docx); }
+void BM_ToWordDocument(benchmark::State& bench) {
+  documentBibliography(bench, DocumentFormat::Docx);
+}
 void BM_ToOpenDocumentText(benchmark::State& bench) {
   documentBibliography(bench, DocumentFormat::Odt);
 }
@@ -120,10 +122,17 @@ void wholeProcess(benchmark::State& bench, std::string_view option, std::string_
   const std::string templateText(defaultTemplate.substr(defaultTemplate.find(' ') + 1));
   if (!std::filesystem::exists(config) &&
       (!runProgram({QRVEX_BINARY, "init", (folder / "cfg").string()}) ||
-       !runProgram({QRVEX_BINARY, "style", "set", config, "1", "--journal", templateText,
-                    "--book", templateText, "--abstract", templateText, "--journal-connector",
-                    "&", "--book-connector", "&", "--abstract-connector", "&", "--indent", "10",
-                    "--sort", "0"}))) {
+       !runProgram({QRVEX_BINARY, "style",
+                    "set",        config,
+                    "1",          "--journal",
+                    templateText, "--book",
+                    templateText, "--abstract",
+                    templateText, "--journal-connector",
+                    "&",          "--book-connector",
+                    "&",          "--abstract-connector",
+                    "&",          "--indent",
+                    "10",         "--sort",
+                    "0"}))) {
     bench.SkipWithError("qrvex init or style set failed");
     return;
   }
@@ -133,8 +142,9 @@ void wholeProcess(benchmark::State& bench, std::string_view option, std::string_
     for (unsigned n = 1; n <= kReferences; ++n) list << n << '\n';
   }
   const std::string out = (folder / ("whole" + std::string(extension))).string();
-  const std::vector<std::string> args = {QRVEX_BINARY, "bib", database,    "--config", config,
-                                         "--numbers",  numbers, "--style",  "1", std::string(option), out, "--force"};
+  const std::vector<std::string> args = {
+      QRVEX_BINARY, "bib",     database, "--config",          config, "--numbers",
+      numbers,      "--style", "1",      std::string(option), out,    "--force"};
   for (auto _ : bench) {
     if (!runProgram(args)) {
       bench.SkipWithError("qrvex bib failed");

@@ -19,7 +19,9 @@ std::string notReady(std::string_view text, const std::string& failure) {
 
 // "the package could not be made" as a sentence of a message.
 std::string sentence(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
   return text + ".";
 }
 

@@ -306,16 +306,19 @@ std::string odfTextStyles() {
     out += "<style:style style:name=\"T" + std::to_string(bits) +
            "\" style:family=\"text\"><style:text-properties";
     if (bits & kBold) {
-      out += " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
-             "style:font-weight-complex=\"bold\"";
+      out +=
+          " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
+          "style:font-weight-complex=\"bold\"";
     }
     if (bits & kItalic) {
-      out += " fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
-             "style:font-style-complex=\"italic\"";
+      out +=
+          " fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
+          "style:font-style-complex=\"italic\"";
     }
     if (bits & kUnderline) {
-      out += " style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
-             "style:text-underline-color=\"font-color\"";
+      out +=
+          " style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+          "style:text-underline-color=\"font-color\"";
     }
     if (bits & kSuperscript) {
       out += " style:text-position=\"super 58%\"";
@@ -345,8 +348,7 @@ std::string odfStyles(int indentTwips) {
          "<style:style style:name=\"Bibliography\" style:family=\"paragraph\" "
          "style:parent-style-name=\"Standard\"><style:paragraph-properties fo:margin-left=\"" +
          points(indentTwips) + "\" fo:text-indent=\"" + (indentTwips ? "-" : "") +
-         points(indentTwips) +
-         "\"/></style:style></office:styles></office:document-styles>";
+         points(indentTwips) + "\"/></style:style></office:styles></office:document-styles>";
 }
 
 constexpr std::string_view kOdfManifest =
@@ -382,8 +384,9 @@ void DocumentFile::start() {
   title_ = std::string(state_.currentLayout.bibliographyTitle());
   switch (format_) {
     case DocumentFormat::Docx:
-      out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"" +
-             std::string(kWordNs) + "\"><w:body>";
+      out_ =
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"" +
+          std::string(kWordNs) + "\"><w:body>";
       break;
     case DocumentFormat::Odt:
       out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content" +
@@ -403,16 +406,17 @@ void DocumentFile::start() {
       out_ += "\\f0\\fs24\n";
       break;
     case DocumentFormat::Html:
-      out_ = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n"
-             "<meta name=\"generator\" content=\"Quorvex\"/>\n<title>" +
-             (title_.empty() ? std::string("Bibliography") : escapedMetadata(title_)) +
-             "</title>\n<style>\n"
-             "body { font-family: \"Times New Roman\", serif; font-size: 12pt; }\n"
-             "h1 { font-size: 12pt; font-weight: bold; text-align: center; margin-top: 0; "
-             "margin-bottom: 12pt; }\n"
-             "p { margin-top: 0; margin-bottom: 0; margin-left: " +
-             points(indentTwips_) + "; text-indent: " + (indentTwips_ ? "-" : "") +
-             points(indentTwips_) + "; }\n</style>\n</head>\n<body>\n";
+      out_ =
+          "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n"
+          "<meta name=\"generator\" content=\"Quorvex\"/>\n<title>" +
+          (title_.empty() ? std::string("Bibliography") : escapedMetadata(title_)) +
+          "</title>\n<style>\n"
+          "body { font-family: \"Times New Roman\", serif; font-size: 12pt; }\n"
+          "h1 { font-size: 12pt; font-weight: bold; text-align: center; margin-top: 0; "
+          "margin-bottom: 12pt; }\n"
+          "p { margin-top: 0; margin-bottom: 0; margin-left: " +
+          points(indentTwips_) + "; text-indent: " + (indentTwips_ ? "-" : "") +
+          points(indentTwips_) + "; }\n</style>\n</head>\n<body>\n";
       break;
   }
   if (title_.empty()) return;
@@ -420,8 +424,9 @@ void DocumentFile::start() {
   bool blank = true;
   switch (format_) {
     case DocumentFormat::Docx:
-      out_ += "<w:p><w:pPr><w:pStyle w:val=\"BibliographyTitle\"/></w:pPr><w:r><w:t "
-              "xml:space=\"preserve\">";
+      out_ +=
+          "<w:p><w:pPr><w:pStyle w:val=\"BibliographyTitle\"/></w:pPr><w:r><w:t "
+          "xml:space=\"preserve\">";
       appendEscaped(out_, title_, e, blank);
       out_ += "</w:t></w:r></w:p>";
       break;
@@ -603,7 +608,9 @@ bool DocumentFile::finish(std::string& problem) {
   finished_ = true;
   switch (format_) {
     case DocumentFormat::Docx: out_ += "</w:body></w:document>"; break;
-    case DocumentFormat::Odt: out_ += "</office:text></office:body></office:document-content>"; break;
+    case DocumentFormat::Odt:
+      out_ += "</office:text></office:body></office:document-content>";
+      break;
     case DocumentFormat::Rtf: out_ += "}\n"; break;
     case DocumentFormat::Html: out_ += "</body>\n</html>\n"; break;
   }

@@ -72,8 +72,10 @@ TCreateBibDialog::TCreateBibDialog(QWidget* parent, CreateBibliography& command,
                                       QString::fromUtf8(documentExtension(format)) + ")",
                                   static_cast<int>(format));
   }
-  wordProcessorFormat_->setCurrentIndex(
-      form.wordProcessorFormat ? wordProcessorFormat_->findData(static_cast<int>(*form.wordProcessorFormat)) : 0);
+  if (form.wordProcessorFormat) {
+    wordProcessorFormat_->setCurrentIndex(
+        wordProcessorFormat_->findData(static_cast<int>(*form.wordProcessorFormat)));
+  }
   wordProcessorFormat_->setToolTip(
       "A new document is named as the Bibliography file of the file names, with its own "
       "extension");

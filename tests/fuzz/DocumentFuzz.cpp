@@ -6,9 +6,8 @@
 // The input is a stream of events: byte 01 ends the line and starts the next, 02 and the byte
 // after it toggle attribute (that byte mod 5), 03 switches between Windows-1252 runs and UTF-8
 // runs, 04 starts a page; every other byte is text of a run, which ends at the next of these.
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
@@ -113,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           document.beginLine();
         } else if (c == 2 && i + 1 < input.size()) {
           ++i;
-          document.toggleAttribute(static_cast<AttributeKind>(static_cast<unsigned char>(input[i]) % 5));
+          document.toggleAttribute(
+              static_cast<AttributeKind>(static_cast<unsigned char>(input[i]) % 5));
         } else if (c == 3) {
           unicode = !unicode;
         } else if (c == 4) {

@@ -2,8 +2,8 @@
 // each read back with a reader of its own format (support/DocumentReader) as a word processor
 // or a browser shows it.
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
+#include <pugixml.hpp>
 #include <set>
 
 #include "Library.h"
@@ -166,15 +166,17 @@ TEST(DocumentFile, TextIsEscapedAndBlanksKeptInEveryKind) {
     bool unicode;
     std::string text;
   };
-  const std::vector<Piece> pieces = {
-      {false, " lead,  two   three"},
-      {false, " <b>&amp;</b> \\ {x} \"q\" 'a' "},
-      {false, "c\x01o\x7Fn\x81trol "},
-      {false, "\xFC\x80\x93"},
-      {true, " \xC5\x81\xC3\xB3" "d\xC5\xBA \xF0\x9F\x98\x80 \xFF!"}};
+  const std::vector<Piece> pieces = {{false, " lead,  two   three"},
+                                     {false, " <b>&amp;</b> \\ {x} \"q\" 'a' "},
+                                     {false, "c\x01o\x7Fn\x81trol "},
+                                     {false, "\xFC\x80\x93"},
+                                     {true,
+                                      " \xC5\x81\xC3\xB3"
+                                      "d\xC5\xBA \xF0\x9F\x98\x80 \xFF!"}};
   const std::string expected =
       " lead,  two   three <b>&amp;</b> \\ {x} \"q\" 'a' control \xC3\xBC\xE2\x82\xAC\xE2\x80\x9C"
-      " \xC5\x81\xC3\xB3" "d\xC5\xBA \xF0\x9F\x98\x80 \xEF\xBF\xBD!";
+      " \xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xF0\x9F\x98\x80 \xEF\xBF\xBD!";
   for (DocumentFormat format : kDocumentFormats) {
     SCOPED_TRACE(documentRole(format));
     test::MemFileSystem files;
@@ -260,9 +262,11 @@ TEST_F(DocumentRuns, AStoppedRunLeavesWholeDocumentsOfWhatWasFormatted) {
 // A full disk, a failing write, commit or rename, at any operation of the run: each document is
 // as it was or the whole new one, and no temporary file stays behind.
 TEST_F(DocumentRuns, EveryFailedOperationLeavesEachDocumentOldOrWhole) {
-  for (int n = 0; n < 1200; ++n) lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
+  for (int n = 0; n < 1200; ++n)
+    lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
   for (auto& entry : lib.marks) const_cast<dbNumsClass&>(entry).mark = 1;
-  lib.state.documentFiles = {{DocumentFormat::Docx, "bib.docx"}, {DocumentFormat::Html, "bib.html"}};
+  lib.state.documentFiles = {{DocumentFormat::Docx, "bib.docx"},
+                             {DocumentFormat::Html, "bib.html"}};
   ASSERT_EQ(lib.run(), BibliographyResult::Finished);
   const std::string docx = lib.file("bib.docx"), html = lib.file("bib.html");
   ASSERT_GT(html.size(), 140000u);  // several blocks

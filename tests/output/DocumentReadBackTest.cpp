@@ -21,17 +21,21 @@ constexpr unsigned kBold = 1u << ATTR_BOLD, kItalic = 1u << ATTR_ITALIC,
 
 // A no-break space as the blank it stands for: the HTML page keeps the blanks a browser would
 // fold as no-break ones.
-std::string blanksOf(std::string text) { return test::replacedAll(std::move(text), {{"\xC2\xA0", " "}}); }
+std::string blanksOf(std::string text) {
+  return test::replacedAll(std::move(text), {{"\xC2\xA0", " "}});
+}
 
 class DocumentReadBack : public test::LibreOfficeTest {};
 
 TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatting) {
   qrvex("init lib");
   qrvex("create lib/t.Qrv");
-  qrvex("add lib/t.Qrv 'A=M\xC3\xBCller JA, Jones B' Y=1990 'T=Cells & <tags>' 'J=J Biol Chem' "
-        "V=12 C=J");
-  qrvex("add lib/t.Qrv 'A=Lee K' Y=1991 'T=Growth  of \xE2\x80\x9CH2O\xE2\x80\x9D \xE2\x82\xAC' "
-        "J=Nature V=3 C=J");
+  qrvex(
+      "add lib/t.Qrv 'A=M\xC3\xBCller JA, Jones B' Y=1990 'T=Cells & <tags>' 'J=J Biol Chem' "
+      "V=12 C=J");
+  qrvex(
+      "add lib/t.Qrv 'A=Lee K' Y=1991 'T=Growth  of \xE2\x80\x9CH2O\xE2\x80\x9D \xE2\x82\xAC' "
+      "J=Nature V=3 C=J");
   // Enough references for the layout's pages of 54 lines to break: a document pages itself,
   // and its title stays the one at its start.
   for (int n = 0; n < 30; ++n) {
@@ -51,8 +55,7 @@ TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatt
   // The text file, with the title before it, as a word processor's text.
   const std::string textFile = test::readFile(dir.file("bib.txt"));
   ASSERT_FALSE(textFile.empty());
-  const std::string expected =
-      "Bibliography\n" + test::replacedAll(textFile, {{"\r\n", "\n"}});
+  const std::string expected = "Bibliography\n" + test::replacedAll(textFile, {{"\r\n", "\n"}});
   ASSERT_NE(expected.find("M\xC3\xBCller, JA, and Jones, B: Cells & <tags>, J Biol Chem 12 x2 "
                           "H2O.\n\nLee, K: Growth  of \xE2\x80\x9CH2O\xE2\x80\x9D \xE2\x82\xAC,"),
             std::string::npos)
@@ -100,27 +103,27 @@ TEST_F(DocumentReadBack, LibreOfficeReadsEachDocumentAsTheTextFileWithItsFormatt
 
   // The HTML page as Python's HTML parser reads it: nothing it calls an error, every element
   // but the empty ones closed in the order it was opened.
-  const std::string check = run(
-      "python3 -c " + shellQuoted(
-                          "import sys\n"
-                          "from html.parser import HTMLParser\n"
-                          "class Check(HTMLParser):\n"
-                          "    def __init__(self):\n"
-                          "        super().__init__(convert_charrefs=True)\n"
-                          "        self.open = []\n"
-                          "    def handle_starttag(self, tag, attrs):\n"
-                          "        if tag not in ('meta', 'br'): self.open.append(tag)\n"
-                          "    def handle_startendtag(self, tag, attrs):\n"
-                          "        if tag not in ('meta', 'br'): sys.exit('not empty: ' + tag)\n"
-                          "    def handle_endtag(self, tag):\n"
-                          "        if not self.open or self.open.pop() != tag:\n"
-                          "            sys.exit('closed out of order: ' + tag)\n"
-                          "c = Check()\n"
-                          "c.feed(open(sys.argv[1], encoding='utf-8').read())\n"
-                          "c.close()\n"
-                          "if c.open: sys.exit('left open: ' + ' '.join(c.open))\n"
-                          "print('well-formed')\n") +
-      " page.html");
+  const std::string check =
+      run("python3 -c " +
+          shellQuoted("import sys\n"
+                      "from html.parser import HTMLParser\n"
+                      "class Check(HTMLParser):\n"
+                      "    def __init__(self):\n"
+                      "        super().__init__(convert_charrefs=True)\n"
+                      "        self.open = []\n"
+                      "    def handle_starttag(self, tag, attrs):\n"
+                      "        if tag not in ('meta', 'br'): self.open.append(tag)\n"
+                      "    def handle_startendtag(self, tag, attrs):\n"
+                      "        if tag not in ('meta', 'br'): sys.exit('not empty: ' + tag)\n"
+                      "    def handle_endtag(self, tag):\n"
+                      "        if not self.open or self.open.pop() != tag:\n"
+                      "            sys.exit('closed out of order: ' + tag)\n"
+                      "c = Check()\n"
+                      "c.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+                      "c.close()\n"
+                      "if c.open: sys.exit('left open: ' + ' '.join(c.open))\n"
+                      "print('well-formed')\n") +
+          " page.html");
   EXPECT_EQ(check, "well-formed\n");
 }
 

@@ -1,11 +1,10 @@
 #include "support/DocumentReader.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <pugixml.hpp>
 #include <regex>
 
 #include "core/CodePage.h"
@@ -287,7 +286,7 @@ std::string cssValue(const std::string& sheet, const std::string& selector,
 
 struct RtfState {
   unsigned bits = 0;
-  int skip = 1;        // \uc: characters to skip after \u
+  int skip = 1;          // \uc: characters to skip after \u
   bool ignored = false;  // a destination that holds no text of the document
 };
 
@@ -300,8 +299,8 @@ std::string ReadParagraph::text() const {
 }
 
 std::optional<std::vector<ReadParagraph>> readOpenDocument(const std::string& contentXml,
-                                                          const std::string& stylesXml,
-                                                          std::string& problem) {
+                                                           const std::string& stylesXml,
+                                                           std::string& problem) {
   pugi::xml_document content, styles;
   if (!parseXml(content, contentXml, problem) || !parseXml(styles, stylesXml, problem)) {
     return std::nullopt;
@@ -320,8 +319,8 @@ std::optional<std::vector<ReadParagraph>> readOpenDocument(const std::string& co
 }
 
 std::optional<std::vector<ReadParagraph>> readWordDocument(const std::string& documentXml,
-                                                          const std::string& stylesXml,
-                                                          std::string& problem) {
+                                                           const std::string& stylesXml,
+                                                           std::string& problem) {
   pugi::xml_document document, styles;
   if (!parseXml(document, documentXml, problem) || !parseXml(styles, stylesXml, problem)) {
     return std::nullopt;
@@ -329,7 +328,7 @@ std::optional<std::vector<ReadParagraph>> readWordDocument(const std::string& do
   std::map<std::string, WordStyle> byId;
   for (pugi::xml_node s : styles.document_element().children("w:style")) {
     byId[s.attribute("w:styleId").value()] = {s.child("w:basedOn").attribute("w:val").value(),
-                                             s.child("w:pPr"), s.child("w:rPr")};
+                                              s.child("w:pPr"), s.child("w:rPr")};
   }
   // The chain of a style, its farthest parent first.
   auto chain = [&](std::string id) {
@@ -386,7 +385,7 @@ std::optional<std::vector<ReadParagraph>> readWordDocument(const std::string& do
 }
 
 std::optional<std::vector<ReadParagraph>> readHtmlPage(const std::string& html,
-                                                      std::string& problem) {
+                                                       std::string& problem) {
   pugi::xml_document page;
   pugi::xml_parse_result parsed = page.load_buffer(
       html.data(), html.size(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype);
@@ -426,7 +425,7 @@ std::optional<std::vector<ReadParagraph>> readRtf(const std::string& rtf, std::s
   Builder b;
   int left = 0, first = 0;
   bool centred = false;
-  int skipping = 0;       // fallback characters still to skip after \u
+  int skipping = 0;  // fallback characters still to skip after \u
   char32_t highSurrogate = 0;
   auto addCharacter = [&](char32_t c) {
     if (stack.back().ignored) return;
@@ -506,7 +505,8 @@ std::optional<std::vector<ReadParagraph>> readRtf(const std::string& rtf, std::s
     const std::string word = rtf.substr(i + 1, at - i - 1);
     std::optional<int> param;
     std::size_t digits = at;
-    if (digits < n && (rtf[digits] == '-' || std::isdigit(static_cast<unsigned char>(rtf[digits])))) {
+    if (digits < n &&
+        (rtf[digits] == '-' || std::isdigit(static_cast<unsigned char>(rtf[digits])))) {
       ++digits;
       while (digits < n && std::isdigit(static_cast<unsigned char>(rtf[digits]))) ++digits;
       param = std::stoi(rtf.substr(at, digits - at));
@@ -563,8 +563,8 @@ std::optional<std::vector<ReadParagraph>> readRtf(const std::string& rtf, std::s
 }
 
 std::optional<std::vector<ReadParagraph>> readDocument(const std::string& bytes,
-                                                      const std::string& extension,
-                                                      std::string& problem) {
+                                                       const std::string& extension,
+                                                       std::string& problem) {
   auto part = [&](const std::vector<ReadEntry>& entries, const std::string& name) {
     for (const ReadEntry& e : entries) {
       if (e.name == name) return e.data;

@@ -25,20 +25,20 @@ struct ReadParagraph {
 
 // Each reader gives nullopt, with the reason in problem, when the text is not well-formed.
 std::optional<std::vector<ReadParagraph>> readWordDocument(const std::string& documentXml,
-                                                          const std::string& stylesXml,
-                                                          std::string& problem);
+                                                           const std::string& stylesXml,
+                                                           std::string& problem);
 // stylesXml may be the same text as contentXml (a flat document).
 std::optional<std::vector<ReadParagraph>> readOpenDocument(const std::string& contentXml,
-                                                          const std::string& stylesXml,
-                                                          std::string& problem);
+                                                           const std::string& stylesXml,
+                                                           std::string& problem);
 std::optional<std::vector<ReadParagraph>> readHtmlPage(const std::string& html,
-                                                      std::string& problem);
+                                                       std::string& problem);
 std::optional<std::vector<ReadParagraph>> readRtf(const std::string& rtf, std::string& problem);
 
 // The paragraphs of a package or a file of the kind, by its extension (".docx", ".odt",
 // ".fodt", ".html", ".rtf").
 std::optional<std::vector<ReadParagraph>> readDocument(const std::string& bytes,
-                                                      const std::string& extension,
-                                                      std::string& problem);
+                                                       const std::string& extension,
+                                                       std::string& problem);
 
 }  // namespace quorvex::test

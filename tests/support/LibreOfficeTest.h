@@ -34,8 +34,9 @@ class LibreOfficeTest : public ::testing::Test {
   }
   std::string qrvex(const std::string& args) { return run(shellQuoted(QRVEX_BINARY) + " " + args); }
   std::string soffice(const std::string& args) {
-    return run("HOME=" + shellQuoted(dir.path().string()) + " soffice -env:UserInstallation=file://" +
-               dir.file("profile") + " --headless --norestore " + args);
+    return run("HOME=" + shellQuoted(dir.path().string()) +
+               " soffice -env:UserInstallation=file://" + dir.file("profile") +
+               " --headless --norestore " + args);
   }
 
   TempDir dir;
