@@ -60,6 +60,8 @@ class CreateBibliography {
     // A manuscript's new version (an OpenDocument text or a Word document) also gets the
     // bibliography at its end; with source 'W' it is a destination of its own.
     bool appendBibliography = false;
+    // With DDE: at the cursor of the document the user works in, not a new document.
+    bool atCursor = false;
     // What the word-processor file is written as: the word processor's own format (nullopt),
     // or a new document of that kind named as the word-processor file with the kind's extension
     // (BIBLIO.docx for BIBLIO.WP). The one chosen last is offered again.
@@ -75,9 +77,9 @@ class CreateBibliography {
   std::string styleName() const;
 
   // OK: the form becomes the settings bibliographySource, toWordProcessorFile (or
-  // documentFiles, for a word-processor file of another kind), toTextFile, toDde and
-  // appendBibliography (with source 'W' only). Stay, with nothing changed, when a run would need
-  // a link that is missing.
+  // documentFiles, for a word-processor file of another kind), toTextFile, toDde, ddeAtCursor
+  // (with DDE only) and appendBibliography (with source 'W' only). Stay, with nothing changed,
+  // when a run would need a link that is missing.
   Outcome ok();
 
   // The run of the settings over database, with marks as the window's list (source 'R'). DDE

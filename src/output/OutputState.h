@@ -18,6 +18,11 @@ struct OutputState : FormatState {
   // Whether a manuscript's new version (an OpenDocument text or a Word document) also gets the
   // bibliography appended at its end.
   bool appendBibliography = false;
+  // Whether the bibliography over DDE goes to the cursor of the document the user works in,
+  // instead of a new document.
+  bool ddeAtCursor = false;
+  // Whether Cite in Word Processor types the citations themselves instead of their codes.
+  bool citeFormatted = false;
   // The bibliography as whole new documents (a Word document, an OpenDocument text, RTF,
   // HTML), each a file of its own.
   std::vector<DocumentOutput> documentFiles;

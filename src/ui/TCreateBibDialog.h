@@ -25,7 +25,8 @@ class TCreateBibDialog final : public QDialog {
     TEXT_FILE = 115,
     DDE = 114,
     APPEND_BIBLIOGRAPHY = 120,
-    WORD_PROCESSOR_FORMAT = 121,
+    AT_CURSOR = 121,
+    WORD_PROCESSOR_FORMAT = 122,
     STYLE_NAME = 151,
     SELECT_STYLE = 152,
     OK = 1,
@@ -60,6 +61,7 @@ class TCreateBibDialog final : public QDialog {
   QCheckBox* textFile_;
   QCheckBox* dde_;
   QCheckBox* appendBibliography_;
+  QCheckBox* atCursor_;
   QLabel* styleName_;
 };
 
