@@ -14,6 +14,7 @@ constexpr std::string_view kOverview =
     "\n"
     "Usage: qrvex COMMAND [ARGUMENTS]\n"
     "       qrvex COMMAND --help    what one command does\n"
+    "       qrvex --version         print the version\n"
     "\n"
     "DB is a reference file (name.Qrv); its key file (name.Qrk) lies beside it.\n"
     "Texts are read and written as UTF-8 and stored as Windows-1252.\n"
@@ -21,6 +22,8 @@ constexpr std::string_view kOverview =
     "2 the command line is wrong.\n"
     "\n"
     "Commands:\n";
+
+}  // namespace
 
 std::string usageLine(const CommandSpec& command) {
   return "qrvex " + command.name + (command.synopsis.empty() ? "" : " " + command.synopsis);
@@ -46,6 +49,8 @@ void printCommandHelp(const CommandSpec& command, std::ostream& out) {
   if (!command.help.empty()) out << "\n" << command.help;
   if (!command.help.empty() && command.help.back() != '\n') out << '\n';
 }
+
+namespace {
 
 // The command whose (one- or two-word) name the arguments begin with, preferring the longer.
 const CommandSpec* findCommand(const std::vector<std::string>& args, std::size_t& words) {
