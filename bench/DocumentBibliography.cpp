@@ -61,7 +61,7 @@ void documentBibliography(benchmark::State& bench, std::optional<DocumentFormat>
   }
   const DbNums marks = bench::allMarked(kReferences);
   for (auto _ : bench) {
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     if (db.makeForExisting(database, Access::Read) != OPEN_OK) {
       bench.SkipWithError("cannot open the database");
       return;

@@ -22,7 +22,7 @@
 #include "format/FormatState.h"
 #include "format/OutputDestination.h"
 #include "output/DocumentFormat.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 
