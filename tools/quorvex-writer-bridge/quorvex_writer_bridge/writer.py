@@ -8,7 +8,7 @@ document or to a LibreOffice started anew.
 The typing itself is a Typist's (typist.py). Where LibreOffice can run it (its Python loader,
 which comes with python3-uno), it runs inside LibreOffice, and a whole batch of commands costs
 one call across the pipe instead of several for every piece of text; elsewhere it runs here and
-makes each UNO call across the pipe. Both make the same calls in the same order."""
+makes each UNO call across the pipe. The documents are the same either way."""
 
 import os
 import subprocess
@@ -135,8 +135,6 @@ class Office:
                 "com.sun.star.text.TextDocument"):
             return component
         return None
-
-
 
     def typist(self):
         """The typist of a new conversation: one inside this LibreOffice when it can run one, else
