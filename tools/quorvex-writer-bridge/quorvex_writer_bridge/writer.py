@@ -149,11 +149,13 @@ class Office:
                         "com.sun.star.loader.Python", self._context)
                     self._factory = loader.activate(typist.IMPLEMENTATION, "",
                                                     typist.location(), None)
-                    if self._factory is None:
-                        why = "this Writer holds another version of the typist"
                 except Exception as error:
-                    why = "Writer cannot run the typist itself: %s" % (
-                        str(error).strip() or type(error).__name__)
+                    why = str(error).strip() or type(error).__name__
+                    # The loader keeps the first version of the file it read until LibreOffice
+                    # ends; it knows no typist of this one's name.
+                    why = ("this Writer runs another version of the typist (until it is "
+                           "restarted)" if typist.IMPLEMENTATION + " is unknown" in why else
+                           "Writer cannot run the typist itself: " + why)
             self.log("typing inside Writer" if self._factory is not None else
                      "typing from the bridge, one call at a time, " + why)
         if self._factory is not None:
