@@ -1,5 +1,6 @@
 #include "cli/TerminalPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -118,6 +119,44 @@ MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
   }
   err_ << " [" << answerName(answer) << "]\n";
   return answer;
+}
+
+namespace {
+
+std::string secondsText(std::chrono::milliseconds wait) {
+  const auto whole = wait.count() / 1000, rest = wait.count() % 1000;
+  std::string text = std::to_string(whole);
+  if (rest != 0) {
+    std::string fraction = std::to_string(1000 + rest).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + (wait == std::chrono::seconds(1) ? " second" : " seconds");
+}
+
+}  // namespace
+
+bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
+  if (gaveUpOn_.count(request.name)) return false;
+  if (lockWait_ <= std::chrono::milliseconds::zero()) {
+    err_ << "qrvex: " << request.text << "; not waiting (--wait 0)\n" << std::flush;
+    gaveUpOn_.insert(request.name);
+    return false;
+  }
+  // Most locks are let go within a moment; only a longer wait is worth a word.
+  const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
+  if (request.waitFor(quietly)) return true;
+  if (lockWait_ > quietly) {
+    err_ << "qrvex: " << request.text << "; waiting up to " << secondsText(lockWait_)
+         << " (--wait SECONDS)\n"
+         << std::flush;
+    if (request.waitFor(lockWait_ - quietly)) return true;
+  }
+  err_ << "qrvex: gave up waiting for " << request.name << " after " << secondsText(lockWait_)
+       << '\n'
+       << std::flush;
+  gaveUpOn_.insert(request.name);
+  return false;
 }
 
 std::unique_ptr<ProgressDialog> TerminalPlatform::createProgress(const ProgressRequest& request) {

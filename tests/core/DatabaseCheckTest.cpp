@@ -25,7 +25,7 @@ class DatabaseCheckTest : public test::PairTest {
     goodKey = fs.bytes(kKeys);
   }
   std::uint32_t entry(unsigned n) const { return get32(goodKey, 100 + 4 * (n - 1)); }
-  CheckReport check() { return checkDatabase(fs, kRefs, kKeys); }
+  CheckReport check() { return checkDatabase(fs, platform, kRefs, kKeys); }
   static std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
@@ -141,7 +141,7 @@ TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {
   fs.setBytes(kKeys, damaged);
   openPair(OPEN_READ_ONLY);
 
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done) << report.failure;
   EXPECT_TRUE(report.rebuilt);
   EXPECT_EQ(report.count, 3u);
@@ -155,11 +155,11 @@ TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {
   EXPECT_TRUE(check().faults.empty());
 
   // Nothing to do the second time; a later repair keeps its backup beside the first.
-  RepairReport again = repairDatabase(fs, kRefs, kKeys);
+  RepairReport again = repairDatabase(fs, platform, kRefs, kKeys);
   EXPECT_TRUE(again.done);
   EXPECT_FALSE(again.rebuilt);
   fs.setBytes(kKeys, damaged);
-  EXPECT_EQ(repairDatabase(fs, kRefs, kKeys).backupName, std::string(kKeys) + ".bak2");
+  EXPECT_EQ(repairDatabase(fs, platform, kRefs, kKeys).backupName, std::string(kKeys) + ".bak2");
   EXPECT_EQ(fs.bytes(std::string(kKeys) + ".bak"), damaged);
 }
 
@@ -177,7 +177,7 @@ TEST_F(DatabaseCheckTest, RepairTakesTheNewestCopyOfEachNumber) {
   fs.setBytes(kKeys, key);
   EXPECT_EQ(titleOf(*openPair(), 2), "two");
 
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done);
   EXPECT_EQ(report.restored, 1u);
   EXPECT_EQ(titleOf(*openPair(), 2), "two, revised");
@@ -187,7 +187,7 @@ TEST_F(DatabaseCheckTest, ARepairThatFindsNoCopyNamesTheReference) {
   Bytes ref = goodRef;
   ref[entry(2)] = 0;  // reference 2's record is no record any more
   fs.setBytes(kRefs, ref);
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done);
   EXPECT_EQ(report.missing, std::vector<unsigned>{2});
   auto db = openPair(OPEN_READ_ONLY);
@@ -195,7 +195,7 @@ TEST_F(DatabaseCheckTest, ARepairThatFindsNoCopyNamesTheReference) {
   EXPECT_EQ(titleOf(*db, 3), "three");
 
   fs.setBytes(kRefs, Bytes(120, 0));
-  RepairReport refused = repairDatabase(fs, kRefs, kKeys);
+  RepairReport refused = repairDatabase(fs, platform, kRefs, kKeys);
   EXPECT_FALSE(refused.done);
   EXPECT_EQ(refused.failure, "REFS.Qrv is not a Quorvex reference file");
 }
@@ -206,7 +206,7 @@ TEST_F(DatabaseCheckTest, AnOpenDatabaseFollowsARepair) {
   fs.setBytes(kKeys, key);
   auto window = openPair();
   EXPECT_EQ(titleOf(*window, 2), "<read -2>");
-  ASSERT_TRUE(repairDatabase(fs, kRefs, kKeys).rebuilt);
+  ASSERT_TRUE(repairDatabase(fs, platform, kRefs, kKeys).rebuilt);
   EXPECT_EQ(titleOf(*window, 2), "two") << "the window reads the new key file";
   EXPECT_TRUE(window->changedOnDisk());
   ASSERT_EQ(add(*window, "four"), WriteResult::Written);
@@ -290,7 +290,7 @@ TEST_F(DatabaseCheckTest, RandomDamageIsCheckedAndRepairedSafely) {
     check();
     ASSERT_EQ(fs.bytes(kRefs), ref);
     ASSERT_EQ(fs.bytes(kKeys), key);
-    RepairReport repaired = repairDatabase(fs, kRefs, kKeys);
+    RepairReport repaired = repairDatabase(fs, platform, kRefs, kKeys);
     ASSERT_EQ(fs.bytes(kRefs), ref) << "a repair never changes the reference file";
     if (!repaired.done) continue;
     auto db = fresh();

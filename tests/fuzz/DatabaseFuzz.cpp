@@ -145,7 +145,7 @@ void checkAndRepair(const Pair& input) {
   files.setBytes(kKeyFile, input.key);
   test::FakePlatform platform;
   CoreState state;
-  const CheckReport report = checkDatabase(files, kReferenceFile, kKeyFile);
+  const CheckReport report = checkDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(pairOf(files) == input);
   if (report.readable && report.faults.empty()) {
     ReferenceDatabase db(state, platform, files);
@@ -154,7 +154,7 @@ void checkAndRepair(const Pair& input) {
     for (unsigned n : readingOrder(db.count())) FUZZ_CHECK(readReference(state, db, n));
   }
 
-  const RepairReport repair = repairDatabase(files, kReferenceFile, kKeyFile);
+  const RepairReport repair = repairDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(files.bytes(kReferenceFile) == input.reference);
   if (!repair.done) return;
   if (repair.rebuilt) FUZZ_CHECK(files.bytes(repair.backupName) == input.key);

@@ -18,6 +18,9 @@
 namespace quorvex {
 namespace {
 
+// Long enough for any lock that is let go to be had.
+constexpr std::chrono::milliseconds kWait{10000};
+
 TEST(PosixFileSystem, RenameReplacesTheTargetWhole) {
   test::TempDir dir;
   FileSystem& fs = systemFileSystem();
@@ -192,24 +195,24 @@ class FileLocks : public ::testing::TestWithParam<const char*> {
 
 TEST_P(FileLocks, OnOneThreadSharedLocksMeetAndAConflictIsRefusedAtOnce) {
   auto first = openFile(), second = openFile();
-  EXPECT_EQ(first->lock(LockKind::Shared), LockResult::Locked);
-  EXPECT_EQ(second->lock(LockKind::Shared), LockResult::Locked);
+  EXPECT_EQ(first->lock(LockKind::Shared, kWait), LockResult::Locked);
+  EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::Locked);
   // Waiting for a lock this thread holds through another open file would never end.
-  EXPECT_EQ(second->lock(LockKind::Exclusive), LockResult::HeldByThisThread);
+  EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::HeldByThisThread);
   second->unlock();
-  EXPECT_EQ(first->lock(LockKind::Exclusive), LockResult::Locked) << "a lock changes its kind";
-  EXPECT_EQ(second->lock(LockKind::Shared), LockResult::HeldByThisThread);
+  EXPECT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked) << "a lock changes its kind";
+  EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::HeldByThisThread);
   first.reset();  // closing the file gives its lock up
-  EXPECT_EQ(second->lock(LockKind::Exclusive), LockResult::Locked);
+  EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::Locked);
 }
 
 TEST_P(FileLocks, AnotherThreadWaitsForAnExclusiveLock) {
   auto first = openFile(), second = openFile();
-  ASSERT_EQ(first->lock(LockKind::Exclusive), LockResult::Locked);
+  ASSERT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked);
   std::atomic<bool> released{false};
   std::atomic<bool> waitedForIt{false};
   std::thread other([&] {
-    EXPECT_EQ(second->lock(LockKind::Shared), LockResult::Locked);
+    EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::Locked);
     waitedForIt = released.load();
     second->unlock();
   });
@@ -254,10 +257,10 @@ TEST(PosixFileSystem, ALockKeepsOtherProgramsOutWhateverElseThisProgramCloses) {
   test::writeFile(path, "123");
   FileSystem& fs = systemFileSystem();
   auto held = fs.open(path, OpenMode::Read);
-  ASSERT_EQ(held->lock(LockKind::Shared), LockResult::Locked);
+  ASSERT_EQ(held->lock(LockKind::Shared, kWait), LockResult::Locked);
   EXPECT_TRUE(anotherProcessCanLock(path, LOCK_SH));
   EXPECT_FALSE(anotherProcessCanLock(path, LOCK_EX));
-  ASSERT_EQ(held->lock(LockKind::Exclusive), LockResult::Locked);
+  ASSERT_EQ(held->lock(LockKind::Exclusive, kWait), LockResult::Locked);
   // A record lock of the process would go with any descriptor of the file that is closed.
   fs.open(path, OpenMode::ReadWrite).reset();
   EXPECT_FALSE(anotherProcessCanLock(path, LOCK_SH));
