@@ -22,6 +22,7 @@ std::string openFailure(int result, std::string_view path) {
   switch (result) {
     case OPEN_NO_REFERENCE_FILE: return "cannot open the reference file " + name;
     case OPEN_BAD_REFERENCE_HEADER: return name + " is not a Quorvex reference file";
+    case OPEN_BUSY: return "cannot open " + name + ": another program is using it";
     case OPEN_NO_KEY_FILE: return "cannot open the key file of " + name;
     case OPEN_KEY_MISMATCH:
       return "the key file of " + name + " does not belong to it ('qrvex check " + name +
@@ -90,12 +91,9 @@ void printLines(const ReferenceList& list, std::ostream& out) {
 }
 
 LinePrinter::LinePrinter(ReferenceList& list, std::ostream& out) : list_(list), out_(out) {
-  constexpr std::size_t kBlock = 64 * 1024;
-  buffer_.reserve(kBlock + 4 * kListLineLength);
   list_.lineSink = [this](std::string_view line) {
     appendAnsiAsUtf8(buffer_, line);
     buffer_ += '\n';
-    if (buffer_.size() >= kBlock) flush();
   };
 }
 

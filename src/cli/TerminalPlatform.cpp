@@ -1,5 +1,8 @@
 #include "cli/TerminalPlatform.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <istream>
@@ -8,6 +11,12 @@
 
 namespace quorvex {
 namespace {
+
+// Whether a write to the terminal of standard error would go through at once.
+bool terminalTakesOutput() {
+  struct pollfd error {STDERR_FILENO, POLLOUT, 0};
+  return ::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0;
+}
 
 // What a dialog on a terminal shows: the counts on one line that rewrites itself. A terminal
 // is far slower than a run, so the line is rewritten at most ten times a second; finish() and
@@ -26,6 +35,9 @@ class TerminalProgress final : public ProgressDialog {
     pending_ = true;
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - lastShown_ < kInterval) return;
+    // The run may hold a database's lock: a terminal that takes nothing now (output stopped with
+    // Ctrl+S) is not waited for, the counts are shown later.
+    if (!terminalTakesOutput()) return;
     lastShown_ = now;
     show();
   }

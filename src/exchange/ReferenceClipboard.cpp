@@ -97,9 +97,10 @@ PasteResult pasteReference(CoreState& state, Platform& platform, ReferenceList& 
                      database.fileName(), MessageIcon::Exclamation);
     return PasteResult::Refused;
   }
+  // Adding loses nothing, so it is what Enter does; replacing takes a deliberate Yes.
   MessageAnswer answer = platform.message(
       "Yes: Replace current reference.\nNo: Add to end of database.\nCancel: Don't paste.",
-      kPasteCaption, MessageIcon::Exclamation, MessageButtons::YesNoCancel);
+      kPasteCaption, MessageIcon::Exclamation, MessageButtons::YesNoCancel, 1);
   if (answer != MessageAnswer::Yes && answer != MessageAnswer::No) return PasteResult::NotPasted;
 
   std::optional<std::vector<std::uint8_t>> block = platform.clipboardReference();
