@@ -1039,7 +1039,7 @@ WriteResult ReferenceDatabase::writeRecord(WriteMode mode) {
       break;
     case Locking::Elsewhere:
       tell(lockBusyText("This database", referenceFile_->lockHolder()) +
-               ".\nThe reference was not saved; save it again when that program is done.",
+               ".\nThe reference was not saved; save it again once it is free.",
            referenceName_, MessageIcon::Exclamation);
       result = WriteResult::Failed;
       break;

@@ -133,6 +133,33 @@ TEST_F(DatabaseCheckTest, WhatAnInterruptedWriteLeftIsANoteNotAFault) {
             "the reference file ends in 5 bytes that a write cut off left behind; nothing uses "
             "them\nthe reference file holds copies of 1 references numbered beyond its count, "
             "left by appends that did not finish; nothing reaches them\n");
+
+  // Such a head with a record written after it, as earlier versions wrote: nothing uses it
+  // either. Bytes that begin no record there are damage all the same.
+  const Bytes four(ref.begin() + static_cast<long>(goodRef.size()), ref.end());
+  for (bool head : {true, false}) {
+    SCOPED_TRACE(head ? "the head of a record" : "other bytes");
+    const Bytes between = head ? Bytes{7, 4, 0, 1, 3} : Bytes{'x', 'y', 'z', 0, 3};
+    Bytes gapped = goodRef;
+    gapped.insert(gapped.end(), between.begin(), between.end());
+    gapped.insert(gapped.end(), four.begin(), four.end());
+    Bytes keyed = goodKey;
+    keyed.resize(keyed.size() + 4);
+    put32(keyed, 112, static_cast<std::uint32_t>(goodRef.size() + between.size()));
+    put16(gapped, 31, 4);
+    put16(keyed, 31, 4);
+    setFiles(gapped, keyed);
+    report = check();
+    const std::string span = "bytes " + std::to_string(goodRef.size()) + " to " +
+                             std::to_string(goodRef.size() + 4) + " of the reference file hold";
+    if (head) {
+      EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
+      EXPECT_EQ(joined(report.notes),
+                span + " the start of a record whose write was cut off; nothing uses them\n");
+    } else {
+      EXPECT_EQ(joined(report.faults), span + " no stored record\n");
+    }
+  }
 }
 
 TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -223,6 +224,49 @@ TEST_P(FileLocks, AnotherThreadWaitsForAnExclusiveLock) {
   EXPECT_TRUE(waitedForIt);
 }
 
+TEST_P(FileLocks, AWaitForAnotherThreadsLockEndsWhenTheTimeIsUpOrTheLockIsLetGo) {
+  auto held = openFile(), asking = openFile();
+  std::atomic<bool> taken{false}, letGo{false};
+  std::thread holder([&] {
+    taken = held->lock(LockKind::Exclusive, kWait) == LockResult::Locked;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held->unlock();
+  });
+  while (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(asking->lock(LockKind::Shared, std::chrono::milliseconds::zero()), LockResult::Busy);
+  EXPECT_EQ(asking->lock(LockKind::Shared, std::chrono::milliseconds(100)), LockResult::Busy);
+  auto who = asking->lockHolder();
+  ASSERT_TRUE(who);
+  EXPECT_TRUE(who->writing);
+  EXPECT_TRUE(who->thisProgram);
+  std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letGo = true;
+  }).join();
+  EXPECT_EQ(asking->lock(LockKind::Shared, kWait), LockResult::Locked);
+  holder.join();
+}
+
+TEST_P(FileLocks, AChangeOfKindThatIsNotGrantedLeavesNoLock) {
+  auto mine = openFile(), theirs = openFile();
+  ASSERT_EQ(mine->lock(LockKind::Shared, kWait), LockResult::Locked);
+  std::atomic<int> step{0};
+  LockResult second = LockResult::Unavailable;
+  std::thread other([&] {
+    EXPECT_EQ(theirs->lock(LockKind::Shared, kWait), LockResult::Locked);
+    step = 1;
+    while (step < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Nothing of the first file stands in the way any more.
+    second = theirs->lock(LockKind::Exclusive, std::chrono::milliseconds::zero());
+    theirs->unlock();
+  });
+  while (step < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(mine->lock(LockKind::Exclusive, std::chrono::milliseconds(20)), LockResult::Busy);
+  step = 2;
+  other.join();
+  EXPECT_EQ(second, LockResult::Locked);
+}
+
 TEST_P(FileLocks, AFileRenamedOverOrRemovedIsNoLongerLinked) {
   auto file = openFile();
   EXPECT_TRUE(file->linked());
@@ -249,6 +293,37 @@ bool anotherProcessCanLock(const std::string& path, int operation) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another program holds the lock and is stopped: a request does not wait for it beyond its time,
+// and says which program it is.
+TEST(PosixFileSystem, ABusyLockNamesTheStoppedProgramThatHoldsIt) {
+  test::TempDir dir;
+  const std::string path = dir.file("pair.Qrv");
+  test::writeFile(path, "123");
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  auto file = systemFileSystem().open(path, OpenMode::Read);
+  EXPECT_EQ(file->lock(LockKind::Shared, std::chrono::milliseconds(30)), LockResult::Busy);
+  auto who = file->lockHolder();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(who);
+  EXPECT_TRUE(who->writing);
+  EXPECT_FALSE(who->thisProgram);
+  EXPECT_EQ(who->process, child);
+  EXPECT_TRUE(who->stopped);
+  EXPECT_NE(who->program.find("test_platform"), std::string::npos) << who->program;
+  // Gone with its program.
+  EXPECT_EQ(file->lock(LockKind::Exclusive, kWait), LockResult::Locked);
 }
 
 TEST(PosixFileSystem, ALockKeepsOtherProgramsOutWhateverElseThisProgramCloses) {
