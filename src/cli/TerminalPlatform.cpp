@@ -150,25 +150,26 @@ std::string secondsText(std::chrono::milliseconds wait) {
 
 bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
   if (gaveUpOn_.count(request.name)) return false;
-  if (lockWait_ <= std::chrono::milliseconds::zero()) {
-    err_ << "qrvex: " << request.text << "; not waiting (--wait 0)\n" << std::flush;
+  auto gaveUp = [&](const std::string& said) {
+    err_ << "qrvex: " << said << '\n' << std::flush;
     gaveUpOn_.insert(request.name);
     return false;
+  };
+  if (lockWait_ <= std::chrono::milliseconds::zero()) {
+    return gaveUp(request.text + "; not waiting (--wait 0)");
   }
   // Most locks are let go within a moment; only a longer wait is worth a word.
   const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
   if (request.waitFor(quietly)) return true;
-  if (lockWait_ > quietly) {
-    err_ << "qrvex: " << request.text << "; waiting up to " << secondsText(lockWait_)
-         << " (--wait SECONDS)\n"
-         << std::flush;
-    if (request.waitFor(lockWait_ - quietly)) return true;
+  if (lockWait_ == quietly) {
+    return gaveUp(request.text + "; gave up after " + secondsText(lockWait_) +
+                  " (--wait SECONDS)");
   }
-  err_ << "qrvex: gave up waiting for " << request.name << " after " << secondsText(lockWait_)
-       << '\n'
+  err_ << "qrvex: " << request.text << "; waiting up to " << secondsText(lockWait_)
+       << " (--wait SECONDS)\n"
        << std::flush;
-  gaveUpOn_.insert(request.name);
-  return false;
+  if (request.waitFor(lockWait_ - quietly)) return true;
+  return gaveUp("gave up waiting for " + request.name + " after " + secondsText(lockWait_));
 }
 
 std::unique_ptr<ProgressDialog> TerminalPlatform::createProgress(const ProgressRequest& request) {
