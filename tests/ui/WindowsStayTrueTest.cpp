@@ -6,6 +6,7 @@
 #include <QMdiArea>
 
 #include "UiFixture.h"
+#include "support/HeldElsewhere.h"
 
 namespace quorvex::ui::test {
 namespace {
@@ -152,6 +153,33 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
   for (TMyMDIChild* window : frame->children()) {
     EXPECT_EQ(window->model()->rowCount(), 1);
     EXPECT_EQ(window->countLabel()->text(), "1 References");
+  }
+}
+
+// The look the frame takes every few seconds never waits for a pair another program holds: it
+// comes back on a later look.
+TEST_F(WindowsStayTrue, ARefreshPutsOffAPairAnotherProgramHolds) {
+  {
+    CoreState other;
+    FakePlatform quiet;
+    ReferenceDatabase db(other, quiet);
+    ASSERT_EQ(db.makeForExisting(path), 0);
+    other.currentRef.setText('T', "From elsewhere");
+    other.currentRefNum = 7;
+    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+  }
+  platform.clear();
+  {
+    quorvex::test::HeldElsewhere writer(systemFileSystem(), path);
+    ASSERT_TRUE(writer.held());
+    frame->refreshFromDisk();
+    EXPECT_TRUE(platform.calls.empty()) << "neither a wait nor a message";
+    EXPECT_EQ(one->model()->rowCount(), 6);
+  }
+  frame->refreshFromDisk();
+  for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
+    ASSERT_EQ(window->model()->rowCount(), 7);
+    EXPECT_NE(line(window, 6).indexOf("From elsewhere"), -1);
   }
 }
 
