@@ -14,7 +14,9 @@ namespace {
 
 // Whether a write to the terminal of standard error would go through at once.
 bool terminalTakesOutput() {
-  struct pollfd error {STDERR_FILENO, POLLOUT, 0};
+  struct pollfd error {};
+  error.fd = STDERR_FILENO;
+  error.events = POLLOUT;
   return ::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0;
 }
 
@@ -162,8 +164,7 @@ bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
   const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
   if (request.waitFor(quietly)) return true;
   if (lockWait_ == quietly) {
-    return gaveUp(request.text + "; gave up after " + secondsText(lockWait_) +
-                  " (--wait SECONDS)");
+    return gaveUp(request.text + "; gave up after " + secondsText(lockWait_) + " (--wait SECONDS)");
   }
   err_ << "qrvex: " << request.text << "; waiting up to " << secondsText(lockWait_)
        << " (--wait SECONDS)\n"

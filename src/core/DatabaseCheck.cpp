@@ -206,8 +206,7 @@ CheckReport checkDatabase(FileSystem& files, Platform& platform, const std::stri
     if (gap.atEnd && gap.from >= reached) {
       report.notes.push_back("the reference file ends in " + std::to_string(gap.to - gap.from) +
                              " bytes that a write cut off left behind; nothing uses them");
-    } else if (!gap.atEnd && !pointedInto(gap) &&
-               cutOffRecord(*referenceFile, gap.from, gap.to)) {
+    } else if (!gap.atEnd && !pointedInto(gap) && cutOffRecord(*referenceFile, gap.from, gap.to)) {
       // What an earlier version left when it wrote past such bytes.
       report.notes.push_back("bytes " + std::to_string(gap.from) + " to " +
                              std::to_string(gap.to - 1) +
@@ -231,8 +230,8 @@ CheckReport checkDatabase(FileSystem& files, Platform& platform, const std::stri
   return report;
 }
 
-RepairReport repairDatabase(FileSystem& files, Platform& platform,
-                            const std::string& referenceName, const std::string& keyName) {
+RepairReport repairDatabase(FileSystem& files, Platform& platform, const std::string& referenceName,
+                            const std::string& keyName) {
   RepairReport report;
   auto referenceFile = files.open(referenceName, OpenMode::Read);
   if (!referenceFile) {

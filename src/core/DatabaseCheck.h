@@ -49,7 +49,7 @@ struct RepairReport {
 // name with ".bak" added (".bak2", ".bak3", ... when that exists), and the new one is written
 // under a temporary name and renamed into place, so the key file is whole at every moment. When
 // the key file already says what the rebuilt one would, nothing is written.
-RepairReport repairDatabase(FileSystem& files, Platform& platform,
-                            const std::string& referenceName, const std::string& keyName);
+RepairReport repairDatabase(FileSystem& files, Platform& platform, const std::string& referenceName,
+                            const std::string& keyName);
 
 }  // namespace quorvex

@@ -1074,8 +1074,8 @@ std::optional<std::uint64_t> ReferenceDatabase::endForNewRecord() {
     auto entries = readKeyEntries(*keyFile_, n);
     if (!entries || entries->size() < n) return size;
     auto last = std::max_element(entries->begin(), entries->end());
-    auto record = liveRecordAt(*referenceFile_, *last,
-                               static_cast<unsigned>(last - entries->begin()) + 1);
+    auto record =
+        liveRecordAt(*referenceFile_, *last, static_cast<unsigned>(last - entries->begin()) + 1);
     // A pair not as this program leaves it is left as it is.
     if (!record) return size;
     end = record->position + record->length;

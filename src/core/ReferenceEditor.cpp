@@ -119,8 +119,8 @@ bool ReferenceEditor::storeForm() {
   }
   // An empty reference could never be taken out again.
   if (variant_ == ADD && formEmpty()) {
-    platform_.message("The form is empty.\nType the reference first; nothing was saved.",
-                      caption(), MessageIcon::Information);
+    platform_.message("The form is empty.\nType the reference first; nothing was saved.", caption(),
+                      MessageIcon::Information);
     return false;
   }
   for (char letter : kTextFields) {

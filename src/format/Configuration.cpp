@@ -137,9 +137,9 @@ bool Configuration::lockForUpdate() {
   if (!updateLock_) return true;
   if (lockWaiting(*updateLock_, LockKind::Exclusive, platform_, state_.configPath) ==
       LockResult::Busy) {
-    platform_.message(lockBusyText(state_.configPath, updateLock_->lockHolder()) +
-                          ".\nNothing was changed.",
-                      kWriteErrorCaption, MessageIcon::Exclamation);
+    platform_.message(
+        lockBusyText(state_.configPath, updateLock_->lockHolder()) + ".\nNothing was changed.",
+        kWriteErrorCaption, MessageIcon::Exclamation);
     updateLock_.reset();
     return false;
   }
@@ -164,8 +164,7 @@ std::optional<Configuration::OpenFile> Configuration::openConfigFile(OpenMode mo
     // The file is there; another program had it the whole time.
     platform_.message(busyText_ + (updating ? ".\nThe settings were not saved."
                                             : ".\nThe settings were not read."),
-                      updating ? kWriteErrorCaption : kOpenErrorCaption,
-                      MessageIcon::Exclamation);
+                      updating ? kWriteErrorCaption : kOpenErrorCaption, MessageIcon::Exclamation);
     return std::nullopt;
   }
   if (!opened) {

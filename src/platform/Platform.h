@@ -1,6 +1,7 @@
 // The window system's services as the program's logic sees them: message boxes, file and input
 // dialogs, the beep, help, the progress dialog, the splash box, the wait cursor, the clipboard,
-// the message pump and the waits for a lock another program holds. The logic never talks to a toolkit directly; it is handed a Platform.
+// the message pump and the waits for a lock another program holds. The logic never talks to a
+// toolkit directly; it is handed a Platform.
 //
 // Three implementations exist: Qt widgets for the desktop program, the terminal for qrvex, and a
 // scripted fake for the tests. All texts crossing this interface are UTF-8.

@@ -125,8 +125,8 @@ std::string programOf(long process) {
   for (std::string arg; args.size() < 2 && std::getline(in, arg, '\0');) args.push_back(arg);
   if (args.empty()) return {};
   std::string program = args[0].substr(args[0].find_last_of('/') + 1);
-  if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' && args[1].find('/') == std::string::npos &&
-      args[1].find('.') == std::string::npos) {
+  if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
+      args[1].find('/') == std::string::npos && args[1].find('.') == std::string::npos) {
     program += " " + args[1];
   }
   return program;

@@ -362,7 +362,8 @@ bool QtPlatform::waitForLock(const LockWaitRequest& request) {
     while (!stop.load()) {
       if (request.waitFor(std::chrono::milliseconds(100))) {
         held = true;
-        QMetaObject::invokeMethod(&box, [&box] { box.done(QMessageBox::Ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &box, [&box] { box.done(QMessageBox::Ok); }, Qt::QueuedConnection);
         return;
       }
     }

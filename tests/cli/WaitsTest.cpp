@@ -78,8 +78,8 @@ class Waits : public ::testing::Test {
     for (int attempt = 0; attempt < 20; ++attempt) {
       EXPECT_EQ(sh("rm -f d.Qr? && $Q create d.Qrv && $Q add d.Qrv 'T=first' >/dev/null"), 0);
       int out = ::open(dir.file("import.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      pid_t importer = start({"import", "d.Qrv", "big.ris", "--format", "ris"}, out,
-                             dir.file("import.err"));
+      pid_t importer =
+          start({"import", "d.Qrv", "big.ris", "--format", "ris"}, out, dir.file("import.err"));
       ::close(out);
       for (;;) {
         int status = 0;
@@ -106,11 +106,15 @@ TEST_F(Waits, AStoppedImportMakesEveryOtherCommandGiveUpInItsTimeAndSayWhy) {
   ASSERT_GT(importer, 0);
   const std::string who = "d.Qrv is being written by another program (qrvex import, process " +
                           std::to_string(importer) + ", stopped)";
-  const std::vector<std::string> commands = {
-      "info d.Qrv",   "show d.Qrv 1",          "list d.Qrv",
-      "check d.Qrv",  "search d.Qrv --in title --text first",
-      "export d.Qrv out.ris --format ris",     "add d.Qrv T=second",
-      "replace d.Qrv 1 T=changed",             "repair d.Qrv"};
+  const std::vector<std::string> commands = {"info d.Qrv",
+                                             "show d.Qrv 1",
+                                             "list d.Qrv",
+                                             "check d.Qrv",
+                                             "search d.Qrv --in title --text first",
+                                             "export d.Qrv out.ris --format ris",
+                                             "add d.Qrv T=second",
+                                             "replace d.Qrv 1 T=changed",
+                                             "repair d.Qrv"};
   // All at once; each gives up after its second and a half.
   std::string script;
   for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -138,7 +142,8 @@ TEST_F(Waits, AStoppedImportMakesEveryOtherCommandGiveUpInItsTimeAndSayWhy) {
   // A command that waits long enough goes on once the import does, and the import has all of
   // its references and counts only them.
   int out = ::open(dir.file("patient.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t patient = start({"add", "d.Qrv", "T=patient", "--wait", "60"}, out, dir.file("patient.err"));
+  pid_t patient =
+      start({"add", "d.Qrv", "T=patient", "--wait", "60"}, out, dir.file("patient.err"));
   ::close(out);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(importer, SIGCONT);

@@ -1,11 +1,10 @@
 // Taking a lock that another program may hold, through the platform's way of waiting.
-#include "platform/LockWait.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "platform/LockWait.h"
 #include "support/FakePlatform.h"
 #include "support/HeldElsewhere.h"
 #include "support/MemFileSystem.h"

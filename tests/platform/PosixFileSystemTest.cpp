@@ -201,7 +201,8 @@ TEST_P(FileLocks, OnOneThreadSharedLocksMeetAndAConflictIsRefusedAtOnce) {
   // Waiting for a lock this thread holds through another open file would never end.
   EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::HeldByThisThread);
   second->unlock();
-  EXPECT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked) << "a lock changes its kind";
+  EXPECT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked)
+      << "a lock changes its kind";
   EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::HeldByThisThread);
   first.reset();  // closing the file gives its lock up
   EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::Locked);
