@@ -38,6 +38,8 @@ class UnsyncedFile final : public File {
   std::optional<LockHolder> lockHolder() override { return inner_->lockHolder(); }
   void unlock() override { inner_->unlock(); }
   bool linked() override { return inner_->linked(); }
+  std::span<const std::uint8_t> map(std::uint64_t length) override { return inner_->map(length); }
+  void unmap() override { inner_->unmap(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -53,6 +55,18 @@ class UnsyncedFileSystem final : public FileSystem {
   bool remove(std::string_view path) override { return systemFileSystem().remove(path); }
   bool rename(std::string_view from, std::string_view to) override {
     return systemFileSystem().rename(from, to);
+  }
+  bool isSpecialFile(std::string_view path) override {
+    return systemFileSystem().isSpecialFile(path);
+  }
+  bool sameFile(std::string_view a, std::string_view b) override {
+    return systemFileSystem().sameFile(a, b);
+  }
+  Replacement openReplacement(std::string_view path) override {
+    Replacement replacement = systemFileSystem().openReplacement(path);
+    if (replacement.file)
+      replacement.file = std::make_unique<UnsyncedFile>(std::move(replacement.file));
+    return replacement;
   }
 };
 

@@ -14,6 +14,7 @@
 #include "format/BundledDefaults.h"
 #include "format/Configuration.h"
 #include "format/DemoLibrary.h"
+#include "format/CslStyleImport.h"
 #include "format/StyleEditor.h"
 
 namespace quorvex {
@@ -504,6 +505,37 @@ int runStyleSet(Invocation& invocation) {
   return kExitOk;
 }
 
+// ---- qrvex style import ----
+
+int runStyleImport(Invocation& invocation) {
+  auto slot = parseSlot(invocation.positional[1]);
+  if (!slot) return invocation.usage("'" + invocation.positional[1] + "' is not a slot 1-30");
+  std::optional<std::string> name;
+  if (invocation.has("--name") && !(name = ansiOption(invocation, "--name", 40))) {
+    return kExitFailed;
+  }
+  // The style is translated before the configuration is touched: a file that is no style
+  // leaves the slot as it was.
+  const std::string& file = invocation.positional[2];
+  CslImportResult imported = importCslStyleFile(file, invocation.io.fileSystem);
+  if (!imported.error.empty()) return invocation.fail(file + ": " + imported.error);
+
+  QuorvexState& state = invocation.state;
+  Configuration configuration(state, invocation.platform, invocation.io.fileSystem);
+  if (int status = readGeneral(invocation, configuration); status != kExitOk) return status;
+  FormatStyle style = imported.style;
+  if (name) style.setStyleName(*name);
+  if (!saveStyleSlot(state, configuration, *slot, style)) return kExitFailed;
+  invocation.io.out << "style " << *slot << ": " << ansiToUtf8(style.styleName()) << '\n';
+  if (!imported.parentPath.empty()) invocation.io.out << "parent: " << imported.parentPath << '\n';
+  for (const CslImportNote& note : imported.notes) {
+    invocation.io.out << "not carried: ";
+    if (note.line > 0) invocation.io.out << "line " << note.line << ": ";
+    invocation.io.out << note.text << '\n';
+  }
+  return kExitOk;
+}
+
 constexpr std::string_view kSettingsHelp =
     "File names (the file system's own bytes; the directory holds 68, the others 79):\n"
     "  startupDirectory startupDatabaseName manuscriptFileName textFileName\n"
@@ -596,7 +628,17 @@ void addConfigCommands(std::vector<CommandSpec>& commands) {
        "Templates are in the code language: \\T title, \\A \\L \\F \\1 authors, \\J journal,\n"
        "\\V volume, \\Pa pages, \\Pu publisher, \\Y year, \\E editor, \\K keywords,\n"
        "\\N number, \\C type, \\# citation number, \\B \\_ \\~ \\^ \\S bold, underline,\n"
-       "italic, superscript, subscript, \\/ line break, \\< lead-in ... \\> optional.\n",
+       "italic, superscript, subscript, \\/ line break, \\< lead-in ... \\> optional.\n"
+       "Options in braces right after a code change how it is written:\n"
+       "  names (\\A \\L \\F \\1, and \\E with a form letter A L F 1): 0 . s initials JA,\n"
+       "    J.A., J. A.; h no hyphen in initials; v particles after the initials;\n"
+       "    a n c comma before the last name always, never, from three names; N/M from\n"
+       "    N names the first M and et al.; , a comma before et al.\n"
+       "  \\Pa: e m 2 c a range in full, short, two digits, Chicago; d an en dash;\n"
+       "    p the label p. or pp.   \\V: v the volume, i the issue of 269(14)\n"
+       "  \\T \\J \\Pu \\K: t title case, s sentence case, u upper, l lower, f first\n"
+       "    letter capital.   \\s{} after a name list: s when it holds two names or more.\n"
+       "Example: \\L{sa} (\\Y). \\T. \\~\\J\\~\\<, \\V\\>\\<, \\Pa{ed}\\>.\\/\\/\n",
        {{"--name", true},
         {"--journal", true},
         {"--journal-connector", true},
@@ -613,6 +655,28 @@ void addConfigCommands(std::vector<CommandSpec>& commands) {
        2,
        2,
        runStyleSet});
+  commands.push_back(
+      {"style import",
+       "CFG N FILE.csl [--name T] [--yes]",
+       "translate a CSL style into format style N (1-30) of a configuration",
+       "Reads a style of the Citation Style Language (CSL 1.0, as Zotero, Mendeley and\n"
+       "pandoc use) and writes its bibliography format into style N: the journal, book\n"
+       "and abstract templates, the word before the last author, the sort order, the\n"
+       "citation mode, the hanging indent and the periods after initials. Names\n"
+       "(order, initials, et al., the comma before the last name), the year, titles\n"
+       "and their case, the journal, volume, issue and pages, the editor and the\n"
+       "publisher are carried over as template codes with options (\\L{s7/6},\n"
+       "\\Pa{ed}, \\T{t}, ...; see 'qrvex style set --help'). A dependent style is\n"
+       "read through its parent, which must lie beside it or in the folder above it.\n"
+       "Prints 'style N: NAME', then one 'not carried:' line, with the line of the\n"
+       "style, for each thing a template cannot say (DOI, URL, places, substitutes\n"
+       "for missing authors, ...). --name gives the style another name (at most 40\n"
+       "characters; the CSL title is cut to that). A file that is not a CSL style\n"
+       "writes nothing. --yes converts a version 2.0 file when asked.\n",
+       {{"--name", true}, {"--yes"}},
+       3,
+       3,
+       runStyleImport});
 }
 
 }  // namespace quorvex

@@ -202,10 +202,16 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "  --caps          write the keywords (MH lines) in capitals\n"
        "  --remove-codes  leave out the formatting codes (\\B, \\_, \\~, \\S, \\^);\n"
        "                  RIS never has them\n"
-       "  --force         replace FILE if it exists (otherwise it is left alone)\n"
+       "  --force         replace FILE if it exists, without asking (otherwise it is left\n"
+       "                  alone)\n"
        "\n"
-       "FILE is written under FILE.part and renamed when complete: a failed export leaves\n"
-       "an existing FILE as it was. Prints 'exported: COUNT'.\n",
+       "FILE is written under FILE.part and renamed when complete: a failed or killed\n"
+       "export leaves an existing FILE as it was (the next export removes the FILE.part\n"
+       "it left), and the new FILE keeps the old one's permissions; where FILE is a\n"
+       "symbolic link, the link stays and the file it leads to is replaced. FILE may be\n"
+       "/dev/stdout or /dev/null. A FILE that is DB, its key file or the number file\n"
+       "(the same name, another spelling, a hard or a symbolic link) is refused with both\n"
+       "names, and nothing is written. Prints 'exported: COUNT'.\n",
        {{"--format", true},
         {"--refs", true},
         {"--numbers", true},

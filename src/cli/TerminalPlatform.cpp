@@ -109,14 +109,19 @@ TerminalPlatform::TerminalPlatform(std::ostream& err, std::istream& in, Answers 
     : err_(err), in_(in), answers_(answers), progressLine_(progressLine) {}
 
 MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
+  auto own = answersFor_.find(request.caption);
+  const Answers answers = own == answersFor_.end() ? answers_ : own->second;
+  const bool question = isQuestion(request.buttons);
+  // Whether a file that exists may be replaced is what --force answers: it was asked already.
+  if (question && request.replacesFile && answers == Answers::Yes) {
+    return affirmative(request.buttons);
+  }
   if (!request.caption.empty()) err_ << request.caption << ": ";
   err_ << request.text;
-  if (!isQuestion(request.buttons)) {
+  if (!question) {
     err_ << '\n';
     return MessageAnswer::Ok;
   }
-  auto own = answersFor_.find(request.caption);
-  const Answers answers = own == answersFor_.end() ? answers_ : own->second;
   MessageAnswer answer = safe(request.buttons);
   if (answers == Answers::Yes) {
     answer = affirmative(request.buttons);
@@ -124,13 +129,19 @@ MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
     err_ << (request.buttons == MessageButtons::OkCancel ? " [ok/cancel] " : " [y/N] ")
          << std::flush;
     std::string reply;
+    bool decided = false;
     if (std::getline(in_, reply) && !reply.empty()) {
-      char c = static_cast<char>(reply[0] | 0x20);
+      const char c = static_cast<char>(reply[0] | 0x20);
+      const bool okCancel = request.buttons == MessageButtons::OkCancel;
       if (c == 'y' || c == 'o') answer = affirmative(request.buttons);
-      if (c == 'n' && request.buttons != MessageButtons::OkCancel) answer = MessageAnswer::No;
+      decided = c == 'y' || c == 'o' || c == (okCancel ? 'c' : 'n');
     }
+    // A reply that said nothing (an empty line, the end of the input, another word): the
+    // answer taken is said.
+    if (!decided) err_ << answerName(answer) << '\n';
     return answer;
   }
+  // Answered here, by an option or by the safe answer: the answer taken is said.
   err_ << " [" << answerName(answer) << "]\n";
   return answer;
 }
@@ -158,15 +169,15 @@ bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
     return false;
   };
   if (lockWait_ <= std::chrono::milliseconds::zero()) {
-    return gaveUp(request.text + "; not waiting (--wait 0)");
+    return gaveUp(request.describe() + "; not waiting (--wait 0)");
   }
   // Most locks are let go within a moment; only a longer wait is worth a word.
   const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
   if (request.waitFor(quietly)) return true;
   if (lockWait_ == quietly) {
-    return gaveUp(request.text + "; gave up after " + secondsText(lockWait_) + " (--wait SECONDS)");
+    return gaveUp(request.describe() + "; gave up after " + secondsText(lockWait_) + " (--wait SECONDS)");
   }
-  err_ << "qrvex: " << request.text << "; waiting up to " << secondsText(lockWait_)
+  err_ << "qrvex: " << request.describe() << "; waiting up to " << secondsText(lockWait_)
        << " (--wait SECONDS)\n"
        << std::flush;
   if (request.waitFor(lockWait_ - quietly)) return true;

@@ -1,6 +1,8 @@
 // The platform services on a terminal. A message goes to standard error as "caption: text". A
 // question takes the answer the command line gave (--yes, --force); without one it is asked on
 // the terminal when standard input is one, and otherwise gets the safe answer (No, Cancel).
+// Every question is printed with the answer it got ("[No]"), except one whether a file may be
+// replaced that --force or --yes answered: the command line asked for that already.
 // There are no file dialogs, clipboard or help viewer here: those answer as if cancelled.
 // A lock another program holds is waited for as long as --wait says, the user told after a
 // second; once a wait has been given up, later ones for the same file give up at once, so that

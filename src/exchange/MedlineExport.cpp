@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "core/CodePage.h"
+#include "output/FileReplacement.h"
 #include "output/NumberFile.h"
 #include "output/OutputFile.h"
 
 namespace quorvex {
-
-std::string temporaryExportName(std::string_view name) { return std::string(name) + ".part"; }
 
 MedlineExport::MedlineExport(FormatState& state, Platform& platform, FileSystem& fileSystem,
                              Database& database, const DbNums* marks)
@@ -56,34 +55,53 @@ ExportResult MedlineExport::run(ExportSource source) {
   options_ = {state_.options.exportKeywordsAllCaps() != 0, state_.options.exportRemoveCodes() != 0};
   const std::string name = state_.exportFileName;
 
-  if (!name.empty() && fileSystem_.exists(name)) {
-    MessageAnswer answer = platform_.message(
-        "This export file already exists.\nChoose 'OK' to delete it, or 'Cancel' to stop.", name,
-        MessageIcon::Stop, MessageButtons::OkCancel, 1);
-    if (answer != MessageAnswer::Ok) return ExportResult::Declined;
+  // The export never lands on a file it reads: checked before the question, and again once the
+  // number file is known.
+  RunFiles files;
+  files.addDatabase(database_);
+  files.addInput("configuration file", state_.configPath);
+  const bool numberFileKnown = source == ExportSource::NumberFile && !askForNumberFile;
+  if (numberFileKnown) files.addInput("number file", state_.numberFileName);
+  files.addOutput("export file", name);
+  if (files.refuseClash(platform_, fileSystem_)) return ExportResult::NotOpened;
+
+  if (!mayReplace(platform_, fileSystem_, name,
+                  {"This export file already exists.\nChoose 'OK' to delete it, or 'Cancel' to "
+                   "stop.",
+                   name, MessageIcon::Stop, MessageButtons::OkCancel, 1})) {
+    return ExportResult::Declined;
   }
   // Asked before the file is made, so that giving up here leaves an existing file alone.
   if (source == ExportSource::NumberFile && !chooseNumberFile()) return ExportResult::NoNumberFile;
+  if (source == ExportSource::NumberFile && !numberFileKnown) {
+    RunFiles chosen = files;
+    chosen.addInput("number file", state_.numberFileName);
+    if (chosen.refuseClash(platform_, fileSystem_)) {
+      numberFile_.reset();
+      return ExportResult::NotOpened;
+    }
+    files = std::move(chosen);
+  }
 
-  // The old file must be one we may replace; the new one is written beside it.
-  const std::string temporary = temporaryExportName(name);
-  bool writable = !name.empty() && (!fileSystem_.exists(name) ||
-                                    fileSystem_.open(name, OpenMode::ReadWrite) != nullptr);
-  std::unique_ptr<File> file =
-      writable ? fileSystem_.open(temporary, OpenMode::CreateTruncate) : nullptr;
-  if (!file) {
-    platform_.message(name, "Error Opening Export File", MessageIcon::Exclamation);
+  // The new version is written beside the old file, which stays until it is complete.
+  std::string failure;
+  std::unique_ptr<FileReplacement> replacement =
+      FileReplacement::begin(fileSystem_, name, "export file", files, failure);
+  if (!replacement) {
+    numberFile_.reset();
+    platform_.message(name.empty() || failure.empty() ? name + failure : name + "\n" + failure,
+                      "Error Opening Export File", MessageIcon::Exclamation);
     return ExportResult::NotOpened;
   }
   // MEDLINE is a DOS text file; the other formats are written with the line ends they choose.
-  file_ = std::make_unique<OutputFile>(std::move(file), temporary, keyed() ? 'b' : 't');
+  file_ = std::make_unique<OutputFile>(std::move(replacement), keyed() ? 'b' : 't');
   keys_ = CitationKeys();
 
   progress_ = platform_.createProgress({"Quorvex Export In Progress", 0, "Current Reference",
                                         "References Exported", "Press Abort Button to Cancel"});
   if (!progress_) {
     file_.reset();
-    fileSystem_.remove(temporary);
+    numberFile_.reset();
     return ExportResult::NotStarted;
   }
 
@@ -104,10 +122,9 @@ ExportResult MedlineExport::run(ExportSource source) {
     file_->write(record_);
   }
 
-  bool written = file_->close() && fileSystem_.rename(temporary, name);
+  bool written = file_->close();
   file_.reset();
   if (!written) {
-    fileSystem_.remove(temporary);
     progress_->close();
     progress_.reset();
     exported_ = 0;

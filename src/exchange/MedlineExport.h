@@ -5,8 +5,10 @@
 // hand, and the file then holds the references written so far.
 //
 // The file is written under a temporary name beside it and put in place only when it is
-// complete, so a failed or interrupted export leaves an existing file of that name as it was. A
-// write error is reported, and nothing counts as exported.
+// complete, so a failed or interrupted export leaves an existing file of that name as it was
+// (FileReplacement). A write error is reported, and nothing counts as exported. An export file
+// that is the database, the configuration or the number file is refused with both names before
+// anything is written.
 #pragma once
 
 #include <memory>
@@ -32,13 +34,11 @@ enum class ExportResult {
   Cancelled,     // the user stopped it; the file holds what was written until then
   Declined,      // the file exists and the user chose not to replace it
   NoNumberFile,  // no number file was chosen, or it could not be opened; nothing was written
-  NotOpened,     // the file could not be made; the user has been told
+  NotOpened,     // the file could not be made, or is one the export reads; the user has been
+                 // told
   NotStarted,    // the progress dialog could not be made
   WriteFailed,   // writing failed; nothing was put in place and the user has been told
 };
-
-// The name the export is written under until it is complete.
-std::string temporaryExportName(std::string_view name);
 
 class MedlineExport {
  public:

@@ -13,6 +13,7 @@
 #include "core/FieldText.h"
 #include "core/TextHelpers.h"
 #include "format/AuthorList.h"
+#include "format/FieldOptions.h"
 
 namespace quorvex {
 namespace {
@@ -155,6 +156,44 @@ void FormattingEngine::buildCitation(std::string& citation) const {
     citation += leadIn;
     citation += text;
   };
+  // A field written as its code's options say: the options are read from the template after
+  // position i, which moves past them.
+  std::string_view lastNames;  // the name list "\s" looks at
+  // A styled field that ends in a period takes the place of a period the template puts after
+  // it: "et al." or the initials "J. A." before "." end in one period.
+  auto collapsePeriod = [&](std::size_t sizeBefore, std::size_t& at) {
+    if (citation.size() > sizeBefore && citation.back() == '.' && at + 1 < t.size() &&
+        t[at + 1] == '.') {
+      ++at;
+    }
+  };
+  auto appendStyledField = [&](char code, std::string_view stored, std::string_view options) {
+    std::string_view text = fieldText(stored);
+    styled_.clear();
+    switch (code) {
+      case 'E':
+        appendNameList(styled_, text, readNameListOptions('E', options), chosen.connector,
+                       style.addPeriods());
+        lastNames = stored;
+        break;
+      case 'V': {
+        std::string_view part = options.find('i') != std::string_view::npos ? issuePart(text)
+                                : options.find('v') != std::string_view::npos ? volumePart(text)
+                                                                              : text;
+        appendCased(styled_, part, options);
+        if (options.find('d') != std::string_view::npos) {
+          std::replace(styled_.begin(), styled_.end(), '-', '\x96');
+        }
+        break;
+      }
+      case 'G': appendPages(styled_, text, options); break;
+      default: appendCased(styled_, text, options); break;
+    }
+    if (options.find_first_of("qQ") != std::string_view::npos) {
+      makeQuotesTypographic(styled_, 0, options.find('Q') != std::string_view::npos);
+    }
+    appendField(styled_);
+  };
 
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != '\\') {
@@ -179,8 +218,33 @@ void FormattingEngine::buildCitation(std::string& citation) const {
       case 'L':
       case '1': {
         std::string_view authors = fieldText(ref.text('A'));
-        appendAuthors(citation, code, authors, connector, style.addPeriods(), authorScratch_);
+        CodeOptions options = codeOptionsAt(t, i + 1);
+        if (options.length > 0) {
+          const std::size_t before = citation.size();
+          appendNameList(citation, authors, readNameListOptions(code, options.text),
+                         chosen.connector, style.addPeriods());
+          if (options.text.find_first_of("qQ") != std::string_view::npos) {
+            makeQuotesTypographic(citation, before, options.text.find('Q') != std::string_view::npos);
+          }
+          i += options.length;
+          collapsePeriod(before, i);
+        } else {
+          appendAuthors(citation, code, authors, connector, style.addPeriods(), authorScratch_);
+        }
+        lastNames = ref.text('A');
         if (authors.empty() && !leadIn.empty()) suppress = true;
+        break;
+      }
+      case 's': {
+        // "\s{}" is the plural of the label after a name list: "Ed\s{}." is "Ed." or "Eds.";
+        // "\s" alone is the letter, as any other character after a backslash.
+        CodeOptions options = codeOptionsAt(t, i + 1);
+        if (options.length > 0) {
+          i += options.length;
+          if (!suppress && splitNames(lastNames).size() > 1) citation += 's';
+        } else if (!suppress) {
+          citation += 's';
+        }
         break;
       }
       case '<': {
@@ -211,12 +275,33 @@ void FormattingEngine::buildCitation(std::string& citation) const {
       case 'Y':
       case 'E':
       case 'K':
-      case 'N': appendField(ref.text(code)); break;
+      case 'N': {
+        CodeOptions options = codeOptionsAt(t, i + 1);
+        if (options.length > 0 && code != 'N') {
+          const std::size_t before = citation.size();
+          appendStyledField(code, ref.text(code), options.text);
+          i += options.length;
+          collapsePeriod(before, i);
+        } else {
+          if (code == 'E') lastNames = ref.text('E');
+          appendField(ref.text(code));
+        }
+        break;
+      }
       case 'C': appendField(citationTypeName(ref.text('C'))); break;
       case 'P':
         if (i + 1 < t.size() && (t[i + 1] == 'a' || t[i + 1] == 'u')) {
-          appendField(ref.text(t[i + 1] == 'a' ? 'G' : 'P'));
+          const char field = t[i + 1] == 'a' ? 'G' : 'P';
           ++i;
+          CodeOptions options = codeOptionsAt(t, i + 1);
+          if (options.length > 0) {
+            const std::size_t before = citation.size();
+            appendStyledField(field, ref.text(field), options.text);
+            i += options.length;
+            collapsePeriod(before, i);
+          } else {
+            appendField(ref.text(field));
+          }
         } else if (!suppress) {
           citation += 'P';
         }

@@ -84,6 +84,7 @@ class FormattingEngine {
   mutable bool templatesKnown_ = false;
   mutable AuthorScratch authorScratch_;
   mutable std::string quoted_;
+  mutable std::string styled_;
   std::string citation_;
   std::string rest_, nextRest_;
   std::string line_;

@@ -41,6 +41,13 @@ class StyleSelection {
   // (a rename counts even when the edit was cancelled).
   void editEnded();
 
+  // Import CSL style: asks for a CSL file, translates it (format/CslStyleImport) and, once the
+  // user agrees to replace a slot that holds a style, writes it into the selected slot, which
+  // becomes the current style; then shows what the style had that could not be carried. False
+  // when nothing was written: no selection, the file dialog cancelled, a file that is no CSL
+  // style, a No, or a failed write (the user has been told each time).
+  bool importCsl();
+
   // OK: the selected slot becomes the current style (it reaches the file with Save options).
   // Without a selection the user is told. The dialog closes either way.
   void ok();

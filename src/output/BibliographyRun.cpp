@@ -9,6 +9,15 @@
 #include "output/TDMLClWnd.h"
 
 namespace quorvex {
+namespace {
+
+// "Text file not ready.", with the reason on a line of its own when there is one (not for an
+// answer of the user's).
+std::string notReady(std::string_view text, const std::string& failure) {
+  return failure.empty() ? std::string(text) : std::string(text) + "\n" + failure;
+}
+
+}  // namespace
 
 BibliographyRun::BibliographyRun(OutputState& state, Platform& platform, FileSystem& fileSystem,
                                  Database& database, const DbNums& marks)
@@ -23,15 +32,16 @@ BibliographyRun::~BibliographyRun() { closeFiles(); }
 
 BibliographyResult BibliographyRun::runBibliography() {
   if (state_.bibliographySource == 'W' && !manuscriptSource_) return BibliographyResult::NotStarted;
-  if (!filesDistinct()) return BibliographyResult::NotStarted;
+  files_ = bibliographyFiles(state_, fileSystem_, database_);
+  if (files_.refuseClash(platform_, fileSystem_)) return BibliographyResult::NotStarted;
   extraDestinations_.clear();
-  if (state_.bibliographySource == 'W' && manuscriptCheck_ && !manuscriptCheck_(*this)) {
-    return BibliographyResult::NoManuscript;
-  }
   outcome_ = BibliographyResult::Finished;
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
   unreadable_ = 0;
+  // What the source needs is there before anything of the run happens: a run that cannot
+  // start has then asked about no output file and sent nothing to a word processor.
+  if (!sourceReady()) return outcome_;
 
   DdeDestination* dde = state_.toDde ? ddeLink_ : nullptr;
   ddeInUse_ = dde != nullptr;
@@ -117,54 +127,64 @@ BibliographyResult BibliographyRun::runBibliography() {
   return cancelled_ ? BibliographyResult::Cancelled : BibliographyResult::Finished;
 }
 
-bool BibliographyRun::filesDistinct() {
-  struct Role {
-    bool on;
-    const std::string& name;
-    const char* what;
-    bool written = false;  // an output file of the run
-  };
-  // A word-processor file that cannot be written for the word processor is never opened.
-  const bool wordProcessorFile =
-      state_.toWordProcessorFile && profileOf(state_.options.wordProcessor()).has_value();
-  // The manuscript is only read, but an output file of its name would empty it, and one of its
-  // new version's name would be replaced by that new version. (A manuscript named as its own new
-  // version still gives its bibliography; the manuscript step refuses the new version.)
-  const bool manuscript = state_.bibliographySource == 'W';
-  const ManuscriptKind kind =
-      manuscript ? manuscriptKindOfFile(fileSystem_, state_.manuscriptFileName,
-                                        manuscriptKindOf(state_.options.wordProcessor()))
-                 : ManuscriptKind::AmiPro;
-  const std::string newVersion =
-      manuscript ? newVersionName(state_.manuscriptFileName, kind) : "";
-  const Role roles[] = {
-      {state_.bibliographySource == 'N', state_.numberFileName, "number file"},
-      {manuscript, state_.manuscriptFileName, "manuscript"},
-      {manuscript && replacesCodes(kind), newVersion, "manuscript's new version"},
-      {state_.toTextFile, state_.textFileName, "text file", true},
-      {wordProcessorFile, state_.wordProcessorFileName, "word processor file", true},
-  };
-  for (std::size_t i = 0; i < std::size(roles); ++i) {
-    for (std::size_t j = i + 1; j < std::size(roles); ++j) {
-      if (!roles[i].on || !roles[j].on || !(roles[i].written || roles[j].written) ||
-          !fileSystem_.sameFile(roles[i].name, roles[j].name)) {
-        continue;
-      }
-      // Opening the second would empty the first, or read back what the run is writing.
-      platform_.message(std::string("The ") + roles[i].what + " and the " + roles[j].what +
-                            " are the same file.\nGive them different names.",
-                        roles[j].name, MessageIcon::Exclamation);
-      return false;
+RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
+                           const Database& database) {
+  RunFiles files;
+  files.addDatabase(database);
+  files.addInput("configuration file", state.configPath);
+  const bool manuscript = state.bibliographySource == 'W';
+  if (state.bibliographySource == 'N') files.addInput("number file", state.numberFileName);
+  if (manuscript) {
+    files.addInput("manuscript", state.manuscriptFileName);
+    // The manuscript is only read, but an output file of its name would empty it, and one of
+    // its new version's name would be replaced by that new version. (A manuscript named as its
+    // own new version still gives its bibliography; the manuscript step refuses the new
+    // version.)
+    const ManuscriptKind kind = manuscriptKindOfFile(
+        fileSystem, state.manuscriptFileName, manuscriptKindOf(state.options.wordProcessor()));
+    const std::string newVersion = newVersionName(state.manuscriptFileName, kind);
+    if (replacesCodes(kind) && !fileSystem.sameFile(newVersion, state.manuscriptFileName)) {
+      files.addOutput("manuscript's new version", newVersion);
     }
   }
-  return true;
+  if (state.toTextFile) files.addOutput("text file", state.textFileName);
+  // A word-processor file that cannot be written for the word processor is never opened.
+  if (state.toWordProcessorFile && profileOf(state.options.wordProcessor())) {
+    files.addOutput("word processor file", state.wordProcessorFileName);
+  }
+  return files;
+}
+
+bool BibliographyRun::sourceReady() {
+  switch (state_.bibliographySource) {
+    case 'N':
+      numberFile_ = openNumberFile(platform_, fileSystem_, state_.numberFileName);
+      if (!numberFile_) outcome_ = BibliographyResult::NoNumberFile;
+      return numberFile_.has_value();
+    case 'W':
+      if (manuscriptCheck_ && !manuscriptCheck_(*this)) {
+        outcome_ = BibliographyResult::NoManuscript;
+        return false;
+      }
+      return true;
+    default:
+      for (const dbNumsClass& entry : marks_) {
+        if (entry.mark) return true;
+      }
+      platform_.message(kNothingMarkedText, kNothingMarkedCaption, MessageIcon::Exclamation);
+      outcome_ = BibliographyResult::NothingMarked;
+      return false;
+  }
 }
 
 bool BibliographyRun::openFiles() {
+  std::string failure;
   if (state_.toTextFile) {
-    textFile_ = openOutputFile(platform_, fileSystem_, state_.textFileName, 't');
+    textFile_ = openOutputFile(platform_, fileSystem_, state_.textFileName, "text file", files_,
+                               't', failure);
     if (!textFile_) {
-      platform_.message("Text file not ready.", state_.textFileName, MessageIcon::Exclamation);
+      platform_.message(notReady("Text file not ready.", failure), state_.textFileName,
+                        MessageIcon::Exclamation);
       // Opening the word-processor file would only empty it for a run that does not start.
       return false;
     }
@@ -184,11 +204,11 @@ bool BibliographyRun::openFiles() {
       return true;
     }
     const WordProcessorProfile& profile = state_.hasProfile ? state_.currentProfile : *own;
-    wordProcessorFile_ =
-        openOutputFile(platform_, fileSystem_, state_.wordProcessorFileName, profile.fileMode);
+    wordProcessorFile_ = openOutputFile(platform_, fileSystem_, state_.wordProcessorFileName,
+                                        "word processor file", files_, profile.fileMode, failure);
     if (!wordProcessorFile_) {
-      platform_.message("Word processor file not ready.", state_.wordProcessorFileName,
-                        MessageIcon::Exclamation);
+      platform_.message(notReady("Word processor file not ready.", failure),
+                        state_.wordProcessorFileName, MessageIcon::Exclamation);
       return false;
     }
     wordProcessorDestination_.emplace(*wordProcessorFile_, profile, type, state_);
@@ -221,17 +241,13 @@ void BibliographyRun::markedReferences() {
       })) {
     return;
   }
-  if (marked == 0) {
-    platform_.message("You forgot to Mark the desired references.", "Ooops!",
-                      MessageIcon::Exclamation);
-    outcome_ = BibliographyResult::NothingMarked;
-    return;
-  }
   formatList();
 }
 
 void BibliographyRun::numberFileReferences() {
-  auto file = openNumberFile(platform_, fileSystem_, state_.numberFileName);
+  // Opened before the run started.
+  std::optional<NumberFile> file = std::move(numberFile_);
+  numberFile_.reset();
   if (!file) {
     outcome_ = BibliographyResult::NoNumberFile;
     return;
@@ -300,8 +316,10 @@ void BibliographyRun::formatList() {
 }
 
 bool BibliographyRun::checkWrites() {
+  // Each file is put in place of the old one when all of it was written; otherwise the old
+  // file stays as it was.
   for (OutputFile* file : {textFile_.get(), wordProcessorFile_.get()}) {
-    if (!file || file->complete()) continue;
+    if (!file || file->close()) continue;
     platform_.message(
         "Could not write the file " + file->name() + ".\nThe bibliography in it is incomplete.",
         "Write Error", MessageIcon::Stop);
@@ -311,6 +329,7 @@ bool BibliographyRun::checkWrites() {
 }
 
 void BibliographyRun::closeFiles() {
+  numberFile_.reset();
   textDestination_.reset();
   wordProcessorDestination_.reset();
   textFile_.reset();

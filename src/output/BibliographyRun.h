@@ -25,8 +25,10 @@
 #include "format/FormattingEngine.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
+#include "output/NumberFile.h"
 #include "output/OutputFile.h"
 #include "output/OutputState.h"
+#include "output/RunFiles.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
 #include "platform/FileSystem.h"
@@ -44,6 +46,17 @@ enum class BibliographyResult {
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
 };
+
+// What the messages say when a window has no marked reference.
+inline constexpr std::string_view kNothingMarkedText = "You forgot to Mark the desired references.";
+inline constexpr std::string_view kNothingMarkedCaption = "Ooops!";
+
+// The files of the run the settings describe: the database pair, the configuration and the
+// source's file (the number file, or the manuscript) as inputs; the manuscript's new version,
+// the text file and the word-processor file as outputs, each of which must be a file of its
+// own (RunFiles).
+RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
+                           const Database& database);
 
 class BibliographyRun {
  public:
@@ -72,10 +85,10 @@ class BibliographyRun {
   void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
 
   // Carries out the whole run; see BibliographyResult. A source 'W' without a manuscript step
-  // gives NotStarted before anything is shown. So does a run whose number file (or manuscript
-  // and its new version), text file and word-processor file are not distinct files
-  // (FileSystem::sameFile), after saying which two are one: no file is opened, so none is
-  // emptied.
+  // gives NotStarted before anything is shown. So does a run one of whose outputs is another of
+  // its files (bibliographyFiles), after saying which two are one. A source that is not there
+  // (no marked reference, no number file, a manuscript that is missing or refused) ends the run
+  // after its message, before the DDE link, the progress dialog or any output file is touched.
   BibliographyResult runBibliography();
 
   // For the source steps: empties the list and runs collect, which fills it. When memory runs
@@ -102,7 +115,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
 
  private:
-  bool filesDistinct();
+  bool sourceReady();
   bool openFiles();
   void markedReferences();
   void numberFileReferences();
@@ -125,6 +138,8 @@ class BibliographyRun {
   // formatted, so that currentRef is then what reading each reference would have left.
   std::optional<StoredTextsReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
+  RunFiles files_;
+  std::optional<NumberFile> numberFile_;
   std::unique_ptr<OutputFile> textFile_;
   std::unique_ptr<OutputFile> wordProcessorFile_;
   std::optional<TextFileDestination> textDestination_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/CitationCodes.h"
+#include "output/FileReplacement.h"
 #include "output/ManuscriptCitation.h"
 #include "output/OutputFile.h"
 #include "output/PackageManuscript.h"
@@ -39,15 +40,6 @@ bool namedLikeNewVersion(std::string_view manuscript) {
     if ((extension[i] & ~0x20) != kNewExtension[i]) return false;
   }
   return true;
-}
-
-// A name beside the new version for writing it, one that is not taken.
-std::optional<std::string> temporaryName(FileSystem& fileSystem, const std::string& target) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target + ".tmp" + (attempt ? std::to_string(attempt) : "");
-    if (!fileSystem.exists(name)) return name;
-  }
-  return std::nullopt;
 }
 
 void cannotRead(Platform& platform, std::string_view manuscript) {
@@ -178,7 +170,7 @@ ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileS
 
 void ManuscriptSource::attachTo(BibliographyRun& run) {
   run.setManuscriptSource([this](BibliographyRun& r) { scanManuscript(r); });
-  run.setManuscriptCheck([this](BibliographyRun& r) { return checkPackage(r); });
+  run.setManuscriptCheck([this](BibliographyRun& r) { return checkManuscript(r); });
 }
 
 std::string ManuscriptSource::newVersionName() const {
@@ -190,16 +182,14 @@ void ManuscriptSource::packageRefused(const std::string& problem) {
                     state_.manuscriptFileName, MessageIcon::Stop);
 }
 
-bool ManuscriptSource::checkPackage(BibliographyRun& run) {
+bool ManuscriptSource::checkManuscript(BibliographyRun& run) {
   appended_.clear();
   kind_ = manuscriptKindOf(state_.options.wordProcessor());
-  // A manuscript that is missing or unreadable is the scan's to report, as before.
-  std::unique_ptr<File> file = fileSystem_.open(state_.manuscriptFileName, OpenMode::Read);
-  char head[4];
-  if (!file || file->read(head, sizeof head) != sizeof head ||
-      !startsLikeZip(std::string_view(head, sizeof head))) {
-    return true;
-  }
+  std::string head;
+  ReplaceResult failure;
+  std::unique_ptr<File> file = openManuscript(kind_, head, failure);
+  if (!file) return false;
+  if (!startsLikeZip(head)) return true;
   std::string problem;
   std::unique_ptr<PackageManuscript> package = PackageManuscript::open(*file, problem);
   if (!package) {
@@ -337,41 +327,38 @@ void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
 ReplaceResult ManuscriptSource::writeNewVersion(const std::string& target,
                                                 const NewVersionWriter& write) {
   // The old version goes only when the new one takes its place.
-  if (fileSystem_.exists(target) &&
-      platform_.message("The new version of the manuscript already exists;\n choose 'OK' to "
-                        "delete it",
-                        target, MessageIcon::None, MessageButtons::OkCancel) != MessageAnswer::Ok) {
+  if (!mayReplace(platform_, fileSystem_, target,
+                  {"The new version of the manuscript already exists;\n choose 'OK' to delete it",
+                   target, MessageIcon::None, MessageButtons::OkCancel})) {
     return ReplaceResult::Kept;
   }
-  const auto writeFailed = [&] {
-    platform_.message(
-        "Could not write the file " + target + ".\nNo new version of the manuscript was made.",
-        "Write Error", MessageIcon::Stop);
+  const auto writeFailed = [&](const std::string& reason) {
+    platform_.message("Could not write the file " + target +
+                          ".\nNo new version of the manuscript was made." +
+                          (reason.empty() ? "" : "\n" + reason),
+                      "Write Error", MessageIcon::Stop);
     return ReplaceResult::Failed;
   };
-  std::optional<std::string> temporary = temporaryName(fileSystem_, target);
-  std::unique_ptr<File> created =
-      temporary ? fileSystem_.open(*temporary, OpenMode::CreateTruncate) : nullptr;
-  if (!created) return writeFailed();
+  std::string failure;
+  std::unique_ptr<FileReplacement> created =
+      FileReplacement::begin(fileSystem_, target, "manuscript's new version",
+                             bibliographyFiles(state_, fileSystem_, database_), failure);
+  if (!created) return writeFailed(failure);
   NewVersion result = NewVersion::WriteFailed;
   try {
-    // The writer closes the file before it returns.
-    result = write(std::move(created), *temporary);
+    // The writer puts the new version in place when it was written whole; otherwise the
+    // replacement goes with it, and the old version stays.
+    result = write(std::move(created));
   } catch (const std::bad_alloc&) {
-    fileSystem_.remove(*temporary);
     platform_.message("Out of memory while replacing text in word processor file.", "Error #3",
                       MessageIcon::Stop);
     return ReplaceResult::Failed;
   }
   if (result == NewVersion::ReadFailed) {
-    fileSystem_.remove(*temporary);
     readFailed();
     return ReplaceResult::Failed;
   }
-  if (result != NewVersion::Written || !fileSystem_.rename(*temporary, target)) {
-    fileSystem_.remove(*temporary);
-    return writeFailed();
-  }
+  if (result != NewVersion::Written) return writeFailed("");
   return ReplaceResult::Written;
 }
 
@@ -400,15 +387,16 @@ ReplaceResult ManuscriptSource::replaceInPackage(const BibliographyList& list, u
   Citations citations(state_, database_, nullptr, list, validCodes);
   const std::vector<DocumentParagraph>* appended =
       state_.appendBibliography ? &appended_.paragraphs() : nullptr;
-  return writeNewVersion(target, [&](std::unique_ptr<File> out, const std::string&) {
+  return writeNewVersion(target, [&](std::unique_ptr<FileReplacement> out) {
     std::string failure;
     // The user hears of a failure as of any write that fails.
     return package->writeTo(
-               *out,
+               out->file(),
                [&](std::uint16_t number) -> const CitationText& {
                  return citations.textOf(number);
                },
-               appended, failure)
+               appended, failure) &&
+                   out->finish()
                ? NewVersion::Written
                : NewVersion::WriteFailed;
   });
@@ -445,8 +433,8 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
         name, MessageIcon::Exclamation);
     return ReplaceResult::Refused;
   }
-  return writeNewVersion(target, [&](std::unique_ptr<File> created, const std::string& temporary) {
-    OutputFile out(std::move(created), temporary, 'b');
+  return writeNewVersion(target, [&](std::unique_ptr<FileReplacement> created) {
+    OutputFile out(std::move(created), 'b');
     Citations citations(state_, database_, markup.get(), list, validCodes);
     // The bytes before the author's text (a WordPerfect document's prefix) are copied as they
     // are: codes count only where the scan looked for them.
@@ -491,9 +479,8 @@ ReplaceResult ManuscriptSource::replaceCitationCodes(const BibliographyList& lis
       readable = !chunks.failed();
       if (wordPerfect && readable) out.write(replaceInWordPerfectArea(area, pieces));
     }
-    const bool written = out.close();
-    if (!readable) return NewVersion::ReadFailed;
-    return written ? NewVersion::Written : NewVersion::WriteFailed;
+    if (!readable) return NewVersion::ReadFailed;  // the new version goes with out
+    return out.close() ? NewVersion::Written : NewVersion::WriteFailed;
   });
 }
 

@@ -28,6 +28,7 @@
 #include "core/Database.h"
 #include "output/BibliographyParagraphs.h"
 #include "output/BibliographyRun.h"
+#include "output/FileReplacement.h"
 #include "output/ManuscriptKind.h"
 #include "output/OutputState.h"
 #include "platform/FileSystem.h"
@@ -74,15 +75,17 @@ class ManuscriptSource {
   ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
                    Database& database);
 
-  // Makes scanManuscript the run's manuscript step, and checkPackage its check.
+  // Makes scanManuscript the run's manuscript step, and checkManuscript its check.
   void attachTo(BibliographyRun& run);
 
-  // The check before the run: a manuscript that is a ZIP package must be an OpenDocument text
-  // or a Word document within the limits of ZipPackage.h with well-formed text parts; otherwise
-  // the user is told why ("This manuscript cannot be read: ...", caption its name) and the run
-  // does not start. With appendBibliography the run gets the destination that keeps the
-  // bibliography for the new version.
-  bool checkPackage(BibliographyRun& run);
+  // The check before the run: the manuscript must be there ("Manuscript can't be found.",
+  // caption its name), readable and of the chosen kind (the signature messages); one that is a
+  // ZIP package must be an OpenDocument text or a Word document within the limits of
+  // ZipPackage.h with well-formed text parts ("This manuscript cannot be read: ...", caption
+  // its name). Otherwise the user is told why and the run does not start. With
+  // appendBibliography the run gets the destination that keeps the bibliography for the new
+  // version.
+  bool checkManuscript(BibliographyRun& run);
 
   // The step: collects the references of the manuscript's valid codes into the run's list,
   // formats them, and then (not for Word) asks "Do you wish to replace codes in your
@@ -115,13 +118,13 @@ class ManuscriptSource {
   void scanPackage(BibliographyRun& run, File& file);
   ReplaceResult replaceInPackage(const BibliographyList& list, unsigned validCodes,
                                  std::unique_ptr<File> manuscript);
-  // How writing a new version into its temporary file went.
+  // How writing a new version went.
   enum class NewVersion { Written, WriteFailed, ReadFailed };
-  using NewVersionWriter =
-      std::function<NewVersion(std::unique_ptr<File> file, const std::string& temporaryName)>;
-  // Writes target whole under a temporary name through write, which closes the file, and puts it
-  // in place: after asking whether an existing new version may go, and telling the user of
-  // every failure, which leaves no temporary file behind.
+  // Writes the new version and, when all of it was written, puts it in place (finish()).
+  using NewVersionWriter = std::function<NewVersion(std::unique_ptr<FileReplacement> file)>;
+  // Writes target whole through write, after asking whether an existing new version may go, and
+  // tells the user of every failure, which leaves the old version as it was and no temporary
+  // file behind.
   ReplaceResult writeNewVersion(const std::string& target, const NewVersionWriter& write);
 
   OutputState& state_;

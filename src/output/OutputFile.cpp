@@ -9,8 +9,16 @@
 
 namespace quorvex {
 
+OutputFile::OutputFile(std::unique_ptr<FileReplacement> replacement, char fileMode)
+    : replacement_(std::move(replacement)),
+      file_(&replacement_->file()),
+      name_(replacement_->name()),
+      text_(fileMode == 't') {
+  grow(kBlock + 4096);
+}
+
 OutputFile::OutputFile(std::unique_ptr<File> file, std::string name, char fileMode)
-    : file_(std::move(file)), name_(std::move(name)), text_(fileMode == 't') {
+    : owned_(std::move(file)), file_(owned_.get()), name_(std::move(name)), text_(fileMode == 't') {
   grow(kBlock + 4096);
 }
 
@@ -83,7 +91,9 @@ void OutputFile::writeConverted(std::string_view text,
   if (length_ >= kBlock) flushBuffer();
 }
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+  if (owned_) close();
+}
 
 // Text mode: every line feed stored as a carriage return and a line feed.
 void OutputFile::writeLines(std::string_view bytes) {
@@ -116,23 +126,32 @@ bool OutputFile::complete() {
 
 bool OutputFile::close() {
   if (!file_) return !failed_;
-  bool ok = complete();
-  file_.reset();
+  // The new version takes the old one's place only when all of it was written: the commit is
+  // the replacement's own.
+  bool ok = replacement_ ? flushBuffer() : complete();
+  if (replacement_) {
+    if (ok && !replacement_->finish()) failed_ = true;
+    replacement_.reset();  // abandoned, unless put in place
+    ok = !failed_;
+  }
+  owned_.reset();
+  file_ = nullptr;
   return ok;
 }
 
 std::unique_ptr<OutputFile> openOutputFile(Platform& platform, FileSystem& fileSystem,
-                                           std::string_view name, char fileMode) {
-  // A device or a pipe (/dev/null, /dev/stdout) takes the output without anything being
-  // deleted, so only a file is asked about.
-  if (fileSystem.exists(name) && !fileSystem.isSpecialFile(name) &&
-      platform.message("This file already exists.\nDo you wish to delete it?", name,
-                       MessageIcon::Stop, MessageButtons::YesNo) != MessageAnswer::Yes) {
+                                           std::string_view name, std::string_view role,
+                                           const RunFiles& files, char fileMode,
+                                           std::string& failure) {
+  failure.clear();
+  if (!mayReplace(platform, fileSystem, name,
+                  {"This file already exists.\nDo you wish to delete it?", std::string(name),
+                   MessageIcon::Stop, MessageButtons::YesNo})) {
     return nullptr;
   }
-  auto file = fileSystem.open(name, OpenMode::Output);
-  if (!file) return nullptr;
-  return std::make_unique<OutputFile>(std::move(file), std::string(name), fileMode);
+  auto replacement = FileReplacement::begin(fileSystem, name, role, files, failure);
+  if (!replacement) return nullptr;
+  return std::make_unique<OutputFile>(std::move(replacement), fileMode);
 }
 
 }  // namespace quorvex

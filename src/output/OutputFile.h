@@ -1,7 +1,11 @@
-// One output file of a bibliography run (the text file or the word-processor file), open for the
-// whole run. Writes are gathered in memory and handed to the file in large blocks. In text mode
-// ('t') every line feed is stored as a carriage return and a line feed; in binary mode ('b')
-// bytes are stored as they are.
+// One output file of a run (a bibliography's text or word-processor file, an export, a
+// manuscript's new version), open for the whole run. Writes are gathered in memory and handed to
+// the file in large blocks. In text mode ('t') every line feed is stored as a carriage return
+// and a line feed; in binary mode ('b') bytes are stored as they are.
+//
+// An output of a run is a FileReplacement: close() puts it in place when everything was
+// written, and an output file that goes without close(), or whose writing failed, leaves the old
+// file as it was.
 //
 // A failed write is remembered: failed() stays true from then on, and nothing more is written,
 // so that a run can stop and say which file is incomplete.
@@ -14,6 +18,8 @@
 #include <string_view>
 
 #include "core/TextHelpers.h"
+#include "output/FileReplacement.h"
+#include "output/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -21,8 +27,12 @@ namespace quorvex {
 
 class OutputFile {
  public:
+  // The new version of a run's output.
+  OutputFile(std::unique_ptr<FileReplacement> replacement, char fileMode);
+  // A file the caller made itself, written where it is.
   OutputFile(std::unique_ptr<File> file, std::string name, char fileMode);
-  // Closes the file if close() was not called; a failure then goes unreported.
+  // Closes a file the caller made if close() was not called (a failure then goes unreported);
+  // abandons a new version that close() did not put in place.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -52,7 +62,8 @@ class OutputFile {
   // Hands everything written so far to the file and makes sure it is on the disk; false when
   // any write failed, now or before.
   bool complete();
-  // Completes and closes the file; false when anything failed.
+  // Completes and closes the file, and puts a new version in place of the old file; false when
+  // anything failed (a new version is then dropped, and the old file is as it was).
   bool close();
   bool failed() const { return failed_; }
 
@@ -70,7 +81,9 @@ class OutputFile {
   void writeLines(std::string_view bytes);
   bool flushBuffer();
 
-  std::unique_ptr<File> file_;
+  std::unique_ptr<FileReplacement> replacement_;
+  std::unique_ptr<File> owned_;
+  File* file_;
   std::string name_;
   bool text_;
   std::unique_ptr<char[]> buffer_;
@@ -80,12 +93,16 @@ class OutputFile {
   bool uncommitted_ = true;  // an emptied file must reach the disk even with nothing in it
 };
 
-// Opens a bibliography's output file anew. When a file of that name exists the user is asked
-// "This file already exists.\nDo you wish to delete it?" (caption: the name); any answer but Yes,
-// or a file that cannot be created, gives null and leaves the file untouched. A device or a pipe
-// (/dev/null, /dev/stdout) is written to without the question. fileMode is 't' or
-// 'b'. The caller tells the user that the file is not ready.
+// Opens a new version of a bibliography's output file `name`, which the messages call `role`
+// and which must not be one of the run's other files (FileReplacement::begin). When a file of
+// that name exists the user is asked "This file already exists.\nDo you wish to delete it?"
+// (caption: the name); any answer but Yes, or a file that cannot be written, gives null and
+// leaves the file untouched, with the reason (empty for an answer) in failure. A device or a
+// pipe (/dev/null, /dev/stdout) is written to without the question. fileMode is 't' or 'b'. The
+// caller tells the user that the file is not ready.
 std::unique_ptr<OutputFile> openOutputFile(Platform& platform, FileSystem& fileSystem,
-                                           std::string_view name, char fileMode);
+                                           std::string_view name, std::string_view role,
+                                           const RunFiles& files, char fileMode,
+                                           std::string& failure);
 
 }  // namespace quorvex

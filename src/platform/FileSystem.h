@@ -104,6 +104,21 @@ class File {
   std::uint64_t position_ = 0;
 };
 
+// A file open to become the new version of an output (FileSystem::openReplacement).
+struct Replacement {
+  std::unique_ptr<File> file;  // null when it could not be opened; failure then says why
+  // The name it is written under until rename(temporary, target) puts it in place; empty when
+  // it is written where it stands (a device, a pipe, the program's standard output), which
+  // keeps nothing that a torn write could spoil.
+  std::string temporary;
+  // The file it replaces: the name given, or the file a symbolic link of that name leads to, so
+  // that the link stays and its target gets the new version.
+  std::string target;
+  // Why it could not be opened, as a sentence ("The file cannot be written: Permission
+  // denied.").
+  std::string failure;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -128,6 +143,16 @@ class FileSystem {
   // is never the same file as another name. This default compares the names with "." and ".."
   // resolved.
   virtual bool sameFile(std::string_view a, std::string_view b);
+  // Opens a new version of the output `path` for writing: a file under a temporary name in the
+  // target's folder, which rename() then puts in place of the target (see Replacement). No
+  // other writer uses that file while this one is open: a file of that name that an interrupted
+  // run left behind is removed and made anew, one that a running writer holds is passed over
+  // for the next name. When the target exists, the new file has its permission bits (and its
+  // owner and group, as far as the system lets this program give them); a target that exists but
+  // may not be written is refused. A device or a pipe that takes output (/dev/null, a FIFO with a
+  // reader, /dev/stdout) is opened as it stands. A null file, with failure set, when the file or
+  // its folder cannot be written, or path is a folder.
+  virtual Replacement openReplacement(std::string_view path) = 0;
 };
 
 // The real file system of the machine.

@@ -21,7 +21,7 @@ LockResult lockWaiting(File& file, LockKind kind, Platform& platform, std::strin
   if (result != LockResult::Busy) return result;
   LockWaitRequest request;
   request.name = std::string(name);
-  request.text = lockBusyText(name, file.lockHolder());
+  request.describe = [&file, name] { return lockBusyText(name, file.lockHolder()); };
   request.waitFor = [&file, kind](std::chrono::milliseconds wait) {
     return file.lock(kind, wait) == LockResult::Locked;
   };

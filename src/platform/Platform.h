@@ -28,6 +28,9 @@ struct MessageBoxRequest {
   MessageIcon icon = MessageIcon::None;
   MessageButtons buttons = MessageButtons::Ok;
   int defaultButton = 0;  // index of the default button, 0 for the first
+  // The question whether a file that exists may be replaced by a new version, which a command
+  // line answers beforehand (qrvex --force) and then need not show.
+  bool replacesFile = false;
 };
 
 // Option bits of the file dialogs.
@@ -98,7 +101,9 @@ struct ClipboardReference {
 // A lock that another program holds stands in the way of work on a file.
 struct LockWaitRequest {
   std::string name;  // the file, as the user knows it
-  std::string text;  // who holds it: "NAME is being written by another program (...)"
+  // Who holds it, as the system tells now: "NAME is being written by another program (...)".
+  // Asked for only when the user is to be told, on the thread that asked for the lock.
+  std::function<std::string()> describe;
   // Waits at most the time given for the lock; true once it is held. It may be called on
   // another thread than the one that asked, one call at a time.
   std::function<bool(std::chrono::milliseconds)> waitFor;

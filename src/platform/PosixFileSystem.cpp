@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -118,9 +119,25 @@ int flockWithin(int fd, int operation, std::chrono::milliseconds wait) {
 
 // ---- who holds a lock ----
 
+// A file of /proc, whole; empty when it cannot be read (its process may be gone already).
+std::string procFile(const std::string& name) {
+  std::string text;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // The program a process runs, as its command line names it: "qrvex import"; empty when unknown.
 std::string programOf(long process) {
-  std::ifstream in("/proc/" + std::to_string(process) + "/cmdline", std::ios::binary);
+  std::istringstream in(procFile("/proc/" + std::to_string(process) + "/cmdline"));
   std::vector<std::string> args;
   for (std::string arg; args.size() < 2 && std::getline(in, arg, '\0');) args.push_back(arg);
   if (args.empty()) return {};
@@ -133,8 +150,7 @@ std::string programOf(long process) {
 }
 
 bool isStopped(long process) {
-  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = procFile("/proc/" + std::to_string(process) + "/stat");
   auto close = stat.rfind(')');
   if (close == std::string::npos || close + 2 >= stat.size()) return false;
   const char state = stat[close + 2];
@@ -144,8 +160,7 @@ bool isStopped(long process) {
 // The holder of a flock() lock on the file (device, inode) that stands in the way of a request
 // of this kind, from the system's table of locks; nullopt when none is found there.
 std::optional<LockHolder> findLockHolder(dev_t device, ino_t inode, LockKind wanted) {
-  std::ifstream in("/proc/locks");
-  if (!in) return std::nullopt;
+  std::istringstream in(procFile("/proc/locks"));
   char file[64];
   std::snprintf(file, sizeof file, "%02x:%02x:%lu", ::major(device), ::minor(device),
                 static_cast<unsigned long>(inode));
@@ -335,6 +350,49 @@ class PosixFile final : public File {
   LockKind wanted_ = LockKind::Shared;  // what the last Busy request asked for
 };
 
+std::string errorText(int error) { return std::strerror(error); }
+
+// Where a write to path lands: the file its chain of symbolic links ends at, each relative link
+// read from its own folder; path itself when it is no link, and where the chain cannot be
+// followed (the write then fails as it would have).
+std::string linkTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(at.c_str(), to.data(), to.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return at;
+    to.resize(static_cast<std::size_t>(got));
+    if (to.front() != '/') {
+      const std::size_t slash = at.find_last_of('/');
+      if (slash != std::string::npos) to = at.substr(0, slash + 1) + to;
+    }
+    at = std::move(to);
+  }
+  return at;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Takes the temporary file open at fd for this writer: true when its lock is had without
+// waiting (no other writer holds it) and the name still leads to it (it was not removed or
+// replaced in between). A file system without locks cannot tell; the file is taken.
+bool takeTemporary(int fd, const std::string& name) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL &&
+      errno != EOPNOTSUPP) {
+    return false;
+  }
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && S_ISREG(open.st_mode) &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // Whether the file is the one the program's standard output goes to.
 bool isStandardOutput(const struct stat& st) {
   struct stat out {};
@@ -415,6 +473,98 @@ class PosixFileSystem final : public FileSystem {
     ::fsync(dir);
     ::close(dir);
     return true;
+  }
+
+  Replacement openReplacement(std::string_view path) override {
+    Replacement out;
+    const std::string name(path);
+    out.target = name;
+    if (name.empty()) {
+      out.failure = "No file name was given.";
+      return out;
+    }
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || isStandardOutput(st))) {
+      // A device, a pipe or the program's standard output: written where it stands.
+      if (S_ISDIR(st.st_mode)) {
+        out.failure = "It is a folder.";
+      } else if (!allowed(st.st_mode, OpenMode::Output)) {
+        out.failure = "It is neither a file nor a pipe or device that takes output.";
+      } else {
+        errno = 0;
+        out.file = open(name, OpenMode::Output);
+        const int error = errno;
+        if (!out.file) {
+          out.failure = S_ISFIFO(st.st_mode) && error == ENXIO
+                            ? "No program reads from it."
+                            : "It cannot be written: " + errorText(error) + ".";
+        }
+      }
+      return out;
+    }
+
+    out.target = linkTarget(name);
+    struct stat old {};
+    const bool replacing = ::stat(out.target.c_str(), &old) == 0;
+    // A file the user may not write is one to keep, even where its folder would let it be
+    // replaced.
+    if (replacing && ::faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0) {
+      out.failure = "The file cannot be written: " + errorText(errno) + ".";
+      return out;
+    }
+    constexpr int kNames = 100;
+    int attempt = 0;
+    for (int tries = 0; attempt < kNames && tries < 4 * kNames; ++tries) {
+      const std::string temporary =
+          out.target + ".part" + (attempt ? "-" + std::to_string(attempt + 1) : "");
+      int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        // A writer that took this name for one left behind may have removed it since: then the
+        // name is made again.
+        if (!takeTemporary(fd, temporary)) {
+          ::close(fd);
+          continue;
+        }
+        if (replacing) {
+          // Owner and group first: giving them may clear permission bits.
+          if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+              ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Only the owner this program runs as can be had: the file stays this program's.
+          }
+          if (::fchmod(fd, old.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            ::close(fd);
+            out.failure =
+                "The file's permissions cannot be given to its new version: " + errorText(error) +
+                ".";
+            return out;
+          }
+        }
+        out.temporary = temporary;
+        out.file = std::make_unique<PosixFile>(fd, std::string(), true, false);
+        return out;
+      }
+      if (errno != EEXIST) {
+        out.failure = "No file can be made in its folder " + folderOf(out.target) + ": " +
+                      errorText(errno) + ".";
+        return out;
+      }
+      // A file of that name: a running writer's, or one an interrupted run left behind, which
+      // goes (under its lock, so that no writer's file is taken from it).
+      int left = ::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (left < 0 && errno == ENOENT) continue;
+      if (left >= 0 && takeTemporary(left, temporary)) {
+        ::unlink(temporary.c_str());
+        ::close(left);
+        continue;
+      }
+      if (left >= 0) ::close(left);
+      ++attempt;
+    }
+    out.failure = "No file can be made in its folder " + folderOf(out.target) +
+                  ": the names for new versions are all taken.";
+    return out;
   }
 
   bool sameFile(std::string_view a, std::string_view b) override {

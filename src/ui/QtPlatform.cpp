@@ -351,7 +351,7 @@ bool QtPlatform::waitForLock(const LockWaitRequest& request) {
   // Most locks are let go within a moment, too short for anyone to notice the window stop.
   if (request.waitFor(kLockWaitUnseen)) return true;
   QMessageBox box(QMessageBox::Information, qs(request.name),
-                  qs(request.text + ".\nWaiting until it is free; Cancel gives up."),
+                  qs(request.describe() + ".\nWaiting until it is free; Cancel gives up."),
                   QMessageBox::Cancel, dialogParent());
   box.setObjectName("LockWait");
   std::atomic<bool> stop{false};

@@ -50,12 +50,17 @@ TStyleSelectDialog::TStyleSelectDialog(QWidget* parent, FormatState& state, Plat
   edit->setObjectName(QString::number(EDIT));
   edit->setAutoDefault(false);
   connect(edit, &QPushButton::clicked, this, [this] { handleEditButton(); });
+  auto* import = new QPushButton("&Import CSL style...", this);
+  import->setObjectName(QString::number(IMPORT_CSL));
+  import->setAutoDefault(false);
+  connect(import, &QPushButton::clicked, this, [this] { handleImportButton(); });
   auto* preview = new QPushButton("&Preview...", this);
   preview->setObjectName(QString::number(PREVIEW));
   preview->hide();
 
   QBoxLayout* buttons = okCancelHelpRow(*this, platform_, HELP_SELECTSTYLE);
   buttons->insertWidget(0, edit);
+  buttons->insertWidget(1, import);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(styles_);
@@ -81,6 +86,15 @@ void TStyleSelectDialog::handleEditButton() {
   editor.exec();
   selection_.editEnded();
   if (selection_.selected >= 0) {
+    styles_->setItemText(selection_.selected,
+                         shown(selection_.names[static_cast<std::size_t>(selection_.selected)]));
+  }
+}
+
+void TStyleSelectDialog::handleImportButton() {
+  // The CSL text is in UTF-8 and the names and notes are Windows-1252 by then; the list shows the
+  // slot's new name.
+  if (selection_.importCsl() && selection_.selected >= 0) {
     styles_->setItemText(selection_.selected,
                          shown(selection_.names[static_cast<std::size_t>(selection_.selected)]));
   }

@@ -21,6 +21,7 @@ class TStyleSelectDialog final : public QDialog {
     CANCEL = 2,
     HELP = 998,
     PREVIEW = 320,
+    IMPORT_CSL = 322,
   };
 
   TStyleSelectDialog(QWidget* parent, FormatState& state, Platform& platform,
@@ -38,6 +39,7 @@ class TStyleSelectDialog final : public QDialog {
 
  private:
   void handleEditButton();
+  void handleImportButton();
 
   FormatState& state_;
   Platform& platform_;

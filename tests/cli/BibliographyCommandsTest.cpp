@@ -81,15 +81,31 @@ TEST_F(BibliographyCommandsTest, NumberFileAndWordProcessorType) {
             "Bibliography\n\n\nBrown, C (1992) Middle.\nZeta, A (1991) Last.\n");
 }
 
+// Without --force the question is printed with the answer it got; with it, nothing is: the
+// command line answered it already.
 TEST_F(BibliographyCommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
   fs.setBytes("/out/b.txt", {'o', 'l', 'd'});
   Outcome kept = qrvex(bib({"--refs", "2", "--text", "/out/b.txt"}));
   EXPECT_EQ(kept.status, 1);
-  EXPECT_TRUE(contains(kept.err, "/out/b.txt: Text file not ready.")) << kept.err;
+  EXPECT_EQ(kept.err,
+            "/out/b.txt: This file already exists.\nDo you wish to delete it? [No]\n"
+            "/out/b.txt: Text file not ready.\n");
   EXPECT_EQ(file("/out/b.txt"), "old");
   Outcome forced = qrvex(bib({"--refs", "2", "--text", "/out/b.txt", "--force"}));
   EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.err, "");
   EXPECT_EQ(file("/out/b.txt"), "M\x81ller, JA, and Jones, B (1990) Cells.\r\n");
+
+  fs.setBytes("/lib/paper.txt", {'{', 'Q', '#', '1', '}'});
+  fs.setBytes("/lib/paper.NEW", {'o', 'l', 'd'});
+  forced = qrvex(bib({"--wp-type", "pcwrite", "--manuscript", "/lib/paper.txt", "--replace", "yes",
+                      "--text", "/out/b.txt", "--force"}));
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  // --replace answers this one; it is not about a file that exists.
+  EXPECT_EQ(forced.err,
+            "Replace Codes: Do you wish to replace codes in your manuscript\nwith citations? "
+            "[Yes]\n");
+  EXPECT_EQ(file("/lib/paper.NEW"), "Zeta, 1991");
 }
 
 TEST_F(BibliographyCommandsTest, AmiProRefusesTheWordProcessorFile) {
@@ -108,8 +124,8 @@ TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
       qrvex(bib({"--refs", "2", "--text", "/out/b.txt", "--wp", "/out/../out/b.txt", "--force"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err,
-                       "/out/../out/b.txt: The text file and the word processor file "
-                       "are the same file."))
+                       "/out/../out/b.txt: The text file /out/b.txt and the word processor "
+                       "file /out/../out/b.txt are the same file."))
       << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(file("/out/b.txt"), "old");

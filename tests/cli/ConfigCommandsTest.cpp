@@ -348,6 +348,39 @@ TEST_F(ConfigCommandsTest, StyleCommandsRefuseBadInputAndWriteNothing) {
   EXPECT_EQ(config(), damaged);
 }
 
+TEST_F(ConfigCommandsTest, StyleImportTranslatesACslStyleIntoTheSlot) {
+  const std::string csl = test::readFile(std::string(QUORVEX_TEST_DATA_DIR) + "/csl/ieee.csl");
+  ASSERT_FALSE(csl.empty());
+  fs.setBytes("/lib/ieee.csl", {csl.begin(), csl.end()});
+  fs.setBytes("/lib/page.csl", {'<', 'p', '/', '>'});
+  expectRefused({},
+                {
+                    {{"style", "import", kConfig, "0", "/lib/ieee.csl"}, 2, "'0' is not a slot"},
+                    {{"style", "import", kConfig, "12", "/lib/page.csl"},
+                     1,
+                     "/lib/page.csl: not a CSL style: its root is not <style>"},
+                    {{"style", "import", kConfig, "12", "/lib/none.csl"}, 1, "cannot read /lib/none.csl"},
+                    {{"style", "import", kConfig, "12"}, 2, "missing arguments"},
+                });
+
+  Outcome imported = qrvex({"style", "import", kConfig, "12", "/lib/ieee.csl"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out.rfind("style 12: IEEE\n", 0), 0u) << imported.out;
+  // What a template cannot say is named with its line of the style.
+  EXPECT_TRUE(contains(imported.out, "not carried: line ")) << imported.out;
+  EXPECT_TRUE(contains(imported.out, ": publisher-place: references hold no such field")) << imported.out;
+
+  Outcome shown = qrvex({"style", "show", kConfig, "12"});
+  EXPECT_TRUE(contains(shown.out, "sortOrder: 0")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "citationMode: 1")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "journal connector: and\n")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "journal template: [\\#] \\F{sc7/1q}, ")) << shown.out;
+
+  Outcome renamed = qrvex({"style", "import", kConfig, "13", "/lib/ieee.csl", "--name", "Ours"});
+  ASSERT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_TRUE(contains(qrvex({"style", "show", kConfig, "13"}).out, "styleName: Ours\n"));
+}
+
 TEST_F(ConfigCommandsTest, FailedFileOperationsAreFailures) {
   // Another configuration where the start-up directory points, which must stay untouched.
   ASSERT_EQ(qrvex({"config", "set", kConfig, "startupDirectory=/other/data"}).status, 0);

@@ -100,7 +100,17 @@ TEST_F(DeviceFilesTest, OutputGoesToDevNullAndStandardOutput) {
   // A FIFO nobody reads is not ready; the run says so instead of waiting.
   Ran unread = run(bib + "--text fifo");
   EXPECT_EQ(unread.status, 1);
-  EXPECT_NE(unread.err.find("fifo: Text file not ready."), std::string::npos) << unread.err;
+  EXPECT_NE(unread.err.find("fifo: Text file not ready.\nNo program reads from it."),
+            std::string::npos)
+      << unread.err;
+
+  // An export too, without --force: there is nothing to replace.
+  Ran exported = run("export lib/demo.Qrv /dev/stdout --refs 1,2");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.err, "");
+  EXPECT_EQ(exported.out.substr(0, 14), "\r\n1\r\nAU  - van");
+  EXPECT_EQ(exported.out.substr(exported.out.size() - 12), "exported: 2\n");
+  EXPECT_EQ(run("export lib/demo.Qrv /dev/null").status, 0);
 }
 
 TEST_F(DeviceFilesTest, AFailedWriteOfTheOutputIsAnError) {

@@ -97,9 +97,12 @@ TEST_F(ExchangeCommandsTest, ExportAllListedOrNumbered) {
 
   run = qrvex({"export", kDb, "/out.med", "--refs", "2", "--caps"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(contains(run.err, "/out.med exists; give --force to replace it")) << run.err;
+  EXPECT_EQ(run.err,
+            "/out.med: This export file already exists.\nChoose 'OK' to delete it, or 'Cancel' "
+            "to stop. [Cancel]\nqrvex export: /out.med exists; give --force to replace it\n");
   run = qrvex({"export", kDb, "/out.med", "--refs", "1", "--caps", "--force"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "exported: 1\n");
   EXPECT_TRUE(contains(file("/out.med"), "MH  - CELLS/METABOLISM\r\n"));
   EXPECT_FALSE(contains(file("/out.med"), "Second"));

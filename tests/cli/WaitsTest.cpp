@@ -174,6 +174,7 @@ TEST_F(Waits, AReaderBlockedOnAFullPipeKeepsNoWriterWaiting) {
   const Case cases[] = {
       {{"list", "d.Qrv"}, "Imported title 60000"},
       {{"search", "d.Qrv", "--in", "title", "--text", "imported"}, "Imported title 60000"},
+      {{"export", "d.Qrv", "/dev/stdout", "--format", "ris"}, "ER  - "},
       {{"bib", "d.Qrv", "--config", "lib/qrvex.cfg", "--numbers", "all.txt", "--text",
         "/dev/stdout", "--force"},
        "Imported title 60000"},

@@ -177,7 +177,7 @@ TEST_F(MedlineExportTest, MarkedReferencesInListOrderInTheDosCharacterSet) {
   EXPECT_EQ(text.rfind("\r\n1\r\nAU  - Au1 X\r\nAU  - M\x81ller K\r\nTI  - Title 1.\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\n\r\n2\r\nAU  - Au3 X\r\n"), std::string::npos);
   EXPECT_EQ(text.find("Title 2"), std::string::npos);
-  EXPECT_FALSE(files.exists(temporaryExportName("out.med")));
+  EXPECT_FALSE(files.exists("out.med.part"));
 
   auto progress = platform.callsOf("progress");
   ASSERT_EQ(progress.size(), 1u);
@@ -256,7 +256,9 @@ TEST_F(MedlineExportTest, AFileThatCannotBeMadeIsNamed) {
   EXPECT_EQ(run(), ExportResult::NotOpened);
   EXPECT_EQ(file(), "old");
   EXPECT_EQ(platform.messages().back().caption, "Error Opening Export File");
-  EXPECT_EQ(lastMessage(), "out.med");
+  // The name, and why.
+  EXPECT_EQ(lastMessage(), "out.med\nThe file cannot be written: Permission denied.");
+  EXPECT_FALSE(files.exists("out.med.part"));
 }
 
 TEST_F(MedlineExportTest, CancelKeepsWhatWasWritten) {

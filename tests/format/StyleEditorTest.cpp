@@ -6,6 +6,7 @@
 #include "format/StyleSelection.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/TempDir.h"
 
 namespace quorvex {
 namespace {
@@ -324,6 +325,49 @@ TEST_F(StyleDialogsTest, ASaveThatFailsLeavesTheFormAndTheCurrentStyle) {
   fs.setReadOnly(kConfig, false);
   EXPECT_EQ(editor.save(), StyleEditor::Outcome::Close);
   EXPECT_EQ(templateOf(stored(3), CitationType::Journal).text, "\\T\\/");
+}
+
+TEST_F(StyleDialogsTest, ImportCslStyleWritesTheSelectedSlotAfterAsking) {
+  const std::string csl = test::readFile(std::string(QUORVEX_TEST_DATA_DIR) + "/csl/nature.csl");
+  ASSERT_FALSE(csl.empty());
+  fs.setBytes("/lib/nature.csl", {csl.begin(), csl.end()});
+  fs.setBytes("/lib/notes.csl", {'n', 'o'});
+  StyleSelection selection(state, platform, fs);
+  ASSERT_TRUE(selection.open());
+
+  // An empty slot takes the style without a question; it becomes current and shows its name.
+  selection.selected = 10;
+  platform.fileAnswers.push_back("/lib/nature.csl");
+  ASSERT_TRUE(selection.importCsl());
+  EXPECT_EQ(platform.callsOf("open").at(0).fileDialog.filter,
+            "CSL Styles(*.csl)|*.csl|All Files(*.*)|*.*|");
+  EXPECT_EQ(stored(11).styleName(), "Nature");
+  EXPECT_EQ(selection.names[10], "Nature");
+  EXPECT_EQ(state.options.currentStyleNumber(), 11);
+  EXPECT_EQ(templateOf(stored(11), CitationType::Journal).connector, "&");
+  EXPECT_EQ(platform.messages().back().text.rfind("Imported Nature into style 11.", 0), 0u);
+
+  // A slot that holds a style is replaced only after a Yes.
+  const FormatStyle first = stored(1);
+  selection.selected = 0;
+  platform.clear();
+  platform.fileAnswers.push_back("/lib/nature.csl");
+  platform.messageAnswers.push_back(MessageAnswer::No);
+  EXPECT_FALSE(selection.importCsl());
+  EXPECT_EQ(platform.messages().at(0).text,
+            std::string("Replace style 1, ") + std::string(bundledStyles()[0].name) +
+                ", with Nature?");
+  EXPECT_EQ(stored(1), first);
+
+  // A file that is no CSL style, or a cancelled dialog, writes nothing.
+  platform.clear();
+  platform.fileAnswers.push_back("/lib/notes.csl");
+  EXPECT_FALSE(selection.importCsl());
+  EXPECT_EQ(platform.messages().at(0).caption, "/lib/notes.csl");
+  EXPECT_NE(platform.messages().at(0).text.find("not a CSL style"), std::string::npos);
+  platform.fileAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(selection.importCsl());
+  EXPECT_EQ(stored(1), first);
 }
 
 }  // namespace

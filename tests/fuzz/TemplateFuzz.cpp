@@ -346,7 +346,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Wrapped lines: the text file alone.
   {
     test::MemFileSystem files;
-    auto file = openOutputFile(platform, files, "bib.txt", 't');
+    std::string failure;
+    auto file = openOutputFile(platform, files, "bib.txt", "text file", RunFiles(), 't', failure);
     FUZZ_CHECK(file != nullptr);
     TextFileDestination text(*file);
     const auto events = run({&text}, false);
@@ -360,8 +361,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint8_t type : {WP_WORDPERFECT, WP_PCWRITE, WP_WORD}) {
     const WordProcessorProfile profile = *profileOf(type);
     test::MemFileSystem files;
-    auto textFile = openOutputFile(platform, files, "bib.txt", 't');
-    auto wpFile = openOutputFile(platform, files, "bib.wp", profile.fileMode);
+    std::string failure;
+    auto textFile =
+        openOutputFile(platform, files, "bib.txt", "text file", RunFiles(), 't', failure);
+    auto wpFile = openOutputFile(platform, files, "bib.wp", "word processor file", RunFiles(),
+                                 profile.fileMode, failure);
     FUZZ_CHECK(textFile && wpFile);
     TextFileDestination text(*textFile);
     WordProcessorFile document(*wpFile, profile, type, state);

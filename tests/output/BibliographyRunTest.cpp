@@ -71,17 +71,22 @@ TEST_F(BibliographyRunTest, CitationNumbersRunFromOne) {
   EXPECT_EQ(lib.state.citationNumber, 3);
 }
 
-TEST_F(BibliographyRunTest, NothingMarked) {
+TEST_F(BibliographyRunTest, NothingMarkedEndsTheRunBeforeItStarts) {
   lib.add({"T=t"});
-  EXPECT_EQ(lib.run(), BibliographyResult::NothingMarked);
+  lib.setFile("bib.txt", "kept");
+  lib.state.toDde = true;
+  test::FakeDde dde;
+  BibliographyRun run(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  run.setDdeLink(&dde);
+  EXPECT_EQ(run.runBibliography(), BibliographyResult::NothingMarked);
   auto messages = lib.platform.messages();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 1u);  // not asked whether the text file may go
   EXPECT_EQ(messages[0].text, "You forgot to Mark the desired references.");
   EXPECT_EQ(messages[0].caption, "Ooops!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-  // The run still ends as usual: OK is offered and the file is closed, empty.
-  EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);
-  EXPECT_EQ(lib.file("bib.txt"), "");
+  EXPECT_TRUE(lib.platform.callsOf("progress").empty());
+  EXPECT_TRUE(dde.steps.empty()) << "nothing sent to the word processor";
+  EXPECT_EQ(lib.file("bib.txt"), "kept");
 }
 
 TEST_F(BibliographyRunTest, NumberFileSource) {
@@ -222,14 +227,19 @@ TEST_F(BibliographyRunTest, WriteErrorAtTheEndIsReportedToo) {
   lib.mark({1});
   lib.state.toWordProcessorFile = true;
   lib.useWordProcessor(WP_WORD);
+  lib.setFile("bib.wp", "old");
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
   // Operations: open the text file (1), open the word-processor file (2), then the text file's
-  // only write (3) and its commit (4) succeed and the word-processor file's write (5) fails.
-  lib.files.failAt = 5;
+  // only write (3), its commit (4) and its rename (5) succeed and the word-processor file's
+  // write (6) fails.
+  lib.files.failAt = 6;
   lib.files.failOnce = true;
   EXPECT_EQ(lib.run(), BibliographyResult::WriteFailed);
-  ASSERT_EQ(lib.platform.messages().size(), 1u);
-  EXPECT_NE(lib.platform.messages()[0].text.find("bib.wp"), std::string::npos);
+  ASSERT_EQ(lib.platform.messages().size(), 2u);
+  EXPECT_NE(lib.platform.messages()[1].text.find("bib.wp"), std::string::npos);
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
+  EXPECT_EQ(lib.file("bib.wp"), "old");
+  EXPECT_FALSE(lib.files.exists("bib.wp.part"));
 }
 
 
@@ -273,19 +283,36 @@ TEST_F(BibliographyRunTest, FilesThatAreOneFileAreRefusedBeforeAnythingIsOpened)
   };
   const Case cases[] = {
       {'R', true, true, "bib.txt", "./bib.txt", "numbers.txt",
-       "The text file and the word processor file are the same file.\nGive them different names.",
+       "The text file bib.txt and the word processor file ./bib.txt are the same file.\nGive "
+       "them different names.",
        "./bib.txt"},
       {'R', true, true, "out/../bib.txt", "bib.txt", "numbers.txt",
-       "The text file and the word processor file are the same file.\nGive them different names.",
+       "The text file out/../bib.txt and the word processor file bib.txt are the same "
+       "file.\nGive them different names.",
        "bib.txt"},
       {'N', true, false, "numbers.txt", "bib.wp", "numbers.txt",
-       "The number file and the text file are the same file.\nGive them different names.",
+       "The number file numbers.txt and the text file numbers.txt are the same file.\nGive them "
+       "different names.",
        "numbers.txt"},
       {'N', false, true, "bib.txt", "numbers.txt", "./numbers.txt",
-       "The number file and the word processor file are the same file.\nGive them different "
-       "names.",
+       "The number file ./numbers.txt and the word processor file numbers.txt are the same "
+       "file.\nGive them different names.",
        "numbers.txt"},
+      // The run's database and configuration are its inputs as well.
+      {'R', true, false, "./lib.Qrv", "bib.wp", "numbers.txt",
+       "The database lib.Qrv and the text file ./lib.Qrv are the same file.\nGive them different "
+       "names.",
+       "./lib.Qrv"},
+      {'N', false, true, "bib.txt", "lib.Qrk", "numbers.txt",
+       "The database's key file lib.Qrk and the word processor file lib.Qrk are the same "
+       "file.\nGive them different names.",
+       "lib.Qrk"},
+      {'R', true, false, "qrvex.cfg", "bib.wp", "numbers.txt",
+       "The configuration file qrvex.cfg and the text file qrvex.cfg are the same file.\nGive "
+       "them different names.",
+       "qrvex.cfg"},
   };
+  lib.state.configPath = "qrvex.cfg";
   for (const Case& c : cases) {
     lib.platform.clear();
     lib.state.bibliographySource = c.source;

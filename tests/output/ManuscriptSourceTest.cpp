@@ -88,7 +88,7 @@ TEST_F(ManuscriptSourceTest, ReplacesTheCodeAndNothingElse) {
                 "Cells grow (see Smith and Jones, 1990).\nSmith and Jones, 1990 said so.\n");
   EXPECT_EQ(lib.file("paper.wp5"),
             wordPerfectPrefix() + "Cells grow (see {Q#10}).\n{q# 10} said so.\n");
-  EXPECT_FALSE(lib.files.exists("paper.NEW.tmp"));
+  EXPECT_FALSE(lib.files.exists("paper.NEW.part"));
 
   // The question comes once the bibliography is out, before the run offers its OK.
   const auto& calls = lib.platform.calls;
@@ -255,7 +255,9 @@ TEST_F(ManuscriptSourceTest, AFileOfAnotherKindIsRefused) {
     EXPECT_EQ(lib.platform.messages().back().caption, "wpInputFilename");
     EXPECT_EQ(order(), "");
     EXPECT_FALSE(asked("Replace Codes"));
-    EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);  // the run ends as usual
+    // Refused before the run: no progress, and no output file asked about or opened.
+    EXPECT_TRUE(lib.platform.callsOf("progress").empty());
+    EXPECT_EQ(lib.platform.messages().size(), 1u);
   }
 }
 
@@ -320,13 +322,14 @@ TEST_F(ManuscriptSourceTest, AnOutputFileOfTheManuscriptsNameIsRefused) {
   };
   const Case cases[] = {
       {"./paper.wp5", false,
-       "The manuscript and the text file are the same file.\nGive them different names."},
+       "The manuscript paper.wp5 and the text file ./paper.wp5 are the same file.\nGive them "
+       "different names."},
       {"paper.NEW", false,
-       "The manuscript's new version and the text file are the same file.\nGive them different "
-       "names."},
+       "The manuscript's new version paper.NEW and the text file paper.NEW are the same "
+       "file.\nGive them different names."},
       {"bib.txt", true,
-       "The manuscript and the word processor file are the same file.\nGive them different "
-       "names."},
+       "The manuscript paper.wp5 and the word processor file paper.wp5 are the same file.\nGive "
+       "them different names."},
   };
   for (const Case& c : cases) {
     lib.platform.clear();
@@ -398,7 +401,7 @@ TEST_F(ManuscriptSourceTest, AFailureLeavesNoHalfNewVersion) {
     ReplaceResult result = manuscript.replaceCitationCodes(list, 9);
     completed = lib.files.operations < lib.files.failAt;
     lib.files.heal();
-    EXPECT_FALSE(lib.files.exists("paper.NEW.tmp"));
+    EXPECT_FALSE(lib.files.exists("paper.NEW.part"));
     EXPECT_EQ(lib.file("paper.wp5"), wordPerfectPrefix() + text);
     if (result == ReplaceResult::Written) {
       EXPECT_EQ(lib.file("paper.NEW"), wordPerfectPrefix() + expected);

@@ -60,6 +60,44 @@ TEST_F(OutputFilesTest, WordProcessorFileNotReadyLeavesItUntouched) {
   EXPECT_EQ(lib.platform.messages()[1].caption, "bib.wp");
 }
 
+// A full disk, a failing write, commit or rename, at any operation of the run: each file is as
+// it was or the whole new bibliography, and no temporary file stays behind.
+TEST_F(OutputFilesTest, EveryFailedOperationLeavesEachFileOldOrWhole) {
+  for (int n = 0; n < 1600; ++n)
+    lib.add({"A=Author" + std::to_string(n), "T=" + std::string(90, 't')});
+  for (auto& entry : lib.marks) const_cast<dbNumsClass&>(entry).mark = 1;
+  lib.state.toTextFile = lib.state.toWordProcessorFile = true;
+  lib.useWordProcessor(WP_WORDPERFECT);
+  ASSERT_EQ(lib.run(), BibliographyResult::Finished);
+  const std::string text = lib.file("bib.txt"), wordProcessor = lib.file("bib.wp");
+  ASSERT_GT(text.size(), 140000u);  // several blocks each
+
+  bool completed = false;
+  for (long failAt = 1; !completed && failAt < 100; ++failAt) {
+    SCOPED_TRACE(failAt);
+    lib.setFile("bib.txt", "old text");
+    lib.setFile("bib.wp", "old wp");
+    lib.platform.clear();
+    lib.platform.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    lib.files.failAt = lib.files.operations + failAt;  // that operation and every later one
+    const BibliographyResult result = lib.run();
+    completed = lib.files.operations < lib.files.failAt;
+    lib.files.heal();
+    const std::string nowText = lib.file("bib.txt"), nowWordProcessor = lib.file("bib.wp");
+    EXPECT_TRUE(nowText == "old text" || nowText == text) << nowText.size();
+    EXPECT_TRUE(nowWordProcessor == "old wp" || nowWordProcessor == wordProcessor)
+        << nowWordProcessor.size();
+    EXPECT_FALSE(lib.files.exists("bib.txt.part"));
+    EXPECT_FALSE(lib.files.exists("bib.wp.part"));
+    if (completed) {
+      EXPECT_EQ(result, BibliographyResult::Finished);
+    } else {
+      EXPECT_NE(result, BibliographyResult::Finished);
+    }
+  }
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(OutputFilesTest, TextFileIsOemWithCrLf) {
   lib.state.toTextFile = true;
   lib.add(
@@ -177,11 +215,18 @@ TEST_F(OutputFilesTest, UmlautInEveryFile) {
   }
 }
 
+// A new output of a run, none of whose other files it is.
+std::unique_ptr<OutputFile> openNew(Platform& platform, FileSystem& fs, const char* name,
+                                    char mode) {
+  std::string failure;
+  return openOutputFile(platform, fs, name, "text file", RunFiles(), mode, failure);
+}
+
 TEST(OutputFile, TextModeStoresEveryLineFeedAsCrLf) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  auto text = openOutputFile(platform, fs, "t", 't');
-  auto binary = openOutputFile(platform, fs, "b", 'b');
+  auto text = openNew(platform, fs, "t", 't');
+  auto binary = openNew(platform, fs, "b", 'b');
   ASSERT_TRUE(text && binary);
   for (OutputFile* f : {text.get(), binary.get()}) {
     f->write("a\nb\n\n");
@@ -217,7 +262,7 @@ TEST(OutputFile, ConvertedWritesMatchAByteByByteConversionWhereverTheBytesFall) 
             if (converted == '\n' && mode == 't') expected += '\r';
             expected += converted;
           }
-          auto file = openOutputFile(platform, fs, "f", mode);
+          auto file = openNew(platform, fs, "f", mode);
           ASSERT_TRUE(file);
           file->write("<");
           file->writeConverted(text, kAnsiToOemBytes);
@@ -232,20 +277,25 @@ TEST(OutputFile, ConvertedWritesMatchAByteByByteConversionWhereverTheBytesFall) 
   }
 }
 
-TEST(OutputFile, AFailedWriteIsRememberedAndNothingMoreIsWritten) {
+TEST(OutputFile, AFailedWriteIsRememberedAndTheOldFileStays) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  auto file = openOutputFile(platform, fs, "f", 'b');
+  fs.setBytes("f", {'o', 'l', 'd'});
+  platform.messageAnswers = {MessageAnswer::Yes};
+  auto file = openNew(platform, fs, "f", 'b');
   ASSERT_TRUE(file);
   file->write(std::string(70000, 'x'));  // more than one block: handed to the file at once
   EXPECT_FALSE(file->failed());
+  EXPECT_EQ(fs.bytes("f.part").size(), 70000u);
   fs.failAt = fs.operations + 1;
   file->write(std::string(70000, 'y'));
   EXPECT_TRUE(file->failed());
   fs.heal();
   file->write("z");
+  EXPECT_EQ(fs.bytes("f.part").size(), 70000u) << "nothing more was written";
   EXPECT_FALSE(file->close());
-  EXPECT_EQ(fs.bytes("f").size(), 70000u);
+  EXPECT_EQ(fs.bytes("f"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs.exists("f.part"));
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST_F(PackageManuscriptTest, OpenDocumentNewVersionChangesOnlyTheCodes) {
   ASSERT_EQ(replacement, ReplaceResult::Written);
   EXPECT_EQ(newName, "paper.new.odt");
   EXPECT_EQ(lib.file("paper.odt"), package);
-  EXPECT_FALSE(lib.files.exists("paper.new.odt.tmp"));
+  EXPECT_FALSE(lib.files.exists("paper.new.odt.part"));
 
   std::vector<test::ReadEntry> before = readZip(package);
   std::vector<test::ReadEntry> after = readZip(lib.file("paper.new.odt"));
@@ -380,8 +380,8 @@ TEST_F(PackageManuscriptTest, TheTextFileMayNotTakeThePackagesNewVersionName) {
   ASSERT_EQ(run("paper.docx", docxPackage(wordDocument("<w:p/>"))), BibliographyResult::NotStarted);
   ASSERT_EQ(lib.platform.messages().size(), 1u);
   EXPECT_EQ(lib.platform.messages()[0].text,
-            "The manuscript's new version and the text file are the same file.\nGive them "
-            "different names.");
+            "The manuscript's new version paper.new.docx and the text file paper.new.docx are "
+            "the same file.\nGive them different names.");
   EXPECT_FALSE(lib.files.exists("paper.new.docx"));
 }
 
@@ -413,7 +413,7 @@ TEST_F(PackageManuscriptTest, AFailedWriteLeavesTheOldNewVersionOrTheWholeNewOne
     ReplaceResult result = manuscript.replaceCitationCodes(list, 300);
     completed = lib.files.operations < lib.files.failAt;
     lib.files.heal();
-    EXPECT_FALSE(lib.files.exists("paper.new.odt.tmp"));
+    EXPECT_FALSE(lib.files.exists("paper.new.odt.part"));
     EXPECT_EQ(lib.file("paper.odt"), package);
     const std::string now = lib.file("paper.new.odt");
     if (result == ReplaceResult::Written) {

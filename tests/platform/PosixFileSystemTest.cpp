@@ -26,7 +26,7 @@ TEST(PosixFileSystem, RenameReplacesTheTargetWhole) {
   test::TempDir dir;
   FileSystem& fs = systemFileSystem();
   const std::string oldVersion = dir.file("export.Med");
-  const std::string newVersion = dir.file("export.Med.tmp");
+  const std::string newVersion = dir.file("export.Med.part");
   test::writeFile(oldVersion, "old");
   test::writeFile(newVersion, "new version");
 
@@ -103,6 +103,78 @@ std::unique_ptr<File> openWithoutWaiting(const std::string& path, OpenMode mode,
     opener.join();
   }
   return file;
+}
+
+// A new version is written beside the file it replaces, under a name no other writer is using:
+// one held by a writer that is still writing is passed over, one left by an interrupted run is
+// removed and made anew, and a symbolic link under that name is never written through.
+TEST(PosixFileSystem, ANewVersionHasATemporaryFileOfItsOwn) {
+  test::TempDir dir;
+  FileSystem& fs = systemFileSystem();
+  const std::string target = dir.file("bib.txt");
+  test::writeFile(target, "old");
+
+  Replacement first = fs.openReplacement(target);
+  ASSERT_TRUE(first.file) << first.failure;
+  EXPECT_EQ(first.temporary, target + ".part");
+  EXPECT_EQ(first.target, target);
+  Replacement second = fs.openReplacement(target);
+  ASSERT_TRUE(second.file) << second.failure;
+  EXPECT_EQ(second.temporary, target + ".part-2");
+  ASSERT_TRUE(first.file->write("one", 3));
+  ASSERT_TRUE(second.file->write("two", 3));
+  EXPECT_EQ(test::readFile(target), "old");
+  ASSERT_TRUE(fs.rename(second.temporary, second.target));
+  second.file.reset();
+  EXPECT_EQ(test::readFile(target), "two");
+  EXPECT_EQ(test::readFile(first.temporary), "one") << "the other writer's file is its own";
+
+  // The writer was killed: its file is there, nobody holds it, and it goes.
+  first.file.reset();
+  Replacement third = fs.openReplacement(target);
+  ASSERT_TRUE(third.file);
+  EXPECT_EQ(third.temporary, target + ".part");
+  EXPECT_EQ(third.file->size(), 0u);
+  third.file.reset();
+  fs.remove(third.temporary);
+
+  // A link under the temporary name leads elsewhere: it is passed over, and its file untouched.
+  const std::string victim = dir.file("victim.txt");
+  test::writeFile(victim, "victim");
+  std::filesystem::create_symlink(victim, target + ".part");
+  Replacement beside = fs.openReplacement(target);
+  ASSERT_TRUE(beside.file);
+  EXPECT_EQ(beside.temporary, target + ".part-2");
+  EXPECT_TRUE(beside.file->write("new", 3));
+  EXPECT_EQ(test::readFile(victim), "victim");
+}
+
+// Where the output's name is a symbolic link, the file it leads to (through every link, a
+// relative one read from its own folder) is the one replaced, beside itself; a device is written
+// where it stands; a folder is refused.
+TEST(PosixFileSystem, ANewVersionReplacesWhatTheLinksLeadTo) {
+  test::TempDir dir;
+  FileSystem& fs = systemFileSystem();
+  std::filesystem::create_directories(dir.file("a/b"));
+  test::writeFile(dir.file("a/b/real.txt"), "old");
+  std::filesystem::create_symlink("b/real.txt", dir.file("a/middle.txt"));
+  std::filesystem::create_symlink("a/middle.txt", dir.file("out.txt"));
+  Replacement through = fs.openReplacement(dir.file("out.txt"));
+  ASSERT_TRUE(through.file) << through.failure;
+  EXPECT_EQ(through.target, dir.file("a/b/real.txt"));
+  EXPECT_EQ(through.temporary, dir.file("a/b/real.txt.part"));
+
+  Replacement device = fs.openReplacement("/dev/null");
+  ASSERT_TRUE(device.file);
+  EXPECT_TRUE(device.temporary.empty());
+  EXPECT_TRUE(device.file->write("x", 1));
+  Replacement folder = fs.openReplacement(dir.file("a"));
+  EXPECT_FALSE(folder.file);
+  EXPECT_EQ(folder.failure, "It is a folder.");
+  Replacement missing = fs.openReplacement(dir.file("no/such/folder.txt"));
+  EXPECT_FALSE(missing.file);
+  EXPECT_EQ(missing.failure, "No file can be made in its folder " + dir.file("no/such") +
+                                 ": No such file or directory.");
 }
 
 TEST(PosixFileSystem, OnlyRegularFilesOpenAsInputsAndDatabases) {

@@ -164,7 +164,7 @@ void FakePlatform::processMessages() { calls.push_back({"pump"}); }
 
 bool FakePlatform::waitForLock(const LockWaitRequest& request) {
   PlatformCall call{"lock.wait"};
-  call.text = request.text;
+  call.text = request.describe();
   calls.push_back(call);
   std::chrono::milliseconds wait = unscriptedLockWait;
   if (!lockWaits.empty()) {

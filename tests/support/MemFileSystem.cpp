@@ -8,9 +8,15 @@ namespace {
 
 class MemFile final : public File {
  public:
-  MemFile(MemFileSystem& owner, std::shared_ptr<MemFileSystem::Node> node, bool writable)
-      : owner_(owner), node_(std::move(node)), writable_(writable) {}
-  ~MemFile() override { unlock(); }
+  MemFile(MemFileSystem& owner, std::shared_ptr<MemFileSystem::Node> node, bool writable,
+          bool holds = false)
+      : owner_(owner), node_(std::move(node)), writable_(writable), holds_(holds) {
+    if (holds_) node_->held = true;
+  }
+  ~MemFile() override {
+    unlock();
+    if (holds_) node_->held = false;
+  }
 
   std::ptrdiff_t read(void* buffer, std::size_t n) override {
     if (!owner_.allow()) return -1;
@@ -92,6 +98,7 @@ class MemFile final : public File {
 
   std::shared_ptr<MemFileSystem::Node> node_;
   bool writable_;
+  bool holds_;
   bool locked_ = false;
   std::optional<LockHolder> holder_;
 };
@@ -139,6 +146,34 @@ bool MemFileSystem::rename(std::string_view from, std::string_view to) {
   if (target && target != node) target->linked = false;
   target = std::move(node);
   return true;
+}
+
+Replacement MemFileSystem::openReplacement(std::string_view path) {
+  Replacement out;
+  out.target = std::string(path);
+  auto old = files_.find(out.target);
+  if (old != files_.end() && old->second->readOnly) {
+    out.failure = "The file cannot be written: Permission denied.";
+    return out;
+  }
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name =
+        out.target + ".part" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+    auto it = files_.find(name);
+    if (it != files_.end() && it->second->held) continue;
+    if (!allow()) {
+      out.failure = "No file can be made in its folder: Input/output error.";
+      return out;
+    }
+    // Left behind by an interrupted run: it goes, and the name is made anew.
+    if (it != files_.end()) remove(name);
+    auto node = files_.emplace(name, std::make_shared<Node>()).first->second;
+    out.temporary = name;
+    out.file = std::make_unique<MemFile>(*this, node, true, true);
+    return out;
+  }
+  out.failure = "No file can be made in its folder: the names for new versions are all taken.";
+  return out;
 }
 
 std::vector<std::uint8_t> MemFileSystem::bytes(const std::string& path) const {

@@ -24,6 +24,7 @@ class MemFileSystem : public FileSystem {
     std::vector<std::uint8_t> durable;  // as of the last commit
     bool readOnly = false;              // opens only for reading
     bool linked = true;                 // false once removed or renamed over
+    bool held = false;                  // a new version being written (openReplacement)
   };
 
   std::unique_ptr<File> open(std::string_view path, OpenMode mode) override;
@@ -31,6 +32,9 @@ class MemFileSystem : public FileSystem {
   bool remove(std::string_view path) override;
   // A rename counts as one operation and is durable at once, as on a journalled file system.
   bool rename(std::string_view from, std::string_view to) override;
+  // No links here: the target is the name. A temporary is the target's name with ".part" (then
+  // ".part-2", ...); one that no open replacement holds is one an interrupted run left behind.
+  Replacement openReplacement(std::string_view path) override;
 
   // The bytes of a file; empty for a missing one.
   std::vector<std::uint8_t> bytes(const std::string& path) const;

@@ -226,7 +226,7 @@ TEST_F(Bibliographies, NothingMarked) {
   EXPECT_EQ(messages[0].text, "You forgot to Mark the desired references.");
   EXPECT_EQ(messages[0].caption, "Ooops!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-  EXPECT_EQ(platform.callsOf("progress.close").size(), 1u);
+  EXPECT_TRUE(platform.callsOf("progress").empty()) << "the run never started";
 }
 
 TEST_F(Bibliographies, NumberFileSourceAndNoDestination) {
@@ -261,10 +261,69 @@ TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
   auto messages = platform.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text,
-            "The text file and the word processor file are the same file.\nGive them different "
-            "names.");
+            "The text file biblio.txt and the word processor file ./biblio.txt are the same "
+            "file.\nGive them different names.");
   EXPECT_TRUE(platform.callsOf("progress").empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
+}
+
+// A text file named after the window's database, its key file or the configuration, in any
+// spelling or through a link: the run is refused with both names, before anything is asked or
+// written.
+TEST_F(Bibliographies, AnOutputThatIsTheDatabaseOrTheConfigurationIsRefused) {
+  std::filesystem::create_hard_link(dir.file("lib.Qrv"), dir.file("hard.txt"));
+  std::filesystem::create_symlink(dir.file("lib.Qrk"), dir.file("key.txt"));
+  std::filesystem::create_symlink("qrvex.cfg", dir.file("cfg.txt"));
+  const std::string database = bytes(dir.file("lib.Qrv")), key = bytes(dir.file("lib.Qrk")),
+                    configuration = bytes(config);
+  struct Case {
+    std::string textFile;
+    std::string role;
+  };
+  const Case cases[] = {
+      {"lib.Qrv", "database"},           {dir.file("./lib.Qrv"), "database"},
+      {"hard.txt", "database"},          {"key.txt", "database's key file"},
+      {"cfg.txt", "configuration file"},
+  };
+  mark({0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textFile);
+    platform.clear();
+    state.textFileName = c.textFile;
+    create(false, true);
+    auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("The " + c.role + " ", 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find(" and the text file " + c.textFile +
+                                    " are the same file.\nGive them different names."),
+              std::string::npos)
+        << messages[0].text;
+    EXPECT_EQ(messages[0].caption, c.textFile);
+    EXPECT_TRUE(platform.callsOf("progress").empty());
+  }
+  EXPECT_EQ(bytes(dir.file("lib.Qrv")), database);
+  EXPECT_EQ(bytes(dir.file("lib.Qrk")), key);
+  EXPECT_EQ(bytes(config), configuration);
+}
+
+// A run that cannot start -- its number file or manuscript is missing -- is refused before the
+// text file is asked about, so that the file it would have replaced stays as it was.
+TEST_F(Bibliographies, NothingIsAskedOrEmptiedBeforeTheRunCanStart) {
+  quorvex::test::writeFile(dir.file("biblio.txt"), "kept");
+  state.textFileName = "biblio.txt";
+  for (int source : {Bib::NUMBER_FILE, Bib::MANUSCRIPT}) {
+    SCOPED_TRACE(source);
+    platform.clear();
+    state.numberFileName = dir.file("no-numbers.txt");
+    state.manuscriptFileName = dir.file("no-paper.wp5");
+    create(false, true, false, source);
+    auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              source == Bib::NUMBER_FILE ? "Number file not found" : "Manuscript can't be found.");
+    EXPECT_TRUE(platform.callsOf("progress").empty());
+    EXPECT_EQ(text(), "kept");
+  }
 }
 
 // The DDE choice is there; without its link OK explains and the dialog stays, so the choice can

@@ -203,6 +203,30 @@ TEST_F(Exchange, ExportFromTheMenuWritesTheMarkedReferences) {
   EXPECT_EQ(platform.messages().back().text, "1 references were exported.");
 }
 
+// An export file that leads to the window's database -- by its name, a hard or a symbolic link
+// -- is refused with both names, and the database stays as it was.
+TEST_F(Exchange, AnExportOverTheDatabaseIsRefused) {
+  std::filesystem::create_hard_link(path, dir.file("hard.med"));
+  std::filesystem::create_symlink(path, dir.file("sym.med"));
+  const std::string before = quorvex::test::readFile(path);
+  file->list().select(1);
+  file->list().markSelected();
+  for (const std::string& name : {path, dir.file("hard.med"), dir.file("sym.med")}) {
+    SCOPED_TRACE(name);
+    platform.clear();
+    state.exportFileName = name;
+    whenModal([](QWidget* dialog) { press(dialog, ID_OK); });
+    ASSERT_TRUE(frame->command(CM_EXPORT));
+    auto messages = platform.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The database " + path + " and the export file " + name +
+                                    " are the same file.\nGive them different names.");
+    EXPECT_TRUE(platform.callsOf("progress").empty());
+  }
+  EXPECT_EQ(quorvex::test::readFile(path), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("sym.med")));
+}
+
 TEST_F(Exchange, CopyInOneWindowPasteInAnother) {
   const std::string other = makeDatabase("other.Qrv", 1);
   TFileWindow* second = openFile(other);

@@ -166,7 +166,8 @@ TEST(QtPlatformBoxes, ALockWaitKeepsTheWindowsAliveAndCanBeGivenUp) {
   std::atomic<int> calls{0};
   LockWaitRequest request;
   request.name = "refs.Qrv";
-  request.text = "refs.Qrv is being written by another program (qrvex import, process 7)";
+  const std::string text = "refs.Qrv is being written by another program (qrvex import, process 7)";
+  request.describe = [&text] { return text; };
   request.waitFor = [&](std::chrono::milliseconds wait) {
     ++calls;
     const auto end = std::chrono::steady_clock::now() + wait;
@@ -190,7 +191,7 @@ TEST(QtPlatformBoxes, ALockWaitKeepsTheWindowsAliveAndCanBeGivenUp) {
   EXPECT_TRUE(platform.waitForLock(request));
   EXPECT_EQ(title, "refs.Qrv");
   EXPECT_EQ(shown,
-            QString::fromStdString(request.text) + ".\nWaiting until it is free; Cancel gives up.");
+            QString::fromStdString(text) + ".\nWaiting until it is free; Cancel gives up.");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";
 
   // Cancel gives up, and nothing waits on after it.
