@@ -91,6 +91,8 @@ void printLines(const ReferenceList& list, std::ostream& out) {
 }
 
 LinePrinter::LinePrinter(ReferenceList& list, std::ostream& out) : list_(list), out_(out) {
+  // Room for a line of every reference, taken from the system only as far as it is written.
+  buffer_.reserve(std::size_t{list.database().count()} * (kListLineLength + 1));
   list_.lineSink = [this](std::string_view line) {
     appendAnsiAsUtf8(buffer_, line);
     buffer_ += '\n';
