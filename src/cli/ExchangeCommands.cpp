@@ -33,8 +33,8 @@ int runImport(Invocation& invocation) {
   std::optional<int> variant;
   if (invocation.has("--variant")) {
     const std::string value = invocation.value("--variant");
-    if (value != "1" && value != "2" && value != "3") {
-      return invocation.usage("--variant is 1, 2 or 3");
+    if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+      return invocation.usage("--variant is 1, 2, 3 or 4");
     }
     variant = value[0] - '0';
   }
@@ -71,6 +71,9 @@ int runImport(Invocation& invocation) {
     for (const std::string& line : report.describe()) {
       invocation.io.err << state.importFileName << ": " << line << '\n';
     }
+  } else {
+    // The author lists that ended with "et al".
+    invocation.io.out << "shortened: " << import.report().fieldsShortened << '\n';
   }
   return result == ImportResult::Finished ? kExitOk : kExitFailed;
 }
@@ -139,13 +142,15 @@ int runExport(Invocation& invocation) {
 void addExchangeCommands(std::vector<CommandSpec>& commands) {
   commands.push_back(
       {"import",
-       "DB FILE [--format medline|ris|bibtex|csl-json] [--variant 1|2|3]\n"
+       "DB FILE [--format medline|ris|bibtex|csl-json] [--variant 1|2|3|4]\n"
        "       [--remove-subheadings] [--config CFG]",
        "add the references of a MEDLINE, RIS, BibTeX or CSL JSON file to a database",
        "Every citation of FILE that has a title, authors, subject headings or a source\n"
-       "(TI, AU, MH, SO lines) is added at the end of DB as a journal reference. FILE is\n"
-       "in the MEDLINE (PubMed) text format, in UTF-8 or in the DOS character set (code\n"
-       "page 437).\n"
+       "(TI, AU, MH, SO lines; in layout 4 also TA, JT, VI, IP, PG, DP, OT) is added at\n"
+       "the end of DB as a journal reference. FILE is in the MEDLINE (PubMed) text\n"
+       "format, in UTF-8 or in the DOS character set (code page 437). An author list\n"
+       "longer than the reference holds ends with \"et al\" after the last author that\n"
+       "fits.\n"
        "\n"
        "  --format F            the format of FILE (default medline):\n"
        "                        ris       RIS (TY ... ER records), as reference managers\n"
@@ -162,22 +167,28 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "                        named with the number of records that held them.\n"
        "  --variant N           the layout of FILE (default 1, or CFG's medlineVariant):\n"
        "                        1  one author per AU line, \"J Biol Chem. 1994;269:1-9\";\n"
-       "                           files from PubMed and from Quorvex's own export\n"
+       "                           Quorvex's own export, older PubMed files\n"
        "                        2  all authors on one AU line, each ended by a period\n"
        "                        3  as 2, with hyphens in names (\"Smith-JA.\"), MJ and MN\n"
        "                           headings and sources such as \"J-Biol-Chem. 1994. 269.\n"
        "                           P 1-9.\"\n"
+       "                        4  PubMed's MEDLINE format of today (.nbib, .txt):\n"
+       "                           journal from TA (else JT), volume and issue from\n"
+       "                           VI and IP, pages from PG, year from DP, keywords\n"
+       "                           from MH and OT; SO only for what those lack\n"
        "  --remove-subheadings  keep only the main heading of MH lines (\"Liver\" of\n"
        "                        \"Liver/*metabolism\") and drop headings that begin with\n"
        "                        SUPPORT (default: CFG's removeSubheadings, else off)\n"
        "  --config CFG          take the options from this configuration file\n"
        "\n"
-       "Prints 'read: COUNT' (the citations found) and 'added: COUNT' (the references\n"
-       "added); for RIS, BibTeX and CSL JSON also 'skipped: COUNT' (records not read),\n"
-       "'changed: COUNT' (characters mapped or left out) and 'shortened: COUNT' (fields\n"
-       "cut to fit). A progress line is shown on a terminal's standard error. Exit status 1\n"
-       "when the file cannot be opened or read, the database is read-only or full, or a\n"
-       "reference cannot be written; the references added until then stay.\n",
+       "Prints 'read: COUNT' (the citations found), 'added: COUNT' (the references\n"
+       "added) and 'shortened: COUNT' (for MEDLINE, the author lists ended with et al;\n"
+       "for the other formats, the fields cut to fit); for RIS, BibTeX and CSL JSON also\n"
+       "'skipped: COUNT' (records not read) and 'changed: COUNT' (characters mapped or\n"
+       "left out), before 'shortened:'. A progress line is shown on a terminal's\n"
+       "standard error. Exit status 1 when the file cannot be opened or read, the\n"
+       "database is read-only or full, or a reference cannot be written; the references\n"
+       "added until then stay.\n",
        {{"--format", true}, {"--variant", true}, {"--remove-subheadings"}, {"--config", true}},
        2,
        2,
@@ -191,7 +202,8 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "number order), or those a number file lists (one number per line, in its order;\n"
        "lines that name no reference are skipped), to FILE in the MEDLINE text layout:\n"
        "AU, TI, MH, SO, DP, TA, PG, IP and VI lines, in the DOS character set (code page\n"
-       "437) with CR LF line ends. Quorvex's import reads it back as layout 1.\n"
+       "437) with CR LF line ends. Quorvex's import reads it back as layout 4 (or 1;\n"
+       "the README says what each gives back).\n"
        "\n"
        "  --format F      the format of FILE (default medline): ris, bibtex or csl-json\n"
        "                  write UTF-8 (RIS with CR LF line ends), each reference once,\n"
@@ -205,8 +217,8 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "  --force         replace FILE if it exists, without asking (otherwise it is left\n"
        "                  alone)\n"
        "\n"
-       "FILE is written under FILE.part and renamed when complete: a failed or killed\n"
-       "export leaves an existing FILE as it was (the next export removes the FILE.part\n"
+       "FILE is written under FILE.quorvex-part and renamed when complete: a failed or killed\n"
+       "export leaves an existing FILE as it was (the next export removes the FILE.quorvex-part\n"
        "it left), and the new FILE keeps the old one's permissions; where FILE is a\n"
        "symbolic link, the link stays and the file it leads to is replaced. FILE may be\n"
        "/dev/stdout or /dev/null. A FILE that is DB, its key file or the number file\n"

@@ -53,6 +53,7 @@ bool CitationRun::Reader::next(ReferenceRecord& ref, std::uint64_t& position,
   std::memcpy(&position, at_, sizeof position);
   at_ += sizeof position;
   end = static_cast<CitationEnd>(*at_++);
+  authorsShortened_ = *at_++ != 0;
   ref.clearReference();
   for (char letter : fieldLetters) {
     std::uint16_t n;
@@ -72,6 +73,7 @@ CitationPipeline::Chain::Chain(MedlineOptions options, std::uint64_t base, bool 
     std::string& bytes = out->bytes;
     putRaw(bytes, &position, sizeof position);
     bytes.push_back(static_cast<char>(end));
+    bytes.push_back(reader.authorsShortened() ? 1 : 0);
     for (char letter : fieldLetters) {
       std::string_view text = citation.text(letter);
       if (kTrimmed.find(letter) != std::string_view::npos) {

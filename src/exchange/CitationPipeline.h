@@ -58,8 +58,8 @@ enum class CitationEnd : char {
 // the trailing blanks an import drops (the type code keeps them).
 struct CitationRun {
   // For each citation: the position in the file after the last line with a line feed that was
-  // taken when it ended (8 bytes), what ended it (1 byte), then every field in fieldLetters
-  // order as a 2-byte length and its text.
+  // taken when it ended (8 bytes), what ended it (1 byte), whether its authors were shortened
+  // (1 byte), then every field in fieldLetters order as a 2-byte length and its text.
   std::string bytes;
   bool fileEnd = false;  // the last run of the file
 
@@ -70,10 +70,13 @@ struct CitationRun {
         : at_(run.bytes.data()), end_(run.bytes.data() + run.bytes.size()) {}
     // The next citation into ref (cleared first); false after the last.
     bool next(ReferenceRecord& ref, std::uint64_t& position, CitationEnd& end);
+    // Of the citation next() gave: its author list ends with "et al" (MedlineReader).
+    bool authorsShortened() const { return authorsShortened_; }
 
    private:
     const char* at_;
     const char* end_;
+    bool authorsShortened_ = false;
   };
 };
 

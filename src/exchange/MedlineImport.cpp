@@ -36,11 +36,9 @@ bool MedlineImport::editing() const {
 ImportResult MedlineImport::importMedlineFile() {
   ImportResult result = run();
   if (result == ImportResult::NotOpened || result == ImportResult::NotStarted) return result;
-  platform_.message(format == ExchangeFormat::Medline
-                        ? std::to_string(read_) + " references were read from the Import File.\n" +
-                              std::to_string(added_) + " references were added to your database."
-                        : importResultText(read_, added_, report_),
-                    "Import File Results", MessageIcon::Information);
+  // A MEDLINE import says the two counts, and the author lists it ended with "et al".
+  platform_.message(importResultText(read_, added_, report_), "Import File Results",
+                    MessageIcon::Information);
   return result;
 }
 
@@ -78,7 +76,7 @@ ImportResult MedlineImport::run() {
   ImportResult result = ImportResult::Finished;
   if (format != ExchangeFormat::Medline) {
     result = readExchangeRecords(*file, *length);
-  } else if (state_.options.medlineVariant() != 4) {
+  } else {
     result = readMedlineRecords(*file, *length);
   }
   file.reset();
@@ -148,6 +146,7 @@ ImportResult MedlineImport::readAndStoreAhead(File& file, std::uint64_t length) 
     CitationEnd end;
     while ((atEnd || (!stop_ && !cancelAll_)) && reader.next(ref, position, end)) {
       if (end != CitationEnd::Line) atEnd = true;
+      if (reader.authorsShortened()) ++report_.fieldsShortened;
       position_ = position;
       storeCitation();
       ref.clearReference();
@@ -188,6 +187,7 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   LineSplitter lines;
   bool atEnd = false;
   reader.onCitation = [&] {
+    if (reader.authorsShortened()) ++report_.fieldsShortened;
     storeImportedReference();
     if (atEnd) return;  // the end of the file reports once, below
     window_.showReferenceCount();

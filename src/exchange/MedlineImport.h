@@ -62,7 +62,8 @@ class MedlineImport {
   // How many references this import stored: whatever other programs add to the database at the
   // same time counts for them, not here.
   unsigned referencesAdded() const { return added_; }
-  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed (empty for MEDLINE).
+  // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed; of a MEDLINE file,
+  // only the count of the author lists shortened (fieldsShortened).
   const ImportReport& report() const { return report_; }
 
  private:
@@ -95,8 +96,8 @@ class MedlineImport {
   ImportReport report_;
 };
 
-// The closing box's text for an import of a format other than MEDLINE: the two counts, then
-// the records skipped, the characters changed and the fields shortened, and the first notes.
+// The closing box's text: the two counts, then (those that happened) the records skipped, the
+// characters changed and the fields shortened, and the first notes.
 std::string importResultText(unsigned read, unsigned added, const ImportReport& report);
 
 }  // namespace quorvex

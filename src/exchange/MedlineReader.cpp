@@ -70,6 +70,28 @@ bool yearAt(std::string_view value, std::size_t i) {
   return !isDigit(value[i + 4]);
 }
 
+// A period that ends a part of a PubMed source: one followed by a blank, or the last character
+// ("...:1759-1764.e6. doi: ..." ends its pages at the second period).
+bool periodEnds(std::string_view value, std::size_t i) {
+  return value[i] == '.' && (i + 1 == value.size() || isBlank(value[i + 1]));
+}
+
+// The year of a PubMed date ("2019 Jan 23", "1999 Dec-2000 Jan", "2005 Spring"): its first
+// four-digit number; a date without one is taken as it stands, up to four characters.
+std::string_view yearOfDate(std::string_view date) {
+  for (std::size_t i = 0; i + 4 <= date.size(); ++i) {
+    if (i > 0 && isDigit(date[i - 1])) continue;
+    if (std::all_of(date.begin() + static_cast<std::ptrdiff_t>(i),
+                    date.begin() + static_cast<std::ptrdiff_t>(i + 4), isDigit) &&
+        (i + 4 == date.size() || !isDigit(date[i + 4]))) {
+      return date.substr(i, 4);
+    }
+  }
+  date = date.substr(0, kYearMost);
+  while (!date.empty() && isBlank(date.back())) date.remove_suffix(1);
+  return date;
+}
+
 // The line begins with the three characters of tag (two letters and a blank).
 bool startsWith(std::string_view line, const char (&tag)[4]) {
   return line.size() >= 3 && line[0] == tag[0] && line[1] == tag[1] && line[2] == tag[2];
@@ -78,7 +100,7 @@ bool startsWith(std::string_view line, const char (&tag)[4]) {
 }  // namespace
 
 MedlineReader::MedlineReader(ReferenceRecord& citation, MedlineOptions options)
-    : citation_(citation), options_(options) {
+    : citation_(citation), options_(options), pubmed_(options.variant == 4) {
   citation_.clearReference();
 }
 
@@ -87,6 +109,13 @@ void MedlineReader::clear() {
        {&title_, &authors_, &journal_, &volume_, &pages_, &year_, &keywords_, &source_}) {
     field->clear();
   }
+  authorsFull_ = false;
+  firstAuthor_.clear();
+  for (PubMedField* field : {&ta_, &jt_, &vi_, &ip_, &pg_, &dp_}) {
+    field->text.clear();
+    field->seen = false;
+  }
+  field_ = nullptr;
   mayHoldControls_ = false;
 }
 
@@ -114,8 +143,30 @@ void MedlineReader::takeTagged(Tag tag, std::string_view line) {
     case Tag::Title: continuation_ = takeTitleLine(ansi(line)); break;
     case Tag::Keyword: continuation_ = takeKeywordLine(ansi(line)); break;
     case Tag::Source: continuation_ = takeSourceLine(ansi(line)); break;
+    case Tag::Journal:
+    case Tag::JournalTitle:
+    case Tag::Volume:
+    case Tag::Issue:
+    case Tag::Pages:
+    case Tag::Date: {
+      PubMedField* fields[] = {&ta_, &jt_, &vi_, &ip_, &pg_, &dp_};
+      field_ = fields[static_cast<int>(tag) - static_cast<int>(Tag::Journal)];
+      field_->seen = true;
+      field_->text.clear();  // a second such line stands for the first
+      takeFieldLine(ansi(line));
+      continuation_ = FIELD;
+      break;
+    }
     case Tag::Other: break;
   }
+}
+
+void MedlineReader::takeFieldLine(std::string_view line) {
+  std::string& text = field_->text;
+  std::string_view value = valueOf(line);
+  if (value.empty()) return;
+  if (!text.empty()) appendWithin(text, " ", kJournalMost);
+  appendWithin(text, value, kJournalMost);
 }
 
 void MedlineReader::takeAnyLine(std::string_view raw) {
@@ -170,6 +221,7 @@ void MedlineReader::takeAnyLine(std::string_view raw) {
       case AUTHORS: continuation_ = takeAuthorLine(ansi(line)); break;
       case TITLE: continuation_ = takeTitleLine(ansi(line)); break;
       case SOURCE: continueSource(ansi(line)); break;
+      case FIELD: takeFieldLine(ansi(line)); break;
       case KEYWORDS:
       case NONE: break;
     }
@@ -206,6 +258,7 @@ MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line)
         names.push_back(value[i]);
       }
     }
+    std::string_view list = names;
     if (variant == 3) {
       // "Smith-JA" is Smith JA; a hyphen after anything but a small letter joins.
       std::string& joined = work2_;
@@ -217,16 +270,64 @@ MedlineReader::Continuation MedlineReader::takeAuthorLine(std::string_view line)
           joined.push_back(' ');
         }
       }
-      appendWithin(authors_, joined, kAuthorsMost);
-    } else {
-      appendWithin(authors_, names, kAuthorsMost);
+      list = joined;
     }
-  } else if (variant == 1 && authors_.size() + value.size() <= kAuthorsMost) {
-    // One author a line; one that does not fit is left out, a shorter one later may still fit.
-    authors_.append(value);
-    appendWithin(authors_, ", ", kAuthorsMost);
+    // Name by name, each ended by its comma; the last piece of a line may be a name that goes
+    // on on the next.
+    for (std::size_t i = 0; i < list.size() && !authorsFull_;) {
+      const std::size_t comma = list.find(',', i);
+      const std::string_view name =
+          list.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+      if (authors_.size() + name.size() <= kAuthorsMost) {
+        authors_.append(name);
+        if (comma != std::string_view::npos) appendWithin(authors_, ",", kAuthorsMost);
+      } else {
+        // The start of this name, from the line before, goes with it.
+        const std::size_t begun = authors_.rfind(',');
+        std::size_t keep = begun == std::string::npos ? 0 : begun + 1;
+        if (keep == 0 && firstAuthor_.empty()) {
+          firstAuthor_ = authors_;
+          appendWithin(firstAuthor_, name, kAuthorsMost);
+        }
+        authors_.resize(keep);
+        authorsFull_ = true;
+      }
+      i = comma == std::string_view::npos ? list.size() : comma + 1;
+    }
+  } else if ((variant == 1 || variant == 4) && !authorsFull_) {
+    // One author a line. Once one does not fit, the list ends there.
+    if (authors_.size() + value.size() <= kAuthorsMost) {
+      authors_.append(value);
+      appendWithin(authors_, ", ", kAuthorsMost);
+    } else {
+      if (authors_.empty()) firstAuthor_.assign(value.substr(0, kAuthorsMost));
+      authorsFull_ = true;
+    }
   }
   return AUTHORS;
+}
+
+// The authors that fitted, and "et al" after them when there is room (the last of them gives
+// way to it if need be; a single one stays alone). When not even the first fitted: it, cut.
+std::string_view MedlineReader::finishedAuthors() {
+  authorsShortened_ = authorsFull_;
+  if (!authorsFull_) return authors_;
+  static constexpr std::string_view kEtAl = "et al";
+  const std::string_view separator = options_.variant == 2 || options_.variant == 3 ? "," : ", ";
+  trimTrailing(authors_, " ,");
+  if (authors_.empty()) {
+    authors_ = firstAuthor_;
+    return authors_;
+  }
+  while (authors_.size() + separator.size() + kEtAl.size() > kAuthorsMost) {
+    const std::size_t comma = authors_.rfind(',');
+    if (comma == std::string::npos) return authors_;
+    authors_.resize(comma);
+    trimTrailing(authors_, " ,");
+  }
+  authors_.append(separator);
+  authors_.append(kEtAl);
+  return authors_;
 }
 
 MedlineReader::Continuation MedlineReader::takeTitleLine(std::string_view line) {
@@ -329,12 +430,14 @@ void MedlineReader::parseSource(std::string_view value) {
     }
     while (i < value.size() && isBlank(value[i])) ++i;
   } else {
-    const std::size_t most = std::min(value.size(), kJournalMost);
-    while (i < most && !yearAt(value, i)) ++i;
+    // The blank (layout 2: the period and the blank) before the year is dropped: so a journal
+    // of the field's whole 145 characters still finds its year after it.
+    const std::size_t drop = options_.variant == 2 ? 2 : 1;
+    const std::size_t reach = std::min(value.size(), kJournalMost + drop);
+    while (i < reach && !yearAt(value, i)) ++i;
+    if (i == reach && !yearAt(value, i)) i = std::min(value.size(), kJournalMost);
     journal_.assign(value.substr(0, i));
     if (i == value.size()) return;
-    // The blank (layout 2: the period and the blank) before the year.
-    std::size_t drop = options_.variant == 2 ? 2 : 1;
     journal_.resize(journal_.size() - std::min(drop, journal_.size()));
     // PubMed writes "J Biol Chem. 2006 ...": that period ends the journal's name, not its
     // abbreviation, which the NLM writes without periods. A name in the dotted style
@@ -349,6 +452,29 @@ void MedlineReader::parseSource(std::string_view value) {
     while (i < value.size() && isDigit(value[i]) && year_.size() < kYearMost) {
       year_.push_back(value[i++]);
     }
+  }
+  if (pubmed_) {
+    // PubMed's source: "Journal. 2019 Jan 23;20(3):100-9. doi: ...". The date runs to the ";"
+    // before the volume, or to the ":" before the pages of an article that has no volume yet;
+    // a "." that a blank follows ends what it stands in ("20(3). pii: ...", "1-7. doi: ...").
+    while (i < value.size() && value[i] != ';' && value[i] != ':' && !periodEnds(value, i)) ++i;
+    if (i < value.size() && value[i] == ';') {
+      ++i;
+      while (i < value.size() && isBlank(value[i])) ++i;
+      const bool take = volume_.empty();
+      for (; i < value.size() && value[i] != ':' && value[i] != ';' && !periodEnds(value, i); ++i) {
+        if (take && volume_.size() < kPartMost) volume_.push_back(value[i]);
+      }
+    }
+    if (i < value.size() && value[i] == ':') {
+      ++i;
+      while (i < value.size() && isBlank(value[i])) ++i;
+      const bool take = pages_.empty();
+      for (; i < value.size() && value[i] != ';' && !periodEnds(value, i); ++i) {
+        if (take && pages_.size() < kPartMost) pages_.push_back(value[i]);
+      }
+    }
+    return;
   }
   if (volume_.empty()) {
     const char before = third ? '.' : ';';
@@ -380,7 +506,7 @@ void MedlineReader::finishCitation() {
   ReferenceRecord& ref = citation_;
   ref.clearReference();
   // A field holds control characters only when a line that went into it did.
-  auto put = [&](char letter, const std::string& text, std::string_view trailing) {
+  auto put = [&](char letter, std::string_view text, std::string_view trailing) {
     std::string_view clean = text;
     if (mayHoldControls_ && hasControlCharacter(clean)) {
       cleaned_ = withoutControlCharacters(clean);
@@ -392,7 +518,22 @@ void MedlineReader::finishCitation() {
     ref.setText(letter, clean.substr(0, fieldInfo(letter)->capacity - 1));
   };
   put('T', title_, " .");
-  put('A', authors_, " ,");
+  put('A', finishedAuthors(), " ,");
+  if (pubmed_) {
+    // The lines of their own stand for what the source says.
+    if (ta_.seen || jt_.seen) journal_ = ta_.seen ? ta_.text : jt_.text;
+    if (vi_.seen || ip_.seen) {
+      volume_ = vi_.text;
+      // With its issue, "20(3)"; without it, when the two do not fit together.
+      if (!ip_.text.empty() && vi_.text.size() + ip_.text.size() + 2 <= kPartMost) {
+        volume_ += '(';
+        volume_ += ip_.text;
+        volume_ += ')';
+      }
+    }
+    if (pg_.seen) pages_ = pg_.text;
+    if (dp_.seen) year_ = yearOfDate(dp_.text);
+  }
   put('J', journal_, "");
   put('V', volume_, "");
   put('G', pages_, "");
@@ -402,6 +543,7 @@ void MedlineReader::finishCitation() {
   clear();
   continuation_ = NONE;
   if (onCitation) onCitation();
+  authorsShortened_ = false;
   ref.clearReference();
 }
 

@@ -7,14 +7,22 @@
 // source (SO), from which the journal, year, volume and pages are taken. Lines with any other
 // tag, and lines before a citation's first recognised tag, are ignored.
 //
-// Three layouts are understood, chosen by medlineVariant:
+// Four layouts are understood, chosen by medlineVariant:
 //   1  one author per AU line; the journal ends one character before the year ("J Biol Chem
-//      1994;269(14):1-9"); the PubMed "MEDLINE" text layout reads this way
+//      1994;269(14):1-9"); Quorvex's own export reads back this way
 //   2  all authors on one line, each followed by a period; the journal ends two characters
 //      before the year
 //   3  as 2, with hyphens inside names and words ("Smith-JA."), "*" marks dropped, MJ and MN
 //      heading lines, and a source of periods: "J-Biol-Chem. 1994. 269(14). P 1-9."
+//   4  PubMed's "MEDLINE" text layout (.nbib, .txt) of today: authors as 1, the journal from
+//      TA (else JT), the volume from VI and its issue from IP ("20(3)"), the pages from PG,
+//      the year from DP, keywords from MH and OT; the source (SO) gives only what those lines
+//      do not ("J Neurosurg. 2018 Nov 1:1-7. doi: ...", "... 2019;20(3). pii: ijms200304.")
 // Any other value reads like 1 but takes no authors.
+//
+// An author list longer than the field ends at the last author that fits, followed by "et al"
+// (", et al" in layouts 1 and 4, ",et al" in 2 and 3); no author after one that did not fit is
+// taken. authorsShortened() says so while the citation is handed on.
 //
 // Nothing the reader stores exceeds a field's capacity or holds a control character: tabs become
 // blanks and other control characters are left out.
@@ -37,8 +45,9 @@ struct MedlineOptions {
 
 class MedlineReader {
  public:
-  // What the last tagged line leaves for the indented lines that follow it.
-  enum Continuation { NONE = -1, AUTHORS = 0, TITLE = 1, KEYWORDS = 2, SOURCE = 3 };
+  // What the last tagged line leaves for the indented lines that follow it; FIELD, in layout 4,
+  // the journal, volume, issue, pages or date line above.
+  enum Continuation { NONE = -1, AUTHORS = 0, TITLE = 1, KEYWORDS = 2, SOURCE = 3, FIELD = 4 };
 
   // Fills `citation` (the program's current reference) with each citation in turn.
   MedlineReader(ReferenceRecord& citation, MedlineOptions options);
@@ -97,6 +106,9 @@ class MedlineReader {
 
   // True while the lines taken since the last citation ended hold a recognised tag.
   bool hasContent() const { return hasContent_; }
+  // While a citation is handed on: its author list was longer than the field and ends with
+  // "et al" (or, when not even the first author fitted, is that author cut to the field).
+  bool authorsShortened() const { return authorsShortened_; }
 
   // The field handlers, each given a whole line (tag and value) in Windows-1252; each returns
   // the continuation state it leaves.
@@ -107,19 +119,32 @@ class MedlineReader {
 
  private:
   void takeAnyLine(std::string_view line);
-  // The tags that take a line.
-  enum class Tag { Other, Author, Title, Keyword, Source };
+  // The tags that take a line; those after Source only in layout 4.
+  enum class Tag { Other, Author, Title, Keyword, Source, Journal, JournalTitle, Volume, Issue,
+                   Pages, Date };
   // The tag a line begins with, of those that take it.
   Tag tagOf(std::string_view line) const {
     if (line.size() < 3 || line[2] != ' ') return Tag::Other;
     switch (line[0]) {
       case 'A': return line[1] == 'U' ? Tag::Author : Tag::Other;
-      case 'T': return line[1] == 'I' ? Tag::Title : Tag::Other;
+      case 'T':
+        if (line[1] == 'I') return Tag::Title;
+        return pubmed_ && line[1] == 'A' ? Tag::Journal : Tag::Other;
       case 'S': return line[1] == 'O' ? Tag::Source : Tag::Other;
       case 'M':
         if (line[1] == 'H') return Tag::Keyword;
         if (options_.variant == 3 && (line[1] == 'J' || line[1] == 'N')) return Tag::Keyword;
         return Tag::Other;
+      default: break;
+    }
+    if (!pubmed_) return Tag::Other;
+    switch (line[0]) {
+      case 'J': return line[1] == 'T' ? Tag::JournalTitle : Tag::Other;
+      case 'V': return line[1] == 'I' ? Tag::Volume : Tag::Other;
+      case 'I': return line[1] == 'P' ? Tag::Issue : Tag::Other;
+      case 'P': return line[1] == 'G' ? Tag::Pages : Tag::Other;
+      case 'D': return line[1] == 'P' ? Tag::Date : Tag::Other;
+      case 'O': return line[1] == 'T' ? Tag::Keyword : Tag::Other;
       default: return Tag::Other;
     }
   }
@@ -130,13 +155,29 @@ class MedlineReader {
   std::string_view ansi(std::string_view line);
   void parseSource(std::string_view value);
   void continueSource(std::string_view line);
+  // A line of layout 4's journal, volume, issue, pages or date (tagged, or indented after one).
+  void takeFieldLine(std::string_view line);
+  // The authors as they are stored: "et al" after the last that fitted, when one did not.
+  std::string_view finishedAuthors();
   void finishCitation();
   void clear();
 
   ReferenceRecord& citation_;
   MedlineOptions options_;
+  const bool pubmed_;  // layout 4
   // The fields as they are read, each within its field's capacity.
   std::string title_, authors_, journal_, volume_, pages_, year_, keywords_;
+  // An author did not fit: no later one is taken. The first one, when it was that one.
+  bool authorsFull_ = false;
+  bool authorsShortened_ = false;
+  std::string firstAuthor_;
+  // Layout 4's lines, as read (joined with their indented lines), and whether each was there.
+  struct PubMedField {
+    std::string text;
+    bool seen = false;
+  };
+  PubMedField ta_, jt_, vi_, ip_, pg_, dp_;
+  PubMedField* field_ = nullptr;  // the one indented lines continue
   // The source as read so far (its SO line and continuation lines joined by blanks), and the
   // fields as they were before its SO line, so that a wrapped source is read as one line.
   std::string source_;

@@ -187,6 +187,37 @@ bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
   return true;
 }
 
+// A line that is UTF-8 for all its faults: it holds more well-formed sequences of several bytes
+// than faulty bytes, or its one fault is a sequence cut short at its end right after a blank (a
+// writer that cut an initial out of a name: "AU  - Masterly \xD0"). Code page 437 text is
+// neither but by chance. Appends it with each faulty byte as "?"; false, out as it was, for any
+// other.
+bool appendDamagedUtf8AsAnsi(std::string_view utf8, std::string& out) {
+  const std::size_t start = out.size();
+  std::size_t sequences = 0;
+  std::size_t faults = 0, lastFault = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    DecodedCharacter decoded = decodeUtf8(utf8.substr(i));
+    if (decoded.length == 0) {
+      ++faults;
+      lastFault = i;
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    if (decoded.length > 1) ++sequences;
+    CharacterChanges unreported;
+    appendCharacterAsAnsi(decoded.cp, out, unreported, false);
+    i += decoded.length;
+  }
+  const auto lead = static_cast<unsigned char>(utf8.empty() ? 0 : utf8.back());
+  const bool cutAtTheEnd = faults == 1 && lastFault == utf8.size() - 1 && lastFault > 0 &&
+                           utf8[lastFault - 1] == ' ' && lead >= 0xC2 && lead <= 0xF4;
+  if (sequences > faults || cutAtTheEnd) return true;
+  out.resize(start);
+  return false;
+}
+
 std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scratch,
                                         bool& mayHoldControls) {
   const LineBytes bytes = lookAt(line);
@@ -194,7 +225,10 @@ std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scra
   mayHoldControls = bytes.control || bytes.high;
   if (!bytes.high) return line;
   scratch.clear();
-  if (encoding_ == MedlineEncoding::Utf8 && appendUtf8AsAnsi(line, scratch)) return scratch;
+  if (encoding_ == MedlineEncoding::Utf8 &&
+      (appendUtf8AsAnsi(line, scratch) || appendDamagedUtf8AsAnsi(line, scratch))) {
+    return scratch;
+  }
   encoding_ = MedlineEncoding::CodePage437;
   mayHoldControls = true;
   scratch.assign(line);

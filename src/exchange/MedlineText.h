@@ -3,10 +3,13 @@
 //
 // A MEDLINE file from a DOS program is in code page 437; one from a literature database today
 // ("MEDLINE" or "PubMed" text format) is in UTF-8. A file is read as UTF-8 up to the first line
-// the reader takes that is not well-formed UTF-8, and from that line on as code page 437. (Text
-// in code page 437 is well-formed UTF-8 only when each of its accented letters follows one of
-// the box-drawing characters; and a damaged UTF-8 file keeps the lines before the damage.) A
-// UTF-8 byte order mark at the start of the file is not part of its first line.
+// the reader takes that is not UTF-8, and from that line on as code page 437. (Text in code page
+// 437 is well-formed UTF-8 only when each of its accented letters follows one of the
+// box-drawing characters.) A line that is damaged UTF-8 still counts as UTF-8, its faulty bytes
+// becoming "?": one that holds more well-formed sequences of several bytes than faulty bytes,
+// or whose one fault is a sequence cut short at its end right after a blank (as a writer that
+// cuts an initial out of a name leaves it). A UTF-8 byte order mark at the start of the file is
+// not part of its first line.
 //
 // From UTF-8, a character Windows-1252 lacks is mapped as every import maps it (ImportedText.h):
 // a Latin letter keeps the marks the code page has and loses the others (Ł ł ő č ș become

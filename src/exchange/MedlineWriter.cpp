@@ -1,5 +1,6 @@
 #include "exchange/MedlineWriter.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quorvex {
@@ -15,6 +16,20 @@ void upperAscii(std::string& text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+// A year the import finds after the journal: four digits from 1000 to 2999.
+bool isReadableYear(std::string_view year) {
+  return year.size() == 4 && (year[0] == '1' || year[0] == '2') &&
+         std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value a tagged or indented line gives the import: its blanks and hyphens in front and
+// its blanks behind go.
+std::string_view asRead(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '-')) value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return value;
 }
 
 void appendLine(std::string& out, std::string_view tag, std::string_view value) {
@@ -41,17 +56,27 @@ void writeWrappedLine(std::string_view line, std::string& out, std::size_t tagLe
     const std::size_t limit = indented ? kContinuationMost : kLineMost;
     // A piece ends at a blank and holds more than blanks (and the first one more than its tag):
     // a line of blanks would end the record for every reader, and a word cut apart would come
-    // back with a blank inside it. So the piece ends at the last such blank within the limit,
-    // else at the first one after it; a word longer than the line runs on.
+    // back with a blank inside it. Readers drop the blanks that end a line and the blanks and
+    // hyphens that begin an indented one, and join the two with one blank: so the blank is a
+    // single one and no hyphen follows it (" - " in a title stays on one line). The piece ends
+    // at the last such blank within the limit, else at the first one after it; a word longer
+    // than the line runs on.
     const std::size_t firstWord = line.find_first_not_of(' ', first ? tagLength : 0);
     first = false;
+    auto breaksHere = [&](std::size_t b) {
+      return line[b] == ' ' && b > firstWord && line[b - 1] != ' ' && b + 1 < line.size() &&
+             line[b + 1] != ' ' && line[b + 1] != '-';
+    };
     std::size_t cut = std::string_view::npos;
     if (line.size() > limit && firstWord != std::string_view::npos) {
-      std::size_t blank = line.rfind(' ', limit);
-      if (blank != std::string_view::npos && blank > firstWord) {
-        cut = blank;
-      } else {
-        cut = line.find(' ', firstWord);
+      for (std::size_t b = std::min(limit, line.size() - 1); b > firstWord; --b) {
+        if (breaksHere(b)) {
+          cut = b;
+          break;
+        }
+      }
+      for (std::size_t b = limit + 1; cut == std::string_view::npos && b < line.size(); ++b) {
+        if (breaksHere(b)) cut = b;
       }
     }
     if (indented) out.append(5, ' ');
@@ -105,24 +130,40 @@ void writeMedlineReference(const ReferenceRecord& ref, unsigned sequence,
     i = semicolon + 1;
   }
 
-  line = "SO  - " + journal + " " + year + "; " + volume + ":" + pages;
+  // The source, as a reader of the first layout takes it apart: the journal ends one character
+  // before the year, and a journal that ends in its only period loses it there, so such a
+  // journal is followed by two blanks. Without a year there is nothing to find: the source is
+  // the journal alone, which then comes back whole (the other lines carry the rest).
+  line = "SO  - " + journal;
+  if (isReadableYear(year)) {
+    const bool endsInItsPeriod =
+        !journal.empty() && journal.back() == '.' && journal.find('.') == journal.size() - 1;
+    line += endsInItsPeriod ? "  " : " ";
+    line += year + "; " + volume + ":" + pages;
+  }
   writeWrappedLine(line, out, kTagLength);
   appendLine(out, "DP  - ", year);
-  std::string capitals = journal;
-  upperAscii(capitals);
-  writeWrappedLine("TA  - " + capitals, out, kTagLength);
+  // The journal as it stands: PubMed's abbreviations are in capitals and small letters today.
+  writeWrappedLine("TA  - " + journal, out, kTagLength);
   appendLine(out, "PG  - ", pages);
-  std::size_t open = volume.find('(');
-  if (open != std::string::npos) {
+  // The volume before its issue, and the issue from within the parentheses, when the two give
+  // the volume back ("269(14)"); any other volume is the volume whole ("12(3)a", "Suppl 2").
+  std::string_view number = volume, issue;
+  bool withIssue = false;
+  if (std::size_t open = volume.find('('); open != std::string::npos) {
     std::size_t close = volume.find(')', open + 1);
-    appendLine(out, "IP  - ",
-               std::string_view(volume).substr(
-                   open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+    issue = std::string_view(volume).substr(
+        open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    number = std::string_view(volume).substr(0, open);
+    withIssue = !asRead(issue).empty() && asRead(number) == number &&
+                asRead(issue) == issue && close == volume.size() - 1;
   }
-  // The volume before its issue: leading parentheses skipped, up to the next one.
-  std::string_view number = volume;
-  while (!number.empty() && number[0] == '(') number.remove_prefix(1);
-  appendLine(out, "VI  - ", number.substr(0, number.find('(')));
+  if (withIssue) {
+    appendLine(out, "IP  - ", issue);
+    appendLine(out, "VI  - ", number);
+  } else {
+    appendLine(out, "VI  - ", volume);
+  }
 }
 
 }  // namespace quorvex

@@ -1,9 +1,18 @@
 // The MEDLINE layout the export writes: one record per reference, a blank line and a sequence
 // number before it, then tagged lines in this order — AU (one per author), TI, MH (one per
-// keyword), SO ("journal year; volume:pages"), DP, TA (the journal in capitals), PG, IP (only
-// when the volume holds an issue in parentheses) and VI. The title, source and TA lines wrap at
-// 80 characters onto continuation lines that begin with six blanks. The import reads this layout
-// back as layout 1.
+// keyword), SO ("journal year; volume:pages", or the journal alone when the year is no year
+// from 1000 to 2999), DP (the year), TA (the journal), PG (the pages), IP (only when the volume
+// is a number and an issue in parentheses, "269(14)") and VI (the number, or else the volume
+// whole). The title, source and TA lines wrap at 80 characters onto continuation lines that
+// begin with six blanks.
+//
+// The import reads it back as layout 4 with every field as it was, but for what no MEDLINE
+// reader keeps: blanks and hyphens that begin a field or a keyword, blanks that end one, the
+// periods that end a title, author lists written other than "Smith JA, Jones B" and keywords
+// other than "Cells; Growth" (they come back in those forms), and keywords past 368
+// characters. Layout 1, which reads only the SO line, loses besides: a journal holding a year
+// ("Meeting, 2005. Digest") is cut before it, a volume at a ":" and pages at a "." ("G6.27",
+// "n.p."), and without a year the volume and pages.
 //
 // These functions work in Windows-1252 with line feeds; the export file converts both.
 #pragma once

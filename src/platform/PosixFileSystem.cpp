@@ -516,7 +516,7 @@ class PosixFileSystem final : public FileSystem {
     int attempt = 0;
     for (int tries = 0; attempt < kNames && tries < 4 * kNames; ++tries) {
       const std::string temporary =
-          out.target + ".part" + (attempt ? "-" + std::to_string(attempt + 1) : "");
+          out.target + ".quorvex-part" + (attempt ? "-" + std::to_string(attempt + 1) : "");
       int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // A writer that took this name for one left behind may have removed it since: then the

@@ -35,12 +35,25 @@ class ExchangeCommandsTest : public ::testing::Test {
 TEST_F(ExchangeCommandsTest, ImportPrintsWhatWasReadAndAdded) {
   Outcome run = qrvex({"import", kDb, "/in.med"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "read: 2\nadded: 2\n");
+  EXPECT_EQ(run.out, "read: 2\nadded: 2\nshortened: 0\n");
   EXPECT_EQ(run.err, "");
   Outcome show = qrvex({"show", kDb, "2"});
   EXPECT_TRUE(contains(show.out, "A: M\xC3\xBCller K\n")) << show.out;
   EXPECT_TRUE(contains(show.out, "J: Nature\n")) << show.out;
   EXPECT_TRUE(contains(show.out, "Y: 2006\n")) << show.out;
+}
+
+TEST_F(ExchangeCommandsTest, ThePubMedLayoutAndAuthorListsEndedWithEtAl) {
+  std::string file = "PMID- 9\nTI  - Many authors.\nTA  - Cell\nVI  - 177\nIP  - 7\n"
+                     "PG  - 1759-1764.e6\nDP  - 2019 Jun 13\n";
+  for (int i = 0; i < 30; ++i) file += "AU  - Author" + std::to_string(10 + i) + " A\n";
+  fs.setBytes("/pubmed.nbib", {file.begin(), file.end()});
+  Outcome run = qrvex({"import", kDb, "/pubmed.nbib", "--variant", "4"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "read: 1\nadded: 1\nshortened: 1\n");
+  Outcome show = qrvex({"show", kDb, "1"});
+  EXPECT_TRUE(contains(show.out, "J: Cell\nV: 177(7)\nG: 1759-1764.e6\nY: 2019\n")) << show.out;
+  EXPECT_TRUE(contains(show.out, "Author20 A, et al\n")) << show.out;
 }
 
 TEST_F(ExchangeCommandsTest, ImportOptionsComeFromTheConfigurationUnlessGiven) {
@@ -66,7 +79,8 @@ TEST_F(ExchangeCommandsTest, ImportFailures) {
   };
   const Case cases[] = {
       {{"import", kDb, "/missing.med"}, 1, "Error Opening Import File: /missing.med\n"},
-      {{"import", kDb, "/in.med", "--variant", "4"}, 2, "--variant is 1, 2 or 3"},
+      {{"import", kDb, "/in.med", "--variant", "5"}, 2, "--variant is 1, 2, 3 or 4"},
+      {{"import", kDb, "/in.med", "--variant", "44"}, 2, "--variant is 1, 2, 3 or 4"},
       {{"import", "/none.Qrv", "/in.med"}, 1, "cannot open the reference file /none.Qrv"},
       {{"import", kDb}, 2, "missing arguments"},
   };

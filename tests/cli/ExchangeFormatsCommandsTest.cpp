@@ -92,7 +92,7 @@ TEST_F(ExchangeFormatsCommandsTest, TheFormatIsOneOfFourAndTheMedlineOptionsAreM
   EXPECT_EQ(run.status, 2);
   // Without --format the file is MEDLINE, as before (its TI line is a MEDLINE title too).
   run = qrvex({"import", kDb, "/in.ris"});
-  EXPECT_EQ(run.out, "read: 1\nadded: 1\n");
+  EXPECT_EQ(run.out, "read: 1\nadded: 1\nshortened: 0\n");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class RunOutputsTest : public ::testing::Test {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
-      if (name.find(".part") != std::string::npos) found.push_back(name);
+      if (name.find(".quorvex-part") != std::string::npos) found.push_back(name);
     }
     return found;
   }
@@ -319,7 +319,7 @@ TEST_F(RunOutputsTest, AKillDuringABibliographyLeavesTheOldFile) {
     ASSERT_GE(reader, 0);
     ::fcntl(reader, F_SETPIPE_SZ, 256 * 1024);
     const pid_t pid = start(bib + (text ? "--text out.txt --wp pipe" : "--text pipe --wp out.wp"));
-    const std::string temporary = dir.file(output + ".part");
+    const std::string temporary = dir.file(output + ".quorvex-part");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code error;
     while (!(fs::exists(temporary) && fs::file_size(temporary, error) > 0) &&

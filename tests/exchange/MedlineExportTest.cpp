@@ -34,11 +34,34 @@ TEST(MedlineWriter, ARecordLineByLine) {
             "MH  - Cells\nMH  - growth\nMH  - Mice\n"
             "SO  - J Biol Chem 1994; 112(2):1-9\n"
             "DP  - 1994\n"
-            "TA  - J BIOL CHEM\n"
+            "TA  - J Biol Chem\n"
             "PG  - 1-9\n"
             "IP  - 2\n"
             "VI  - 112\n");
-  EXPECT_EQ(record(reference({})), "\n1\nTI  - .\nSO  -  ; :\nDP  - \nTA  - \nPG  - \nVI  - \n");
+  // Without a year the source is the journal alone.
+  EXPECT_EQ(record(reference({})), "\n1\nTI  - .\nSO  - \nDP  - \nTA  - \nPG  - \nVI  - \n");
+}
+
+TEST(MedlineWriter, TheSourceLineAsTheFirstLayoutReadsIt) {
+  struct Case {
+    std::string journal, year, source;
+  };
+  const Case cases[] = {
+      {"Lancet", "1988", "SO  - Lancet 1988; 12(3):1-9\n"},
+      // A journal that ends in its only period keeps it: two blanks before the year.
+      {"Acta Med.", "2001", "SO  - Acta Med.  2001; 12(3):1-9\n"},
+      {"N. Engl. J. Med.", "2001", "SO  - N. Engl. J. Med. 2001; 12(3):1-9\n"},
+      // No year to find: the journal alone, which then comes back whole.
+      {"Acta Med.", "", "SO  - Acta Med.\n"},
+      {"Proc 2nd Meeting", "n.d.", "SO  - Proc 2nd Meeting\n"},
+      {"Lancet", "0999", "SO  - Lancet\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = record(
+        reference({"J=" + c.journal, "Y=" + c.year, "V=12(3)", "G=1-9"}));
+    EXPECT_NE(text.find(c.source), std::string::npos) << text;
+    EXPECT_NE(text.find("TA  - " + c.journal + "\n"), std::string::npos) << text;
+  }
 }
 
 TEST(MedlineWriter, AuthorsKeywordsIssueAndVolume) {
@@ -53,14 +76,21 @@ TEST(MedlineWriter, AuthorsKeywordsIssueAndVolume) {
       {"K=Cells; ", "MH  - Cells\nMH  - \n"},
       {"K=;;Cells;;", "MH  - Cells\n"},
       {"V=112", "VI  - 112\n"},
-      {"V=(3)", "IP  - 3\nVI  - 3)\n"},
-      {"V=12(3", "IP  - 3\nVI  - 12\n"},
+      {"V=112(2)", "IP  - 2\nVI  - 112\n"},
+      {"V=(3)", "IP  - 3\nVI  - \n"},
+      // A volume that a number and an issue would not give back is written whole.
+      {"V=12(3", "VI  - 12(3\n"},
+      {"V=12(3)a", "VI  - 12(3)a\n"},
+      {"V=12 (3)", "VI  - 12 (3)\n"},
+      {"V=12()", "VI  - 12()\n"},
   };
   for (const Case& c : cases) {
     std::string text = record(reference({c.field}));
     EXPECT_NE(text.find(c.lines), std::string::npos) << c.field << "\n" << text;
   }
-  EXPECT_EQ(record(reference({"V=112"})).find("IP  -"), std::string::npos);
+  for (const char* volume : {"V=112", "V=12(3", "V=12(3)a"}) {
+    EXPECT_EQ(record(reference({volume})).find("IP  -"), std::string::npos) << volume;
+  }
 }
 
 TEST(MedlineWriter, LongLinesWrapAtTheirLastBlank) {
@@ -88,8 +118,14 @@ TEST(MedlineWriter, LongLinesWrapAtTheirLastBlank) {
   // Found by fuzzing: no-break spaces are not blanks, and a line of one blank ended the record.
   EXPECT_EQ(wrapped("TI  - Hypoxia " + std::string(90, '\xA0') + " in"),
             "TI  - Hypoxia\n      " + std::string(90, '\xA0') + "\n      in\n");
+  // Readers drop the blanks at a break and join the lines with one: a run of blanks, and a
+  // blank a hyphen follows (" - " in a title), is never a place to break.
   EXPECT_EQ(wrapped("TI  - a" + std::string(100, ' ') + "b"),
-            "TI  - a" + std::string(73, ' ') + "\n     " + std::string(27, ' ') + "b\n");
+            "TI  - a" + std::string(100, ' ') + "b\n");
+  EXPECT_EQ(wrapped("TI  - " + std::string(73, 'a') + " -" + std::string(20, 'b') + " c"),
+            "TI  - " + std::string(73, 'a') + " -" + std::string(20, 'b') + "\n      c\n");
+  EXPECT_EQ(wrapped("TI  - " + std::string(60, 'a') + " x  " + std::string(30, 'b')),
+            "TI  - " + std::string(60, 'a') + "\n      x  " + std::string(30, 'b') + "\n");
   // Continuation lines hold at most 79 characters: six blanks and 73 more.
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
@@ -125,7 +161,7 @@ TEST(MedlineWriter, FormattingCodesAndCapitals) {
   EXPECT_NE(text.find("TI  - Bold.\n"), std::string::npos) << text;
   EXPECT_NE(text.find("MH  - CELLS\nMH  - MICE\n"), std::string::npos) << text;
   EXPECT_NE(text.find("PG  - \\B1\\B-9\n"), std::string::npos) << text;  // pages keep theirs
-  EXPECT_NE(text.find("TA  - J X\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("TA  - j x\n"), std::string::npos) << text;
 }
 
 class MedlineExportTest : public ::testing::Test {
@@ -177,7 +213,7 @@ TEST_F(MedlineExportTest, MarkedReferencesInListOrderInTheDosCharacterSet) {
   EXPECT_EQ(text.rfind("\r\n1\r\nAU  - Au1 X\r\nAU  - M\x81ller K\r\nTI  - Title 1.\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\n\r\n2\r\nAU  - Au3 X\r\n"), std::string::npos);
   EXPECT_EQ(text.find("Title 2"), std::string::npos);
-  EXPECT_FALSE(files.exists("out.med.part"));
+  EXPECT_FALSE(files.exists("out.med.quorvex-part"));
 
   auto progress = platform.callsOf("progress");
   ASSERT_EQ(progress.size(), 1u);
@@ -258,7 +294,7 @@ TEST_F(MedlineExportTest, AFileThatCannotBeMadeIsNamed) {
   EXPECT_EQ(platform.messages().back().caption, "Error Opening Export File");
   // The name, and why.
   EXPECT_EQ(lastMessage(), "out.med\nThe file cannot be written: Permission denied.");
-  EXPECT_FALSE(files.exists("out.med.part"));
+  EXPECT_FALSE(files.exists("out.med.quorvex-part"));
 }
 
 TEST_F(MedlineExportTest, CancelKeepsWhatWasWritten) {

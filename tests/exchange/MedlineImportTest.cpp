@@ -110,18 +110,43 @@ TEST_F(MedlineImportTest, AMissingFileIsNamedAndNothingElseHappens) {
   }
 }
 
-TEST_F(MedlineImportTest, AnEmptyFileAndTheFourthLayoutReadNothing) {
+TEST_F(MedlineImportTest, AnEmptyFileReadsNothing) {
   importFile("");
   EXPECT_EQ(run(), ImportResult::Finished);
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(lastMessage(),
             "0 references were read from the Import File.\n0 references were added to your "
             "database.");
-  importFile(kThree);
-  state.options.setMedlineVariant(4);
-  EXPECT_EQ(run(), ImportResult::Finished);
-  EXPECT_EQ(read, 0u);
-  EXPECT_EQ(db.count(), 0u);
+}
+
+// The closing box counts the author lists that ended with "et al", with the editor or without;
+// the PubMed layout (4) is read like the others.
+TEST_F(MedlineImportTest, AuthorListsEndedWithEtAlAreCountedInTheClosingBox) {
+  std::string authors;
+  for (int i = 10; i < 40; ++i) authors += "AU  - Author" + std::to_string(i) + " A\n";
+  importFile(kThree + "\nPMID- 4\nTI  - Many.\n" + authors + "TA  - Cell\n\nPMID- 5\nTI  - More.\n" +
+             authors);
+  for (bool edit : {false, true}) {
+    state.options.setEditBeforeImport(edit ? 1 : 0);
+    editor = [&] {
+      EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      return Outcome::Close;
+    };
+    for (int variant : {1, 4}) {
+      state.options.setMedlineVariant(static_cast<std::uint16_t>(variant));
+      const unsigned before = db.count();
+      EXPECT_EQ(run(), ImportResult::Finished);
+      EXPECT_EQ(added, 5u);
+      EXPECT_EQ(lastMessage(),
+                "5 references were read from the Import File.\n5 references were added to your "
+                "database.\n2 fields too long were shortened.")
+          << variant << edit;
+      state.currentRefNum = static_cast<std::uint16_t>(before + 4);
+      ASSERT_EQ(db.readRecord(fieldLetters), READ_OK);
+      EXPECT_EQ(state.currentRef.text('A').substr(120), "Author20 A, et al");
+      EXPECT_EQ(state.currentRef.text('J'), variant == 4 ? "Cell" : "");
+    }
+  }
 }
 
 TEST_F(MedlineImportTest, CancelStopsAfterTheCitationInHand) {

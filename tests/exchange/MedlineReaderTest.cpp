@@ -241,13 +241,9 @@ TEST(MedlineAuthors, EachLayoutJoinsItsOwnWay) {
     std::string lines;
     std::string want;
   };
-  const std::string longName(130, 'x');
   const Case cases[] = {
       {1, "AU  - Smith JA\nAU  - Jones B\n", "Smith JA, Jones B"},
       {1, "AU  Smith JA\nAU  Jones B\n", "Smith JA, Jones B"},
-      // One that would overflow is dropped; a shorter one after it still fits.
-      {1, "AU  - " + longName + "\nAU  - " + longName + "\nAU  - Short A\n",
-       longName + ", Short A"},
       {2, "AU  Smith JA. Jones B.\n", "Smith JA,Jones B"},
       {3, "AU  Smith-JA. de-la-Cruz-M. O-Brien-K.\n", "Smith JA,de la Cruz M,OBrien K"},
       {3, "AU  SMITH-J-A.\n", "SMITHJA"},
@@ -257,6 +253,141 @@ TEST(MedlineAuthors, EachLayoutJoinsItsOwnWay) {
     ASSERT_EQ(citations.size(), 1u) << c.lines;
     EXPECT_EQ(citations[0].text('A'), c.want) << c.lines;
   }
+}
+
+// A list longer than the field ends at the first author that does not fit, with "et al" after
+// the ones that did; a shorter author after the one left out is not taken.
+TEST(MedlineAuthors, AListTooLongEndsWithEtAl) {
+  struct Case {
+    const char* name;
+    int variant;
+    std::string lines;
+    std::string want;
+  };
+  const std::string x130(130, 'x'), y140(140, 'y'), z200(200, 'z');
+  std::string many, manyJoined, onOneLine, onOneLineJoined;
+  for (int i = 10; i < 40; ++i) {
+    many += "AU  - Author" + std::to_string(i) + " A\n";
+    onOneLine += "Author" + std::to_string(i) + " A. ";
+  }
+  // "Author10 A, " is 12 characters: eleven fit in 144 with ", et al" after them.
+  for (int i = 10; i < 21; ++i) manyJoined += "Author" + std::to_string(i) + " A, ";
+  // "Author10 A," is 11: twelve fit with ",et al".
+  for (int i = 10; i < 22; ++i) onOneLineJoined += "Author" + std::to_string(i) + " A,";
+  const Case cases[] = {
+      {"a shorter one after is not taken", 1,
+       "AU  - " + x130 + "\nAU  - " + x130 + "\nAU  - Short A\n", x130 + ", et al"},
+      {"thirty authors", 1, many, manyJoined + "et al"},
+      {"the PubMed layout alike", 4, many, manyJoined + "et al"},
+      {"the last that fitted gives way to et al", 1,
+       "AU  - Smith A\nAU  - " + std::string(134, 'b') + "\nAU  - Jones B\n", "Smith A, et al"},
+      {"one long author alone stays alone", 1, "AU  - " + y140 + "\nAU  - Jones B\n", y140},
+      {"not even the first fits: it, cut", 1, "AU  - " + z200 + "\nAU  - Jones B\n",
+       z200.substr(0, 144)},
+      {"exactly full is not shortened", 1, "AU  - " + std::string(140, 'c') + "\nAU  - B\n",
+       std::string(140, 'c') + ", B"},
+      {"one line of all authors", 2, "AU  " + onOneLine + "\n", onOneLineJoined + "et al"},
+      {"a name going on on the next line fits whole", 2,
+       "AU  " + std::string(130, 'd') + ". Jon\n   es B. Brown C.\n",
+       std::string(130, 'd') + ",Jones B,et al"},
+      {"or goes whole", 2, "AU  " + std::string(130, 'd') + ". Jon\n   es Bxxxxxxxxx. C.\n",
+       std::string(130, 'd') + ",et al"},
+  };
+  for (const Case& c : cases) {
+    ReferenceRecord ref;
+    MedlineReader reader(ref, {c.variant, false});
+    std::vector<std::pair<std::string, bool>> got;
+    reader.onCitation = [&] { got.emplace_back(ref.text('A'), reader.authorsShortened()); };
+    for (std::size_t at = 0; at < c.lines.size();) {
+      std::size_t end = c.lines.find('\n', at);
+      reader.takeLine(std::string_view(c.lines).substr(at, end - at));
+      at = end + 1;
+    }
+    reader.endOfFile();
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    EXPECT_EQ(got[0].first, c.want) << c.name;
+    EXPECT_LE(got[0].first.size(), 144u) << c.name;
+    EXPECT_EQ(got[0].second, c.want != std::string(140, 'c') + ", B") << c.name;
+  }
+}
+
+// PubMed's layout of today (layout 4): the journal, volume, issue, pages and year have lines of
+// their own, which stand for what the source line says.
+TEST(MedlinePubMed, FieldLinesStandForTheSource) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    Expected want;  // journal, volume, pages, year
+  };
+  const Case cases[] = {
+      {"an article number and its pii",
+       "TA  - Int J Mol Sci\nJT  - International journal of molecular sciences\nVI  - 20\n"
+       "IP  - 3\nDP  - 2019 Jan 23\n"
+       "SO  - Int J Mol Sci. 2019 Jan 23;20(3). pii: ijms20030478. doi: 10.3390/ijms2003.\n",
+       {"", "", "Int J Mol Sci", "20(3)", "", "2019", ""}},
+      {"ahead of print: the pages from PG",
+       "TA  - J Neurosurg\nDP  - 2018 Nov 1\nPG  - 1-7\n"
+       "SO  - J Neurosurg. 2018 Nov 1:1-7. doi: 10.3171/2018.4.JNS172909.\n",
+       {"", "", "J Neurosurg", "", "1-7", "2018", ""}},
+      {"pages with a period",
+       "TA  - Cell\nVI  - 177\nIP  - 7\nPG  - 1759-1764.e6\nDP  - 2019 Jun 13\n"
+       "SO  - Cell. 2019 Jun 13;177(7):1759-1764.e6. doi: 10.1016/j.cell.2019.05.002.\n",
+       {"", "", "Cell", "177(7)", "1759-1764.e6", "2019", ""}},
+      {"the year from DP, not from SO",
+       "TA  - Nature\nDP  - 2020 Jan\nSO  - Nature. 2019 Dec;1:2.\n",
+       {"", "", "Nature", "1", "2", "2020", ""}},
+      {"no SO at all",
+       "JT  - Biochimica et biophysica acta\nVI  - 446\nIP  - 1\nDP  - 1976 Sep 28\n"
+       "PG  - 179-91\n",
+       {"", "", "Biochimica et biophysica acta", "446(1)", "179-91", "1976", ""}},
+      {"TA before JT, wherever they stand",
+       "JT  - Social justice (San Francisco, Calif.)\nTA  - Soc Justice\n",
+       {"", "", "Soc Justice", "", "", "", ""}},
+      {"SO for what the lines lack",
+       "PG  - 5-9\nSO  - Lancet. 1988 Apr 2;1(8575):1-3.\n",
+       {"", "", "Lancet", "1(8575)", "5-9", "1988", ""}},
+      {"the source's own periods and colons",
+       "SO  - Elife. 2019 Mar 5;8. pii: e43523.\n", {"", "", "Elife", "8", "", "2019", ""}},
+      {"wrapped lines are joined",
+       "TA  - Proceedings of the Society for Experimental Biology and Medicine Society for\n"
+       "      Experimental Biology\nPG  - 1-\n      9\n",
+       {"", "",
+        "Proceedings of the Society for Experimental Biology and Medicine Society for "
+        "Experimental Biology",
+        "", "1- 9", "", ""}},
+      {"an issue without a volume", "IP  - Suppl 2\n", {"", "", "", "(Suppl 2)", "", "", ""}},
+      {"volume and issue too long together: the volume",
+       "VI  - 1234567890\nIP  - 12\n", {"", "", "", "1234567890", "", "", ""}},
+      {"a date of seasons and ranges", "DP  - 1999 Dec-2000 Jan\n",
+       {"", "", "", "", "", "1999", ""}},
+      {"a date without a year", "DP  - n.d.\n", {"", "", "", "", "", "n.d.", ""}},
+      {"a date with the year later", "DP  - Spring 2005\n", {"", "", "", "", "", "2005", ""}},
+  };
+  for (const Case& c : cases) {
+    auto citations = read("TI  - T\n" + c.lines, 4);
+    ASSERT_EQ(citations.size(), 1u) << c.name;
+    const ReferenceRecord& ref = citations[0];
+    EXPECT_EQ(ref.text('J'), c.want.journal) << c.name;
+    EXPECT_EQ(ref.text('V'), c.want.volume) << c.name;
+    EXPECT_EQ(ref.text('G'), c.want.pages) << c.name;
+    EXPECT_EQ(ref.text('Y'), c.want.year) << c.name;
+  }
+  // The other layouts take none of these lines.
+  auto citations = read("TA  - Cell\nVI  - 177\nPG  - 1-9\nDP  - 2019\nOT  - Term\n", 1);
+  EXPECT_TRUE(citations.empty());
+}
+
+TEST(MedlinePubMed, TheWholeFileWithOtherTermsAsKeywords) {
+  auto citations = read(fixture("pubmed.txt"), 4);
+  ASSERT_EQ(citations.size(), 4u);
+  EXPECT_EQ(ansiToUtf8(citations[0].text('J')), "Bioinformatics");
+  EXPECT_EQ(citations[0].text('V'), "22(5)");
+  EXPECT_EQ(citations[0].text('G'), "616-7");
+  EXPECT_EQ(citations[0].text('Y'), "2006");
+  EXPECT_EQ(ansiToUtf8(citations[0].text('A')), "Müller JA, Wójcik L, Nuñez C");
+  auto other = read("TI  - T\nMH  - Cells\nOT  - cell growth\nOT  - mice\n", 4);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].text('K'), "Cells; cell growth; mice");
 }
 
 TEST(MedlineKeywords, HeadingsAndSubheadings) {
@@ -362,8 +493,8 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
        "AB  - M\x81ller\nTI  - caf\xC3\xA9\n",
        {{"caf\xC3\xA9", true}}},
       {"code page 437 from the first line taken that is not UTF-8",
-       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\xC3\xA4\n\nTI  - caf\xC3\xA4\n",
-       {{"caf\xC3\xA9", true}, {"\x82t\xC3\xA4", false}, {"caf\xC3\xA4", false}}},
+       "TI  - caf\xC3\xA9\n\nAB  - M\x81ller\nTI  - \x82t\x84\n\nTI  - caf\xC3\xA4\n",
+       {{"caf\xC3\xA9", true}, {"\x82t\x84", false}, {"caf\xC3\xA4", false}}},
       {"a sequence cut short", "TI  - caf\xC3\n", {{"caf\xC3", false}}},
       {"an overlong form", "TI  - \xC0\xAF\n", {{"\xC0\xAF", false}}},
   };
@@ -374,6 +505,33 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
       want.push_back(t.utf8 ? utf8ToAnsi(t.bytes).value_or("?") : oemToAnsi(t.bytes));
     }
     EXPECT_EQ(titles, want) << c.name;
+  }
+}
+
+// A UTF-8 file that another program damaged stays UTF-8 where the damage cannot be code page
+// 437: a line with more well-formed letters of several bytes than faults, or an initial cut out
+// of a name after a blank. Each faulty byte is a "?".
+TEST(MedlineText, DamagedUtf8StaysUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> titles;  // Windows-1252
+  };
+  const Case cases[] = {
+      {"more letters of two bytes than faults",
+       "TI  - Gr\xC3\xBC\xDF" "e \xC3\xA4\n\nTI  - M\xC3\xBCller\n", {"Gr\xFC?e \xE4", "M\xFCller"}},
+      // Code page 437 "├ñ" is UTF-8 "ñ" by chance; the "é" beside it is not UTF-8.
+      {"as many faults is code page 437", "TI  - \xC3\xA4 \x82\n",
+       {oemToAnsi("\xC3\xA4 \x82")}},
+      {"an initial cut out of a name", "TI  - Masterly \xD0\n\nTI  - caf\xC3\xA9\n",
+       {"Masterly ?", "caf\xE9"}},
+      {"cut short after a letter is code page 437", "TI  - caf\xC3\n\nTI  - M\x81ller\n",
+       {oemToAnsi("caf\xC3"), oemToAnsi("M\x81ller")}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> titles;
+    for (const auto& ref : read(c.text)) titles.emplace_back(ref.text('T'));
+    EXPECT_EQ(titles, c.titles) << c.name;
   }
 }
 

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BibliographyResult result = run.runBibliography();
 
   FUZZ_CHECK(fileText(files, kManuscript) == manuscript);
-  FUZZ_CHECK(!files.exists(std::string(kNewVersion) + ".part"));
+  FUZZ_CHECK(!files.exists(std::string(kNewVersion) + ".quorvex-part"));
   const std::string head = manuscript.substr(0, kManuscriptHeadSize);
   if (startsLikeZip(head)) {
     // A ZIP package, whatever the word processor: the package harness looks at what it holds.

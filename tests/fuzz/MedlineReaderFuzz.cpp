@@ -1,6 +1,6 @@
 // The MEDLINE reader on any file. Input: options#QF#file. Option byte 0 picks the layout (its
-// value modulo 5, plus 1: the three layouts, the one that reads nothing of authors, and one
-// more); bit 8 asks for subheadings to go.
+// value modulo 5, plus 1: the four layouts, and one that reads nothing of authors); bit 8 asks
+// for subheadings to go.
 //
 // Every citation must keep each field within its capacity and free of control characters, and
 // write itself out as a MEDLINE record that the reader takes back as one citation. Read on
@@ -99,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvex::writeMedlineReference(ref, ++sequence, {true, true}, exported);
   }
   // Every record the export writes has its TI line, so each reads back as one citation.
-  const auto again = quorvex::readMedlineText(exported, {1, false});
-  FUZZ_CHECK(again.size() == sequence);
-  for (const quorvex::ReferenceRecord& ref : again) checkFields(ref);
+  for (int layout : {1, 4}) {
+    const auto again = quorvex::readMedlineText(exported, {layout, false});
+    FUZZ_CHECK(again.size() == sequence);
+    for (const quorvex::ReferenceRecord& ref : again) checkFields(ref);
+  }
   return 0;
 }

@@ -239,7 +239,7 @@ TEST_F(BibliographyRunTest, WriteErrorAtTheEndIsReportedToo) {
   EXPECT_NE(lib.platform.messages()[1].text.find("bib.wp"), std::string::npos);
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
   EXPECT_EQ(lib.file("bib.wp"), "old");
-  EXPECT_FALSE(lib.files.exists("bib.wp.part"));
+  EXPECT_FALSE(lib.files.exists("bib.wp.quorvex-part"));
 }
 
 

@@ -88,7 +88,7 @@ TEST_F(ManuscriptSourceTest, ReplacesTheCodeAndNothingElse) {
                 "Cells grow (see Smith and Jones, 1990).\nSmith and Jones, 1990 said so.\n");
   EXPECT_EQ(lib.file("paper.wp5"),
             wordPerfectPrefix() + "Cells grow (see {Q#10}).\n{q# 10} said so.\n");
-  EXPECT_FALSE(lib.files.exists("paper.NEW.part"));
+  EXPECT_FALSE(lib.files.exists("paper.NEW.quorvex-part"));
 
   // The question comes once the bibliography is out, before the run offers its OK.
   const auto& calls = lib.platform.calls;
@@ -401,7 +401,7 @@ TEST_F(ManuscriptSourceTest, AFailureLeavesNoHalfNewVersion) {
     ReplaceResult result = manuscript.replaceCitationCodes(list, 9);
     completed = lib.files.operations < lib.files.failAt;
     lib.files.heal();
-    EXPECT_FALSE(lib.files.exists("paper.NEW.part"));
+    EXPECT_FALSE(lib.files.exists("paper.NEW.quorvex-part"));
     EXPECT_EQ(lib.file("paper.wp5"), wordPerfectPrefix() + text);
     if (result == ReplaceResult::Written) {
       EXPECT_EQ(lib.file("paper.NEW"), wordPerfectPrefix() + expected);

@@ -87,8 +87,8 @@ TEST_F(OutputFilesTest, EveryFailedOperationLeavesEachFileOldOrWhole) {
     EXPECT_TRUE(nowText == "old text" || nowText == text) << nowText.size();
     EXPECT_TRUE(nowWordProcessor == "old wp" || nowWordProcessor == wordProcessor)
         << nowWordProcessor.size();
-    EXPECT_FALSE(lib.files.exists("bib.txt.part"));
-    EXPECT_FALSE(lib.files.exists("bib.wp.part"));
+    EXPECT_FALSE(lib.files.exists("bib.txt.quorvex-part"));
+    EXPECT_FALSE(lib.files.exists("bib.wp.quorvex-part"));
     if (completed) {
       EXPECT_EQ(result, BibliographyResult::Finished);
     } else {
@@ -286,16 +286,16 @@ TEST(OutputFile, AFailedWriteIsRememberedAndTheOldFileStays) {
   ASSERT_TRUE(file);
   file->write(std::string(70000, 'x'));  // more than one block: handed to the file at once
   EXPECT_FALSE(file->failed());
-  EXPECT_EQ(fs.bytes("f.part").size(), 70000u);
+  EXPECT_EQ(fs.bytes("f.quorvex-part").size(), 70000u);
   fs.failAt = fs.operations + 1;
   file->write(std::string(70000, 'y'));
   EXPECT_TRUE(file->failed());
   fs.heal();
   file->write("z");
-  EXPECT_EQ(fs.bytes("f.part").size(), 70000u) << "nothing more was written";
+  EXPECT_EQ(fs.bytes("f.quorvex-part").size(), 70000u) << "nothing more was written";
   EXPECT_FALSE(file->close());
   EXPECT_EQ(fs.bytes("f"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  EXPECT_FALSE(fs.exists("f.part"));
+  EXPECT_FALSE(fs.exists("f.quorvex-part"));
 }
 
 }  // namespace

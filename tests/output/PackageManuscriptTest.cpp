@@ -314,7 +314,7 @@ TEST_F(PackageManuscriptTest, OpenDocumentNewVersionChangesOnlyTheCodes) {
   ASSERT_EQ(replacement, ReplaceResult::Written);
   EXPECT_EQ(newName, "paper.new.odt");
   EXPECT_EQ(lib.file("paper.odt"), package);
-  EXPECT_FALSE(lib.files.exists("paper.new.odt.part"));
+  EXPECT_FALSE(lib.files.exists("paper.new.odt.quorvex-part"));
 
   std::vector<test::ReadEntry> before = readZip(package);
   std::vector<test::ReadEntry> after = readZip(lib.file("paper.new.odt"));
@@ -413,7 +413,7 @@ TEST_F(PackageManuscriptTest, AFailedWriteLeavesTheOldNewVersionOrTheWholeNewOne
     ReplaceResult result = manuscript.replaceCitationCodes(list, 300);
     completed = lib.files.operations < lib.files.failAt;
     lib.files.heal();
-    EXPECT_FALSE(lib.files.exists("paper.new.odt.part"));
+    EXPECT_FALSE(lib.files.exists("paper.new.odt.quorvex-part"));
     EXPECT_EQ(lib.file("paper.odt"), package);
     const std::string now = lib.file("paper.new.odt");
     if (result == ReplaceResult::Written) {

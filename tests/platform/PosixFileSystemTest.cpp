@@ -26,7 +26,7 @@ TEST(PosixFileSystem, RenameReplacesTheTargetWhole) {
   test::TempDir dir;
   FileSystem& fs = systemFileSystem();
   const std::string oldVersion = dir.file("export.Med");
-  const std::string newVersion = dir.file("export.Med.part");
+  const std::string newVersion = dir.file("export.Med.quorvex-part");
   test::writeFile(oldVersion, "old");
   test::writeFile(newVersion, "new version");
 
@@ -116,11 +116,11 @@ TEST(PosixFileSystem, ANewVersionHasATemporaryFileOfItsOwn) {
 
   Replacement first = fs.openReplacement(target);
   ASSERT_TRUE(first.file) << first.failure;
-  EXPECT_EQ(first.temporary, target + ".part");
+  EXPECT_EQ(first.temporary, target + ".quorvex-part");
   EXPECT_EQ(first.target, target);
   Replacement second = fs.openReplacement(target);
   ASSERT_TRUE(second.file) << second.failure;
-  EXPECT_EQ(second.temporary, target + ".part-2");
+  EXPECT_EQ(second.temporary, target + ".quorvex-part-2");
   ASSERT_TRUE(first.file->write("one", 3));
   ASSERT_TRUE(second.file->write("two", 3));
   EXPECT_EQ(test::readFile(target), "old");
@@ -133,7 +133,7 @@ TEST(PosixFileSystem, ANewVersionHasATemporaryFileOfItsOwn) {
   first.file.reset();
   Replacement third = fs.openReplacement(target);
   ASSERT_TRUE(third.file);
-  EXPECT_EQ(third.temporary, target + ".part");
+  EXPECT_EQ(third.temporary, target + ".quorvex-part");
   EXPECT_EQ(third.file->size(), 0u);
   third.file.reset();
   fs.remove(third.temporary);
@@ -141,10 +141,10 @@ TEST(PosixFileSystem, ANewVersionHasATemporaryFileOfItsOwn) {
   // A link under the temporary name leads elsewhere: it is passed over, and its file untouched.
   const std::string victim = dir.file("victim.txt");
   test::writeFile(victim, "victim");
-  std::filesystem::create_symlink(victim, target + ".part");
+  std::filesystem::create_symlink(victim, target + ".quorvex-part");
   Replacement beside = fs.openReplacement(target);
   ASSERT_TRUE(beside.file);
-  EXPECT_EQ(beside.temporary, target + ".part-2");
+  EXPECT_EQ(beside.temporary, target + ".quorvex-part-2");
   EXPECT_TRUE(beside.file->write("new", 3));
   EXPECT_EQ(test::readFile(victim), "victim");
 }
@@ -162,7 +162,7 @@ TEST(PosixFileSystem, ANewVersionReplacesWhatTheLinksLeadTo) {
   Replacement through = fs.openReplacement(dir.file("out.txt"));
   ASSERT_TRUE(through.file) << through.failure;
   EXPECT_EQ(through.target, dir.file("a/b/real.txt"));
-  EXPECT_EQ(through.temporary, dir.file("a/b/real.txt.part"));
+  EXPECT_EQ(through.temporary, dir.file("a/b/real.txt.quorvex-part"));
 
   Replacement device = fs.openReplacement("/dev/null");
   ASSERT_TRUE(device.file);

@@ -158,7 +158,7 @@ Replacement MemFileSystem::openReplacement(std::string_view path) {
   }
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const std::string name =
-        out.target + ".part" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        out.target + ".quorvex-part" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
     auto it = files_.find(name);
     if (it != files_.end() && it->second->held) continue;
     if (!allow()) {

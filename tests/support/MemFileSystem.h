@@ -32,8 +32,8 @@ class MemFileSystem : public FileSystem {
   bool remove(std::string_view path) override;
   // A rename counts as one operation and is durable at once, as on a journalled file system.
   bool rename(std::string_view from, std::string_view to) override;
-  // No links here: the target is the name. A temporary is the target's name with ".part" (then
-  // ".part-2", ...); one that no open replacement holds is one an interrupted run left behind.
+  // No links here: the target is the name. A temporary is the target's name with ".quorvex-part" (then
+  // ".quorvex-part-2", ...); one that no open replacement holds is one an interrupted run left behind.
   Replacement openReplacement(std::string_view path) override;
 
   // The bytes of a file; empty for a missing one.
