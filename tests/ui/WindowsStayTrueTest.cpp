@@ -37,6 +37,19 @@ class WindowsStayTrue : public UiFixture {
   static QString line(TMyMDIChild* window, int row) {
     return window->model()->index(row).data().toString();
   }
+  // Writes "From elsewhere" as references (mode, number) through a database of its own, as
+  // another program would.
+  void writeElsewhere(const std::vector<std::pair<WriteMode, unsigned>>& writes) {
+    CoreState other;
+    FakePlatform quiet;
+    ReferenceDatabase db(other, quiet);
+    ASSERT_EQ(db.makeForExisting(path), 0);
+    other.currentRef.setText('T', "From elsewhere");
+    for (const auto& [mode, n] : writes) {
+      other.currentRefNum = static_cast<std::uint16_t>(n);
+      ASSERT_EQ(db.writeRecord(mode), WriteResult::Written);
+    }
+  }
   // Title of reference n as the files hold it.
   std::string stored(unsigned n) {
     CoreState scratch;
@@ -115,17 +128,7 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
   one->list().select(2);
   one->list().markSelected();  // reference 3 marked
   one->list().select(4);
-  {
-    CoreState other;
-    FakePlatform quiet;
-    ReferenceDatabase db(other, quiet);
-    ASSERT_EQ(db.makeForExisting(path), 0);
-    other.currentRef.setText('T', "From elsewhere");
-    other.currentRefNum = 3;
-    ASSERT_EQ(db.writeRecord(WRITE_REPLACE), WriteResult::Written);
-    other.currentRefNum = 7;
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-  }
+  writeElsewhere({{WRITE_REPLACE, 3}, {WRITE_APPEND, 7}});
   // The store tells the window's database; the frame's look (on activation and every few
   // seconds) rebuilds the windows.
   frame->refreshFromDisk();
@@ -159,15 +162,7 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
 // The look the frame takes every few seconds never waits for a pair another program holds: it
 // comes back on a later look.
 TEST_F(WindowsStayTrue, ARefreshPutsOffAPairAnotherProgramHolds) {
-  {
-    CoreState other;
-    FakePlatform quiet;
-    ReferenceDatabase db(other, quiet);
-    ASSERT_EQ(db.makeForExisting(path), 0);
-    other.currentRef.setText('T', "From elsewhere");
-    other.currentRefNum = 7;
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-  }
+  writeElsewhere({{WRITE_APPEND, 7}});
   platform.clear();
   {
     quorvex::test::HeldElsewhere writer(systemFileSystem(), path);
