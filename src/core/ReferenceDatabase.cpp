@@ -567,7 +567,7 @@ void ReferenceDatabase::beginReading() {
 
 bool ReferenceDatabase::beginReadingIfFree() {
   if (readingDepth_ == 0 && isOpen() &&
-      lockFor(LockKind::Shared, Look::Quick, Wait::No) == Locking::Elsewhere) {
+      lockFor(LockKind::Shared, Look::Full, Wait::No) == Locking::Elsewhere) {
     return false;
   }
   ++readingDepth_;

@@ -114,9 +114,9 @@ class ReferenceDatabase final : public Database {
   // that no write can lose what is still readable.
   int open(Access access);
   void close() override;
-  // beginReading() only if the pair's lock can be had now: false, with nothing held and no
-  // reading run begun, when another program holds it (a window that refreshes itself on a timer
-  // comes back later instead of waiting).
+  // beginReading() only if the pair's lock can be had now, looking at the files as closely as
+  // changedOnDisk() does: false, with nothing held and no reading run begun, when another program
+  // holds it (a window that refreshes itself on a timer comes back later instead of waiting).
   bool beginReadingIfFree();
   // As Database::readRecord, under a shared lock on the pair (or the one a reading run or a
   // batch holds). The messages of a failed read are shown after the lock is given up.
