@@ -81,6 +81,30 @@ int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript)
   }
 }
 
+// What a manuscript run found and wrote, as lines: "codes: N", "invalid codes: N ({Q#0},
+// {Q#9999})", "written: NAME, ..." (or "nothing"). kExitOk, or the status of saying that nothing
+// was written because of the destinations chosen.
+int reportManuscript(Invocation& invocation, const ManuscriptSource& manuscript,
+                     const BibliographyRun& run) {
+  if (!manuscript.scanned()) return kExitOk;
+  std::ostream& out = invocation.io.out;
+  out << "codes: " << manuscript.codesFound() << '\n' << "invalid codes: " << manuscript.invalidCodes();
+  const std::vector<std::uint16_t>& numbers = manuscript.invalidNumbers();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    out << (i ? ", " : " (") << "{Q#" << numbers[i] << '}';
+  }
+  if (numbers.size() < manuscript.invalidCodes() && !numbers.empty()) out << ", ...";
+  out << (numbers.empty() ? "\n" : ")\n");
+  const std::vector<ManuscriptSource::Output> written = manuscript.written(run);
+  out << "written:";
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    out << (i ? ", " : " ") << (written[i].name.empty() ? "the " + written[i].what : written[i].name);
+  }
+  out << (written.empty() ? " nothing\n" : "\n");
+  const std::string reason = manuscript.nothingWrittenReason(run);
+  return reason.empty() ? kExitOk : invocation.fail("nothing was written: " + reason);
+}
+
 int runBib(Invocation& invocation) {
   QuorvexState& state = invocation.state;
   const bool byRefs = invocation.has("--refs");
@@ -110,6 +134,11 @@ int runBib(Invocation& invocation) {
       return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
     }
   }
+  std::optional<std::uint16_t> textEncoding;
+  if (invocation.has("--text-encoding")) {
+    textEncoding = parseTextEncoding(invocation.value("--text-encoding"));
+    if (!textEncoding) return invocation.usage("--text-encoding is 437 or utf-8");
+  }
   if (invocation.has("--replace")) {
     const std::string answer = invocation.value("--replace");
     if (!byManuscript) return invocation.usage("--replace goes with --manuscript");
@@ -128,6 +157,7 @@ int runBib(Invocation& invocation) {
     state.options.setWordProcessor(*wordProcessor);
     applyWordProcessor(state);
   }
+  if (textEncoding) state.options.setTextEncoding(*textEncoding);
 
   auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
@@ -187,7 +217,9 @@ int runBib(Invocation& invocation) {
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
-  const int newVersion = reportNewVersion(invocation, manuscript);
+  const int found = byManuscript ? reportManuscript(invocation, manuscript, run) : kExitOk;
+  int newVersion = reportNewVersion(invocation, manuscript);
+  if (newVersion == kExitOk) newVersion = found;
   switch (result) {
     case BibliographyResult::Finished:
       if (run.wordProcessorFileRefused()) {
@@ -252,7 +284,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
        "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no] "
-       "[--append-bibliography]) [--text FILE] [--wp FILE] [--dde] [--force]",
+       "[--append-bibliography]) [--text FILE [--text-encoding 437|utf-8]] [--wp FILE] [--dde] "
+       "[--force]",
        "format a bibliography of references to a text file, a word-processor file and/or a\n"
        "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
        "a manuscript cites, and the manuscript's new version with citations for its codes",
@@ -263,13 +296,20 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "reference is taken once), or those a manuscript cites. They are sorted by the\n"
            "style's sort order.\n"
            "\n"
-           "  --text FILE   plain text in the DOS character set (code page 437), lines ended\n"
-           "                by CR LF, wrapped at the layout's line width when it is the only\n"
-           "                file\n"
+           "  --text FILE   plain text, lines ended by CR LF, wrapped at the layout's line\n"
+           "                width when it is the only file; in the character set of CFG's\n"
+           "                textEncoding or of --text-encoding\n"
+           "  --text-encoding 437|utf-8\n"
+           "                the DOS character set, code page 437 (the default), in which a\n"
+           "                character it lacks becomes the nearest readable text (Ø O,\n"
+           "                Œ OE, € EUR, “ ” \", – — -), so that a line may come out a\n"
+           "                few characters longer; or UTF-8, which holds every character\n"
            "  --wp FILE     a file for the word processor of CFG, or of --wp-type: a\n"
            "                WordPerfect 5.x document, a PC-Write file or a plain file for\n"
            "                Word, with the layout's title on every page; Ami Pro has no file\n"
-           "                format, so a configuration that chooses it needs --wp-type\n"
+           "                format, so a configuration that chooses it needs --wp-type. A\n"
+           "                PC-Write or Word file is in code page 437, its missing\n"
+           "                characters written as for --text-encoding 437\n"
            "  --dde         type the bibliography into the running word processor of CFG, or\n"
            "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
            "                goes as that word processor's DDE commands over the session bus,\n"
@@ -326,10 +366,16 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
            "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
            "\n"
-           "Prints 'formatted: COUNT', and 'new version: NAME' when one was written. A\n"
-           "progress line is shown on a terminal's standard error. A reference that cannot\n"
-           "be read is formatted from what could be read; the run then says how many there\n"
-           "were and ends with exit status 1.\n",
+           "Prints 'formatted: COUNT'. With --manuscript it then prints what the manuscript\n"
+           "held and what was written: 'codes: N' (every citation code), 'invalid codes: N\n"
+           "({Q#0}, {Q#9999})' (the codes that name no reference, by their numbers), and\n"
+           "'written: NAME, ...' (the files, 'the word processor' for DDE, and the new\n"
+           "version), or 'written: nothing'; when nothing was written because the appended\n"
+           "bibliography was the only destination and no new version was made, the exit\n"
+           "status is 1. Then 'new version: NAME' when one was written. A progress line is\n"
+           "shown on a terminal's standard error. A reference that cannot be read is\n"
+           "formatted from what could be read; the run then says how many there were and\n"
+           "ends with exit status 1.\n",
        {{"--config", true},
         {"--style", true},
         {"--layout", true},
@@ -340,6 +386,7 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--replace", true},
         {"--append-bibliography"},
         {"--text", true},
+        {"--text-encoding", true},
         {"--wp", true},
         {"--dde"},
         {"--force"}},

@@ -5,6 +5,7 @@
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "core/FieldText.h"
+#include "format/OptionsBlock.h"
 
 namespace quorvex {
 
@@ -77,6 +78,18 @@ std::optional<std::vector<unsigned>> parseNumberList(std::string_view text) {
     if (comma == std::string_view::npos) return numbers;
     text.remove_prefix(comma + 1);
   }
+}
+
+std::optional<std::uint16_t> parseTextEncoding(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower == "437" || lower == "cp437" || lower == "0") return kTextCodePage437;
+  if (lower == "utf-8" || lower == "utf8" || lower == "1") return kTextUtf8;
+  return std::nullopt;
+}
+
+std::string_view textEncodingName(std::uint16_t value) {
+  return value == kTextUtf8 ? "UTF-8" : "code page 437";
 }
 
 void printLines(const ReferenceList& list, std::ostream& out) {

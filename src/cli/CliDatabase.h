@@ -38,6 +38,12 @@ std::optional<unsigned> parseReferenceNumber(std::string_view text);
 // reference number.
 std::optional<std::vector<unsigned>> parseNumberList(std::string_view text);
 
+// A text file's character set as the user names it: "437" (also "cp437", "0") or "utf-8"
+// (also "utf8", "1"), in any case; nullopt for anything else. Gives kTextCodePage437 or kTextUtf8.
+std::optional<std::uint16_t> parseTextEncoding(std::string_view text);
+// "code page 437" or "UTF-8", for a value of textEncoding.
+std::string_view textEncodingName(std::uint16_t value);
+
 // Prints a list's lines in UTF-8, one a line.
 void printLines(const ReferenceList& list, std::ostream& out);
 

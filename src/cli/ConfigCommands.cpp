@@ -20,8 +20,8 @@
 namespace quorvex {
 namespace {
 
-// The options of the options block that `config set` changes, with their ranges. quoteCharacter
-// and wordProcessor have their own parsing.
+// The options of the options block that `config set` changes, with their ranges. quoteCharacter,
+// wordProcessor and textEncoding have their own parsing.
 struct OptionSetting {
   std::string_view name;
   std::uint16_t (OptionsBlock::*get)() const;
@@ -196,7 +196,8 @@ int runConfigShow(Invocation& invocation) {
       out << separator << '"' << option.name << "\": " << (options.*option.get)();
       separator = ", ";
     }
-    out << ", \"wordProcessor\": " << unsigned(options.wordProcessor()) << "}, \"layouts\": [";
+    out << ", \"wordProcessor\": " << unsigned(options.wordProcessor())
+        << ", \"textEncoding\": " << options.textEncoding() << "}, \"layouts\": [";
     separator = "";
     for (const PageLayout& layout : layouts) {
       out << separator << "{\"layoutNumber\": " << layout.layoutNumber()
@@ -223,7 +224,9 @@ int runConfigShow(Invocation& invocation) {
     out << option.name << ": " << (options.*option.get)() << '\n';
   }
   out << "wordProcessor: " << unsigned(options.wordProcessor()) << " ("
-      << wordProcessorName(options.wordProcessor()) << ")\n";
+      << wordProcessorName(options.wordProcessor()) << ")\n"
+      << "textEncoding: " << options.textEncoding() << " ("
+      << textEncodingName(options.textEncoding()) << ")\n";
   for (const PageLayout& layout : layouts) {
     out << "layout " << layout.layoutNumber() << ": " << ansiToUtf8(layout.layoutName()) << '\n'
         << "  lineWidth: " << layout.lineWidth() << '\n'
@@ -264,6 +267,12 @@ int assignSetting(Invocation& invocation, std::string_view name, std::string_vie
       }
     }
     return invocation.usage("wordProcessor is 0 WordPerfect, 1 PC-Write, 2 Word or 3 Ami Pro");
+  }
+  if (name == "textEncoding") {
+    auto encoding = parseTextEncoding(value);
+    if (!encoding) return invocation.usage("textEncoding is 437 or utf-8 (0 or 1)");
+    state.options.setTextEncoding(*encoding);
+    return kExitOk;
   }
   if (name == "quoteCharacter") {
     // A control character would go into every citation that holds a double quote.
@@ -546,7 +555,9 @@ constexpr std::string_view kSettingsHelp =
     "                 replacement)\n"
     "  wordProcessor 0 WordPerfect, 1 PC-Write, 2 Word, 3 Ami Pro (number or name)\n"
     "  removeSubheadings 0|1     editBeforeImport 0|1      medlineVariant 1-4\n"
-    "  exportRemoveCodes 0|1     exportKeywordsAllCaps 0|1\n";
+    "  exportRemoveCodes 0|1     exportKeywordsAllCaps 0|1\n"
+    "  textEncoding 437|utf-8    the character set of a bibliography's text file: code\n"
+    "                 page 437 (0, as DOS programs read it) or UTF-8 (1)\n";
 
 }  // namespace
 
@@ -572,9 +583,10 @@ void addConfigCommands(std::vector<CommandSpec>& commands) {
        "CFG [--json]",
        "print the file names, options, page layouts and style names of a configuration",
        "Prints 'NAME: value' lines: the configuration's name and version, the eight\n"
-       "file names, the options (wordProcessor with its name), each page layout with\n"
-       "its lineWidth, linesPerPage, bibliographyTitle and pageHeader, styleCount, and\n"
-       "the names of the first styleCount style slots. With --json, one JSON object.\n",
+       "file names, the options (wordProcessor and textEncoding with their names), each\n"
+       "page layout with its lineWidth, linesPerPage, bibliographyTitle and pageHeader,\n"
+       "styleCount, and the names of the first styleCount style slots. With --json, one\n"
+       "JSON object.\n",
        {{"--json"}},
        1,
        1,

@@ -33,6 +33,34 @@ constexpr std::array<unsigned char, 128> invert(const std::array<unsigned char, 
 
 constexpr std::array<unsigned char, 128> kOemToAnsi = invert(kAnsiToOem);
 
+// The readable code page 437 form of the Windows-1252 bytes that 437 lacks; every other byte from
+// 0x80 up is its round trip's byte, which for them is the same character.
+struct ReadableForm {
+  unsigned char ansi;
+  const char* oem;
+};
+constexpr ReadableForm kReadableForms[] = {
+    {0x80, "EUR"},  {0x81, "?"},    {0x82, ","},  {0x84, "\""},  {0x85, "..."}, {0x86, "+"},
+    {0x87, "++"},   {0x88, "^"},    {0x89, "o/oo"}, {0x8A, "S"},  {0x8B, "<"},   {0x8C, "OE"},
+    {0x8D, "?"},    {0x8E, "Z"},    {0x8F, "?"},  {0x90, "?"},    {0x91, "'"},   {0x92, "'"},
+    {0x93, "\""},   {0x94, "\""},   {0x95, "\xF9"}, {0x96, "-"},  {0x97, "-"},   {0x98, "~"},
+    {0x99, "(TM)"}, {0x9A, "s"},    {0x9B, ">"},  {0x9C, "oe"},   {0x9D, "?"},   {0x9E, "z"},
+    {0x9F, "Y"},    {0xA4, "?"},    {0xA6, "|"},  {0xA7, "S"},    {0xA8, "\""},  {0xA9, "(C)"},
+    {0xAD, ""},     {0xAE, "(R)"},  {0xAF, "-"},  {0xB3, "3"},    {0xB4, "'"},   {0xB6, "P"},
+    {0xB8, ","},    {0xB9, "1"},    {0xBE, "3/4"}, {0xC0, "A"},   {0xC1, "A"},   {0xC2, "A"},
+    {0xC3, "A"},    {0xC8, "E"},    {0xCA, "E"},  {0xCB, "E"},    {0xCC, "I"},   {0xCD, "I"},
+    {0xCE, "I"},    {0xCF, "I"},    {0xD0, "D"},  {0xD2, "O"},    {0xD3, "O"},   {0xD4, "O"},
+    {0xD5, "O"},    {0xD7, "x"},    {0xD8, "O"},  {0xD9, "U"},    {0xDA, "U"},   {0xDB, "U"},
+    {0xDD, "Y"},    {0xDE, "TH"},   {0xE3, "a"},  {0xF0, "d"},    {0xF5, "o"},   {0xF8, "o"},
+    {0xFD, "y"},    {0xFE, "th"},
+};
+
+// The readable form of every byte from 0x80 up: its length, then its bytes.
+struct OemText {
+  unsigned char length;
+  char bytes[4];
+};
+
 // Unicode of the Windows-1252 bytes 0x80-0x9F; from 0xA0 on the byte is its own code point.
 constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -80,7 +108,42 @@ void convertCopy(char* to, const char* from, std::size_t length,
   }
 }
 
+constexpr std::array<OemText, 128> makeReadableOem() {
+  std::array<OemText, 128> forms{};
+  for (int i = 0; i < 128; ++i) {
+    forms[i].length = 1;
+    forms[i].bytes[0] = static_cast<char>(kAnsiToOem[i]);
+  }
+  for (const ReadableForm& form : kReadableForms) {
+    OemText& text = forms[form.ansi - 0x80];
+    text.length = 0;
+    for (const char* c = form.oem; *c; ++c) text.bytes[text.length++] = *c;
+  }
+  return forms;
+}
+constexpr std::array<OemText, 128> kReadableOem = makeReadableOem();
+
 }  // namespace
+
+void appendAnsiAsReadableOem(std::string& out, std::string_view ansi) {
+  std::size_t i = 0;
+  while (i < ansi.size()) {
+    const std::size_t ascii = asciiPrefix(ansi.data() + i, ansi.size() - i);
+    out.append(ansi.data() + i, ascii);
+    i += ascii;
+    for (; i < ansi.size() && static_cast<unsigned char>(ansi[i]) >= 0x80; ++i) {
+      const OemText& text = kReadableOem[static_cast<unsigned char>(ansi[i]) - 0x80];
+      out.append(text.bytes, text.length);
+    }
+  }
+}
+
+std::string ansiToReadableOem(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  appendAnsiAsReadableOem(out, ansi);
+  return out;
+}
 
 std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);

@@ -8,6 +8,10 @@
 //
 // UTF-8 is what the terminal and the desktop widgets speak; text that Windows-1252 cannot hold is
 // refused, never replaced.
+//
+// Files that people read in code page 437 (a bibliography's text file, a Word or PC-Write file)
+// take the readable form instead of the round trip's: a character 437 lacks becomes the nearest
+// text it has (see appendAnsiAsReadableOem).
 #pragma once
 
 #include <array>
@@ -87,6 +91,18 @@ inline void copyOemAsAnsi(char* to, const char* from, std::size_t length) {
 // Copies length bytes from from to to (which may be the same place), converting them.
 void oemToAnsiCopy(char* to, const char* from, std::size_t length);
 void ansiToOemCopy(char* to, const char* from, std::size_t length);
+
+// Windows-1252 as code page 437 text for reading, added to the end of out. A character 437 has
+// is its 437 byte, as ansiToOem gives it; one it lacks becomes the nearest readable text 437
+// has, as a best-fit conversion gives it: a letter without the accent 437 lacks (Ø O, ø o,
+// Ã A, Š S, Ž Z, ý y), Œ OE, œ oe, Þ TH, þ th, € EUR, ‚ „ ‘ ’ “ ” the plain quotes and comma,
+// ‹ › < >, – — -, … ..., † +, ‡ ++, ‰ o/oo, • the bullet operator, ™ (TM), © (C), ® (R),
+// ¹ ³ 1 3, ¾ 3/4, × x, the spacing accents ˆ ˜ ¨ ´ ¸ ¯ as ^ ~ " ' , -, ¦ |, § S, ¶ P; the soft
+// hyphen, which shows only where a line breaks, is left out, and the five bytes Windows-1252
+// leaves undefined, and ¤, become '?'. Unlike ansiToOem this loses characters: it is for text
+// that is read, never for text that is read back.
+void appendAnsiAsReadableOem(std::string& out, std::string_view ansi);
+std::string ansiToReadableOem(std::string_view ansi);
 
 // Windows-1252 to UTF-8. Every byte has a character (the five bytes the code page leaves
 // undefined become the C1 controls of the same value), so this never fails.

@@ -49,6 +49,27 @@ std::string withoutCodes(std::string_view ansi) {
   return out;
 }
 
+std::string wholeLastPage(std::string_view first, std::string_view last) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // The first page is letters and then digits ("10345", "S12", "e1002"); the last page digits.
+  std::size_t digitsAt = 0;
+  while (digitsAt < first.size() && !isDigit(first[digitsAt])) ++digitsAt;
+  const std::string_view prefix = first.substr(0, digitsAt), digits = first.substr(digitsAt);
+  const bool letters = std::all_of(prefix.begin(), prefix.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+  if (!letters || digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit) ||
+      last.empty() || !std::all_of(last.begin(), last.end(), isDigit) ||
+      last.size() >= digits.size()) {
+    return std::string(last);
+  }
+  std::string whole(digits.substr(0, digits.size() - last.size()));
+  whole += last;
+  // Of the same length, digits compare as numbers do: "95-4" is no range written short.
+  if (whole < digits) return std::string(last);
+  return std::string(prefix) + whole;
+}
+
 std::string joinedKeywords(const ExportedFields& fields) {
   bool comma = false;
   for (const std::string& keyword : fields.keywords) {
@@ -99,7 +120,7 @@ ExportedFields exportedFields(const ReferenceRecord& reference, const ExportOpti
     fields.firstPage = pages;
   } else {
     fields.firstPage = trimmed(pages.substr(0, dash));
-    fields.lastPage = trimmed(pages.substr(dash + 1));
+    fields.lastPage = wholeLastPage(fields.firstPage, trimmed(pages.substr(dash + 1)));
   }
 
   std::string_view keywords = reference.text('K');

@@ -26,11 +26,18 @@ struct ExportedFields {
   std::vector<PersonName> authors, editors;
   bool moreAuthors = false;  // the authors end with "et al"
   std::string volume, issue;  // "112(2)": "112" and "2"
-  std::string firstPage, lastPage;  // "10345-52": "10345" and "52"
+  // "10345-52": "10345" and "10352". Other programs read the last page as a page of its own, so
+  // a last page written short is written whole; the stored pages stay as they are.
+  std::string firstPage, lastPage;
   std::vector<std::string> keywords;
 };
 
 ExportedFields exportedFields(const ReferenceRecord& reference, const ExportOptions& options);
+
+// The last page of a range written whole: "10345" and "52" give "10352", "S12" and "4" give
+// "S14". A last page that is not written short (not fewer digits than the first page's, a text
+// that is not digits, or digits that would make it come before the first page) is kept as it is.
+std::string wholeLastPage(std::string_view first, std::string_view last);
 
 // The keywords as one text: separated by commas, or by semicolons when one of them holds a
 // comma (a single such keyword is followed by a semicolon).

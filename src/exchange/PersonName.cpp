@@ -5,6 +5,7 @@
 
 #include "core/CodePage.h"
 #include "exchange/ImportedText.h"
+#include "format/AuthorList.h"
 
 namespace quorvex {
 namespace {
@@ -74,43 +75,54 @@ std::string withPeriods(std::string_view initials) {
 
 }  // namespace
 
-bool isInitialsWord(std::string_view ansi) {
-  std::size_t letters = 0;
-  bool lastWasLetter = false;
-  char previous = 0;
-  for (char ch : ansi) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '-' || c == '.') {
-      // "J-P", "J.-P.", "J.A.": a hyphen after a letter or its period.
-      if (c == '-' && !lastWasLetter && previous != '.') return false;
-      lastWasLetter = false;
-      previous = ch;
-      continue;
-    }
-    previous = ch;
-    if (ansiToLower(c) == c || ansiToUpper(c) != c) return false;  // not a capital letter
-    ++letters;
-    lastWasLetter = true;
-  }
-  return letters > 0 && letters <= 6;
-}
-
 std::string initialsOf(std::string_view given) {
   std::string out;
   bool atWordStart = true;
+  // A hyphen between two initials ("J.-P.", "J-P") is kept, as the reference writes them
+  // ("J-P"); between given names ("Jean-Pierre") it is not.
+  bool hyphen = false;           // a hyphen since the last word
+  std::size_t lastLetters = 0;   // the letters of the last word that gave an initial
+  std::size_t letters = 0;       // the letters of the word in hand
+  bool pendingHyphen = false;    // the hyphen before the word in hand is kept if it is one letter
+  std::size_t hyphenAt = 0;      // where that hyphen went into out
   std::size_t i = 0;
+  auto endWord = [&] {
+    if (pendingHyphen && letters != 1) out.erase(hyphenAt, 1);
+    pendingHyphen = false;
+    if (letters > 0) lastLetters = letters;
+    letters = 0;
+  };
   while (i < given.size()) {
     DecodedCharacter decoded = decodeUtf8(given.substr(i));
     if (decoded.length == 0) decoded = {static_cast<unsigned char>(given[i]), 1};
     i += decoded.length;
     char32_t cp = decoded.cp;
     if (cp == ' ' || cp == '-' || cp == '.' || cp == '~' || cp == 0xA0) {
+      if (!atWordStart) {
+        endWord();
+        hyphen = false;
+      }
+      hyphen = hyphen || cp == '-';
       atWordStart = true;
       continue;
     }
-    if (atWordStart && isLetter(cp)) appendUtf8(out, capitalOf(cp));
+    if (atWordStart) {
+      if (isLetter(cp)) {
+        if (hyphen && lastLetters == 1 && !out.empty()) {
+          hyphenAt = out.size();
+          out += '-';
+          pendingHyphen = true;
+        }
+        appendUtf8(out, capitalOf(cp));
+        letters = 1;
+      }
+      hyphen = false;
+    } else if (letters > 0) {
+      ++letters;
+    }
     atWordStart = false;
   }
+  endWord();
   return out;
 }
 
@@ -179,7 +191,8 @@ PersonName splitRecordName(std::string_view ansi) {
 std::string canonicalRecordName(std::string_view ansi) {
   PersonName name = splitRecordName(ansi);
   if (name.literal || name.given.empty()) return std::string(ansi);
-  // The initials are capitals, hyphens and periods: taken letter by letter, in Windows-1252.
+  // The initials are capitals, hyphens and periods: taken letter by letter, in Windows-1252,
+  // the hyphens kept ("J.-P." is "J-P").
   std::string out = name.family;
   if (!name.suffix.empty()) {
     std::string_view suffix = name.suffix;
@@ -189,7 +202,7 @@ std::string canonicalRecordName(std::string_view ansi) {
   }
   out += ' ';
   for (char c : name.given) {
-    if (c != '.' && c != ' ' && c != '-') out += c;
+    if (c != '.' && c != ' ') out += c;
   }
   return out;
 }

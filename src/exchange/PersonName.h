@@ -20,8 +20,8 @@ struct PersonName {
   std::string whole;     // for a literal name, the name
 };
 
-// The initials of given names, in UTF-8: "John Adam" gives "JA", "Jean-Pierre" and "J.-P." give
-// "JP", "j. a." gives "JA".
+// The initials of given names, in UTF-8: "John Adam" gives "JA", "Jean-Pierre" "JP", "j. a."
+// "JA"; initials joined by a hyphen keep it: "J.-P." and "J-P" give "J-P".
 std::string initialsOf(std::string_view given);
 
 // The reference's form of a name in parts (UTF-8): family, then the suffix, then the initials.
@@ -37,9 +37,5 @@ PersonName splitRecordName(std::string_view ansi);
 // periods, a suffix between the surname and the initials ("Smith JA Jr" and "Smith J. A. Jr"
 // give "Smith Jr JA"); a literal name as it stands.
 std::string canonicalRecordName(std::string_view ansi);
-
-// True for a Windows-1252 word that is written initials: capitals, with hyphens or periods
-// between them ("JA", "J-P", "J.A."), at most six letters.
-bool isInitialsWord(std::string_view ansi);
 
 }  // namespace quorvex

@@ -1,25 +1,29 @@
 #include "format/AuthorList.h"
 
+#include "core/CodePage.h"
+
 namespace quorvex {
 namespace {
 
-bool isPeriodStop(char c) { return c == ' ' || c == '-'; }
-
-// A period after every character of the last word of every name. The walk goes from the end of
-// the text towards its start: a period goes in after each character that is not a space or a
-// hyphen, and a space sends the walk back to the comma before it. Every period goes in after the
-// place the walk has reached, so the walk over the text as given meets the same characters; the
-// text is then written once with its periods.
+// A period after every letter of the initials of every name: the last word of each name between
+// the commas, when it is initials. A name that ends in a space has no last word and gets none;
+// a hyphen, or a letter with its period already, gets none. The text is then written once with its periods.
 void addInitialPeriods(std::string_view text, std::string& out, std::vector<char>& after) {
   after.assign(text.size(), 0);  // a period after character i
-  std::size_t p = text.size();
-  while (p > 0) {
-    if (!isPeriodStop(text[p - 1])) after[p - 1] = 1;
-    --p;
-    if (text[p] == ' ') {
-      std::size_t comma = text.rfind(',', p);
-      p = comma == std::string_view::npos ? 0 : comma;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start && text[end - 1] != ' ') {
+      std::size_t space = text.rfind(' ', end - 1);
+      std::size_t word = space == std::string_view::npos || space < start ? start : space + 1;
+      if (isInitialsWord(text.substr(word, end - word))) {
+        for (std::size_t i = word; i < end; ++i) {
+          after[i] = text[i] != '-' && text[i] != '.' && (i + 1 == end || text[i + 1] != '.');
+        }
+      }
     }
+    start = end + 1;
   }
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,7 +54,7 @@ enum class Form { AsStored, InitialsFirst, LastNameFirst };
 // before it, without trailing spaces), or as "Smith, JA" (a comma before the last space).
 void appendName(std::string& out, std::string_view name, Form form) {
   const std::size_t space = name.rfind(' ');
-  if (form == Form::AsStored || space == std::string_view::npos) {
+  if (form == Form::AsStored || space == std::string_view::npos || isWholeName(name)) {
     out += name;
     return;
   }
@@ -69,6 +73,35 @@ void appendName(std::string& out, std::string_view name, Form form) {
 }
 
 }  // namespace
+
+bool isInitialsWord(std::string_view ansi) {
+  std::size_t letters = 0;
+  bool lastWasLetter = false;
+  char previous = 0;
+  for (char ch : ansi) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '-' || c == '.') {
+      // "J-P", "J.-P.", "J.A.": a hyphen after a letter or its period.
+      if (c == '-' && !lastWasLetter && previous != '.') return false;
+      lastWasLetter = false;
+      previous = ch;
+      continue;
+    }
+    previous = ch;
+    if (ansiToLower(c) == c || ansiToUpper(c) != c) return false;  // not a capital letter
+    ++letters;
+    lastWasLetter = true;
+  }
+  return letters > 0 && letters <= 6;
+}
+
+bool isWholeName(std::string_view name) {
+  std::size_t end = name.find_last_not_of(' ');
+  if (end == std::string_view::npos) return true;
+  name = name.substr(0, end + 1);
+  std::size_t space = name.rfind(' ');
+  return !isInitialsWord(space == std::string_view::npos ? name : name.substr(space + 1));
+}
 
 std::vector<std::string> splitNames(std::string_view authors) {
   std::vector<std::string_view> views;
@@ -95,7 +128,8 @@ void appendAuthors(std::string& out, char code, std::string_view authors,
   if (names.empty()) return;
 
   // Rewriting stops at the first name without a space: a corporate author such as WHO and
-  // everything after it keep their stored form.
+  // everything after it keep their stored form. A name of several words that is one surname
+  // (appendName) keeps its own form and stops nothing.
   const std::size_t n = names.size();
   std::size_t firstRewritten = code == 'F' ? 0 : code == '1' && n >= 2 ? 1 : n;
   std::size_t rewrittenEnd = firstRewritten;

@@ -1235,7 +1235,9 @@ void Translator::translate() {
   }
   const std::string format = style_.attribute("page-range-format").value();
   pageOptions_.clear();
-  if (format == "expanded") pageOptions_ += 'e';
+  // Without a format a processor writes a range as its data gives it, and what other programs
+  // are given of a reference (its export) has the last page whole: so is it written here.
+  if (format == "expanded" || format.empty()) pageOptions_ += 'e';
   else if (format == "minimal") pageOptions_ += 'm';
   else if (format == "minimal-two") pageOptions_ += '2';
   else if (format.rfind("chicago", 0) == 0) pageOptions_ += 'c';

@@ -52,7 +52,8 @@ void appendInitials(std::string& out, std::string_view initials, int mode, bool 
   }
 }
 
-// Family and initials of a stored name: the initials are its last word.
+// Family and initials of a stored name: the initials are its last word. A name whose last word is
+// not initials (an organisation, "et al") is a family name alone, written whole.
 struct SplitName {
   std::string_view family;
   std::string_view initials;
@@ -60,7 +61,7 @@ struct SplitName {
 SplitName splitName(std::string_view name) {
   name = trim(name);
   std::size_t space = name.rfind(' ');
-  if (space == std::string_view::npos) return {name, {}};
+  if (space == std::string_view::npos || isWholeName(name)) return {name, {}};
   return {trim(name.substr(0, space)), name.substr(space + 1)};
 }
 

@@ -26,7 +26,8 @@ struct CodeOptions {
 CodeOptions codeOptionsAt(std::string_view templateText, std::size_t at);
 
 // How a list of names is written. Every name of the field is "Family Initials" (the initials its
-// last word); a name of one word (an organisation) is written whole in every form.
+// last word); a name whose last word is not initials (an organisation, a one-word name, "et al")
+// is written whole in every form.
 struct NameListOptions {
   char form = 'A';  // 'A' Family Initials, 'L' Family, Initials, 'F' Initials Family, '1' the
                     // first as 'L' and the others as 'F'

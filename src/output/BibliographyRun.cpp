@@ -39,6 +39,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
   unreadable_ = 0;
+  written_ = {};
   // What the source needs is there before anything of the run happens: a run that cannot
   // start has then asked about no output file and sent nothing to a word processor.
   if (!sourceReady()) return outcome_;
@@ -102,6 +103,9 @@ BibliographyResult BibliographyRun::runBibliography() {
   }
   // The files must be known to be whole before the run offers its OK.
   checkWrites();
+  written_.textFile = textFile_ && !textFile_->failed();
+  written_.wordProcessorFile = wordProcessorFile_ && !wordProcessorFile_->failed();
+  written_.dde = dde && dde->isOpen();
   if (unreadable_ > 0) {
     platform_.message(unreadable_ == 1 ? "1 reference could not be read.\nIts entry in the "
                                          "bibliography is empty or incomplete."
@@ -122,9 +126,12 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (dde && dde->isOpen()) dde->close();
   engine_.setDestinations({});
 
-  if (writeFailed_) return BibliographyResult::WriteFailed;
-  if (outcome_ != BibliographyResult::Finished) return outcome_;
-  return cancelled_ ? BibliographyResult::Cancelled : BibliographyResult::Finished;
+  const BibliographyResult result = writeFailed_                               ? BibliographyResult::WriteFailed
+                                    : outcome_ != BibliographyResult::Finished ? outcome_
+                                    : cancelled_ ? BibliographyResult::Cancelled
+                                                 : BibliographyResult::Finished;
+  if (state_.bibliographySource == 'W' && manuscriptClosing_) manuscriptClosing_(*this, result);
+  return result;
 }
 
 RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
@@ -188,7 +195,7 @@ bool BibliographyRun::openFiles() {
       // Opening the word-processor file would only empty it for a run that does not start.
       return false;
     }
-    textDestination_.emplace(*textFile_);
+    textDestination_.emplace(*textFile_, state_.options.textEncoding() == kTextUtf8);
   }
   if (state_.toWordProcessorFile) {
     const std::uint8_t type = state_.options.wordProcessor();

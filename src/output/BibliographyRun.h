@@ -80,6 +80,11 @@ class BibliographyRun {
   // no file is opened. It may add a destination of its own with addDestination().
   using SourceCheck = std::function<bool(BibliographyRun&)>;
   void setManuscriptCheck(SourceCheck check) { manuscriptCheck_ = std::move(check); }
+  // The manuscript's closing step ('W'): called at the very end of a run that got as far as its
+  // source step, once the progress dialog has gone and the files are closed, with how the run
+  // ended (see ManuscriptSource, which says there what the run found and wrote).
+  using ClosingStep = std::function<void(BibliographyRun&, BibliographyResult)>;
+  void setManuscriptClosing(ClosingStep step) { manuscriptClosing_ = std::move(step); }
   // One more destination for this run, after the chosen ones (the bibliography a manuscript's
   // new version gets); it must outlive the run. A run with only such destinations still runs.
   void addDestination(OutputDestination* destination) { extraDestinations_.push_back(destination); }
@@ -102,6 +107,7 @@ class BibliographyRun {
   void formatList();
   // The list a source step collects into; emptied at the start of each step.
   BibliographyList& bibliographyList() { return list_; }
+  const BibliographyList& bibliographyList() const { return list_; }
   bool stopRequested() const { return stop_; }
   void setOutcome(BibliographyResult outcome) { outcome_ = outcome; }
 
@@ -113,6 +119,14 @@ class BibliographyRun {
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
+  // Which of the chosen destinations got the bibliography to its end: the text file and the
+  // word-processor file written whole, the word processor still connected at the end.
+  struct Written {
+    bool textFile = false;
+    bool wordProcessorFile = false;
+    bool dde = false;
+  };
+  const Written& written() const { return written_; }
 
  private:
   bool sourceReady();
@@ -130,6 +144,7 @@ class BibliographyRun {
   DdeDestination* ddeLink_ = nullptr;
   SourceStep manuscriptSource_;
   SourceCheck manuscriptCheck_;
+  ClosingStep manuscriptClosing_;
   std::vector<OutputDestination*> extraDestinations_;
 
   FormattingEngine engine_;
@@ -151,6 +166,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused_ = false;
   unsigned formatted_ = 0;
   unsigned unreadable_ = 0;
+  Written written_;
   BibliographyResult outcome_ = BibliographyResult::Finished;
 };
 

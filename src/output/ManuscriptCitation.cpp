@@ -8,10 +8,17 @@ namespace {
 
 using Style = CitationText::Style;
 
-// The text before the last blank of a name; the whole name when it has none.
+// The text before the last blank of a name; the whole name when it has none, or when it is one
+// surname ("World Health Organization", whose last word is no initials).
 std::string_view surname(std::string_view name) {
   std::size_t blank = name.rfind(' ');
-  return blank == std::string_view::npos ? name : name.substr(0, blank);
+  return blank == std::string_view::npos || isWholeName(name) ? name : name.substr(0, blank);
+}
+
+// The importers' mark of a list that names fewer authors than there are.
+bool isEtAl(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name == "et al" || name == "et al.";
 }
 
 // The attribute codes of a profile around the text of each run, the text itself in the
@@ -29,7 +36,7 @@ class ProfileMarkup final : public CitationMarkup {
       if (run.style == Style::Italic) out += profile_.italicOn;
       switch (characters_) {
         case Characters::WordPerfect: appendWordPerfectText(out, run.text); break;
-        case Characters::Dos: out += ansiToOem(run.text); break;
+        case Characters::Dos: appendAnsiAsReadableOem(out, run.text); break;
         case Characters::Windows: out += run.text; break;
       }
       if (run.style == Style::Bold) out += profile_.boldOff;
@@ -56,7 +63,10 @@ CitationText authorYearCitation(std::string_view authors, std::string_view year)
     return name.find_first_not_of(' ') == std::string::npos;
   });
   const std::string tail = ", " + std::string(year);
-  switch (names.size()) {
+  // "Smith JA, et al" are three authors or more.
+  const std::size_t count =
+      names.size() == 2 && isEtAl(names[1]) ? std::size_t{3} : names.size();
+  switch (count) {
     case 0: return {{{Style::Plain, tail}}};
     case 1: return {{{Style::Plain, std::string(surname(names[0])) + tail}}};
     case 2:

@@ -34,8 +34,9 @@ struct CitationText {
 
 // The author and year of a reference, from its authors field (names separated by commas, each
 // a surname, a blank and initials) and its year: one author "Smith, 1990", two "Smith and Jones,
-// 1990", three or more "Smith, et al., 1990" with "et al." in italics. A name without a blank is
-// used whole.
+// 1990", three or more "Smith, et al., 1990" with "et al." in italics (so does a first author
+// followed by "et al"). A name without a blank, or one whose last word is not initials (an
+// organisation), is used whole.
 CitationText authorYearCitation(std::string_view authors, std::string_view year);
 
 // A reference's position in the bibliography, counted from 1.

@@ -1,5 +1,6 @@
 #include "output/ManuscriptSource.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,10 @@ namespace quorvex {
 namespace {
 
 constexpr std::string_view kNewExtension = "NEW";
+
+constexpr std::string_view kAppendNeedsPackage =
+    "Only the new version of an OpenDocument text or a Word document (.odt, .docx) takes the "
+    "bibliography.\nChoose a text file, a word processor file or DDE for this manuscript.";
 
 // Where the name proper begins, after the last folder separator.
 std::size_t nameStart(std::string_view path) {
@@ -171,6 +176,110 @@ ManuscriptSource::ManuscriptSource(OutputState& state, Platform& platform, FileS
 void ManuscriptSource::attachTo(BibliographyRun& run) {
   run.setManuscriptSource([this](BibliographyRun& r) { scanManuscript(r); });
   run.setManuscriptCheck([this](BibliographyRun& r) { return checkManuscript(r); });
+  run.setManuscriptClosing([this](BibliographyRun& r, BibliographyResult result) {
+    if (closingMessage_) showClosingMessage(r, result);
+  });
+}
+
+void ManuscriptSource::noteCode(std::uint16_t number, unsigned count) {
+  ++codesFound_;
+  if (number >= 1 && number <= count) return;
+  // Enough of them to name in a message; the count goes on.
+  constexpr std::size_t kMostNumbers = 100;
+  if (invalidNumbers_.size() < kMostNumbers &&
+      std::find(invalidNumbers_.begin(), invalidNumbers_.end(), number) == invalidNumbers_.end()) {
+    invalidNumbers_.push_back(number);
+  }
+}
+
+std::vector<ManuscriptSource::Output> ManuscriptSource::written(const BibliographyRun& run) const {
+  std::vector<Output> out;
+  const BibliographyRun::Written& files = run.written();
+  if (files.textFile) out.push_back({"text file", state_.textFileName});
+  if (files.wordProcessorFile) out.push_back({"word processor file", state_.wordProcessorFileName});
+  if (files.dde) out.push_back({"word processor", ""});
+  if (replacement_ == ReplaceResult::Written) {
+    const bool appended = state_.appendBibliography && isPackageKind(kind_);
+    out.push_back({appended ? "new version with the bibliography" : "new version",
+                   newVersionName()});
+  }
+  return out;
+}
+
+std::string ManuscriptSource::nothingWrittenReason(const BibliographyRun& run) const {
+  const BibliographyRun::Written& files = run.written();
+  if (!state_.appendBibliography || files.textFile || files.wordProcessorFile || files.dde ||
+      replacement_ == ReplaceResult::Written || state_.toTextFile ||
+      state_.toWordProcessorFile || state_.toDde) {
+    return {};
+  }
+  return "the bibliography goes only into the manuscript's new version, and none was made";
+}
+
+std::string ManuscriptSource::closingText(const BibliographyRun& run,
+                                          BibliographyResult result) const {
+  auto counted = [](unsigned n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text;
+  const auto references = static_cast<unsigned>(run.bibliographyList().size());
+  if (codesFound_ == 0) {
+    text = "The manuscript holds no citation codes.";
+  } else {
+    text = counted(codesFound_, "citation code", "citation codes") + ", naming " +
+           counted(references, "reference", "references") + ".";
+  }
+  if (invalidCodes() > 0) {
+    text += "\n" + counted(invalidCodes(), "invalid code names", "invalid codes name") +
+            " no reference of the database:";
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < invalidNumbers_.size() && i < kNamed; ++i) {
+      text += (i ? ", {Q#" : " {Q#") + std::to_string(invalidNumbers_[i]) + "}";
+    }
+    if (invalidNumbers_.size() > kNamed) text += ", ...";
+    text += ".";
+    if (replacement_ == ReplaceResult::Written) {
+      text += " The new version marks ";
+      text += invalidCodes() == 1 ? "it" : "them";
+      text += " *** INVALID REFERENCE NUMBER ***.";
+    }
+  }
+  if (result == BibliographyResult::Cancelled) {
+    text += "\nThe run was stopped after " + std::to_string(run.formattedCount()) + " of " +
+            counted(references, "reference.", "references.");
+  }
+  const std::vector<Output> outputs = written(run);
+  if (outputs.empty()) {
+    const std::string reason = nothingWrittenReason(run);
+    text += "\nNothing was written" + (reason.empty() ? std::string(".") : ": " + reason + ".");
+    return text;
+  }
+  text += "\nWritten: ";
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (i) text += ", ";
+    const Output& output = outputs[i];
+    if (output.what == "new version with the bibliography") {
+      text += "the new version " + output.name + " with the bibliography at its end";
+    } else {
+      text += "the " + output.what + (output.name.empty() ? "" : " " + output.name);
+    }
+  }
+  text += ".";
+  if (offered_ && replacement_ != ReplaceResult::Written) {
+    text += "\nNo new version of the manuscript was written.";
+  }
+  if (state_.appendBibliography && !isPackageKind(kind_)) {
+    text += "\nThe bibliography was not appended: only the new version of an .odt or .docx "
+            "manuscript takes it.";
+  }
+  return text;
+}
+
+void ManuscriptSource::showClosingMessage(BibliographyRun& run, BibliographyResult result) {
+  if (!scanned_) return;
+  const bool warn = invalidCodes() > 0 || written(run).empty();
+  platform_.message(closingText(run, result), state_.manuscriptFileName,
+                    warn ? MessageIcon::Exclamation : MessageIcon::Information);
 }
 
 std::string ManuscriptSource::newVersionName() const {
@@ -189,7 +298,16 @@ bool ManuscriptSource::checkManuscript(BibliographyRun& run) {
   ReplaceResult failure;
   std::unique_ptr<File> file = openManuscript(kind_, head, failure);
   if (!file) return false;
-  if (!startsLikeZip(head)) return true;
+  if (!startsLikeZip(head)) {
+    // Only a package's new version takes the bibliography: with no other destination the run
+    // would have nowhere to write, and would end without a word.
+    if (state_.appendBibliography && !state_.toTextFile && !state_.toWordProcessorFile &&
+        !state_.toDde) {
+      platform_.message(kAppendNeedsPackage, state_.manuscriptFileName, MessageIcon::Exclamation);
+      return false;
+    }
+    return true;
+  }
   std::string problem;
   std::unique_ptr<PackageManuscript> package = PackageManuscript::open(*file, problem);
   if (!package) {
@@ -228,6 +346,9 @@ std::unique_ptr<File> ManuscriptSource::openManuscript(ManuscriptKind kind, std:
 
 void ManuscriptSource::scanManuscript(BibliographyRun& run) {
   validCodes_ = 0;
+  codesFound_ = 0;
+  invalidNumbers_.clear();
+  scanned_ = false;
   offered_ = false;
   replacement_.reset();
   const ManuscriptKind kind = manuscriptKindOf(state_.options.wordProcessor());
@@ -258,6 +379,7 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
       CitationCode code;
       for (std::size_t at = findCitationCode(chunk.bytes, 0, code); at != std::string_view::npos;
            at = findCitationCode(chunk.bytes, at + code.length, code)) {
+        noteCode(code.number, count);
         if (code.number < 1 || code.number > count) continue;
         // A reference cited before is in the list already: reading it again would only be
         // dropped.
@@ -277,6 +399,7 @@ void ManuscriptSource::scanManuscript(BibliographyRun& run) {
     run.setOutcome(BibliographyResult::NoManuscript);
     return;
   }
+  scanned_ = true;
   run.formatList();
 
   if (!replacesCodes(kind)) return;
@@ -308,12 +431,14 @@ void ManuscriptSource::scanPackage(BibliographyRun& run, File& file) {
   bool collected = run.collecting([&] {
     for (std::uint16_t number : codes) {
       if (run.stopRequested()) break;
+      noteCode(number, count);
       if (number < 1 || number > count) continue;
       if (!run.bibliographyList().contains(number)) run.collectReference(number, validCodes_);
       ++validCodes_;
     }
   });
   if (!collected) return;
+  scanned_ = true;
   run.formatList();
 
   offered_ = true;
@@ -488,6 +613,7 @@ std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, O
                                                          Platform& platform, FileSystem& fileSystem,
                                                          Database& database) {
   auto source = std::make_shared<ManuscriptSource>(state, platform, fileSystem, database);
+  source->setClosingMessage(true);
   source->attachTo(run);
   return source;
 }

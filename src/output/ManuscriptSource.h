@@ -17,6 +17,10 @@
 //   manuscript.attachTo(run);
 //   run.runBibliography();
 //   if (manuscript.replacement() == ReplaceResult::Written) ... manuscript.newVersionName() ...
+//
+// At the end of the run the source can say what it found and wrote (closingText(), shown in a
+// box of its own with setClosingMessage): the number of codes, the invalid ones with their
+// numbers, and the files that got the bibliography and the new version.
 #pragma once
 
 #include <functional>
@@ -24,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Database.h"
 #include "output/BibliographyParagraphs.h"
@@ -75,8 +80,14 @@ class ManuscriptSource {
   ManuscriptSource(OutputState& state, Platform& platform, FileSystem& fileSystem,
                    Database& database);
 
-  // Makes scanManuscript the run's manuscript step, and checkManuscript its check.
+  // Makes scanManuscript the run's manuscript step, checkManuscript its check, and the closing
+  // message (when it is on) its closing step.
   void attachTo(BibliographyRun& run);
+
+  // With on, the end of a run whose manuscript was scanned shows closingText() in a box whose
+  // caption is the manuscript's name (the information icon; the exclamation icon when a code
+  // was invalid or nothing was written). Off until set: qrvex prints the same facts as lines.
+  void setClosingMessage(bool on) { closingMessage_ = on; }
 
   // The check before the run: the manuscript must be there ("Manuscript can't be found.",
   // caption its name), readable and of the chosen kind (the signature messages); one that is a
@@ -84,7 +95,8 @@ class ManuscriptSource {
   // ZipPackage.h with well-formed text parts ("This manuscript cannot be read: ...", caption
   // its name). Otherwise the user is told why and the run does not start. With
   // appendBibliography the run gets the destination that keeps the bibliography for the new
-  // version.
+  // version; when the manuscript is no package and that is the only destination, the user is
+  // told that only a package takes it, and the run does not start.
   bool checkManuscript(BibliographyRun& run);
 
   // The step: collects the references of the manuscript's valid codes into the run's list,
@@ -100,13 +112,38 @@ class ManuscriptSource {
   // caption its name). Every failure is told to the user.
   ReplaceResult replaceCitationCodes(const BibliographyList& list, unsigned validCodes);
 
-  // After a step: the valid codes found, and what became of the new version (nullopt when it
-  // was not offered or the user said No).
+  // After a step: whether the manuscript was read through (its codes are then counted), the
+  // codes found, the valid ones among them, the invalid ones, their numbers (each once, in the
+  // order first met), and what became of the new version (nullopt when it was not offered or
+  // the user said No).
+  bool scanned() const { return scanned_; }
+  unsigned codesFound() const { return codesFound_; }
   unsigned validCodes() const { return validCodes_; }
+  unsigned invalidCodes() const { return codesFound_ - validCodes_; }
+  const std::vector<std::uint16_t>& invalidNumbers() const { return invalidNumbers_; }
   bool replacementOffered() const { return offered_; }
   std::optional<ReplaceResult> replacement() const { return replacement_; }
   // The name of the manuscript's new version.
   std::string newVersionName() const;
+
+  // What the run wrote, in order: the text file, the word-processor file, the word processor
+  // over DDE, the new version (with the bibliography at its end when it was appended). Each is
+  // {what, name}: {"text file", "biblio.txt"}, {"word processor", ""}, {"new version",
+  // "paper.NEW"}, {"new version with the bibliography", "paper.new.docx"}.
+  struct Output {
+    std::string what;
+    std::string name;
+  };
+  std::vector<Output> written(const BibliographyRun& run) const;
+  // Why nothing at all was written, when that is so and the cause is the choice of destinations
+  // (the appended bibliography alone, without a new version); empty otherwise.
+  std::string nothingWrittenReason(const BibliographyRun& run) const;
+
+  // The closing words of a run: "3 citation codes, naming 2 references.", then, with invalid
+  // codes, "1 invalid code names no reference of the database: {Q#9999}." (and how the new
+  // version marks them), a line that the run was stopped, then "Written: ..." or "Nothing was
+  // written" with the reason.
+  std::string closingText(const BibliographyRun& run, BibliographyResult result) const;
 
  private:
   // The manuscript, open for reading, with its first bytes in head; null, after telling the
@@ -114,6 +151,8 @@ class ManuscriptSource {
   std::unique_ptr<File> openManuscript(ManuscriptKind kind, std::string& head,
                                        ReplaceResult& failure);
   void readFailed();
+  void noteCode(std::uint16_t number, unsigned count);
+  void showClosingMessage(BibliographyRun& run, BibliographyResult result);
   void packageRefused(const std::string& problem);
   void scanPackage(BibliographyRun& run, File& file);
   ReplaceResult replaceInPackage(const BibliographyList& list, unsigned validCodes,
@@ -134,12 +173,17 @@ class ManuscriptSource {
   BibliographyParagraphs appended_;
   ManuscriptKind kind_;
   unsigned validCodes_ = 0;
+  unsigned codesFound_ = 0;
+  std::vector<std::uint16_t> invalidNumbers_;
+  bool scanned_ = false;
+  bool closingMessage_ = false;
   bool offered_ = false;
   std::optional<ReplaceResult> replacement_;
 };
 
-// A manuscript source made for one run and attached to it, for the Create Bibliography command
-// (BibliographyLinks::manuscriptSource); the caller keeps it until the run has ended.
+// A manuscript source made for one run and attached to it, with its closing message on, for the
+// Create Bibliography command (BibliographyLinks::manuscriptSource); the caller keeps it until
+// the run has ended.
 std::shared_ptr<ManuscriptSource> attachManuscriptSource(BibliographyRun& run, OutputState& state,
                                                          Platform& platform, FileSystem& fileSystem,
                                                          Database& database);

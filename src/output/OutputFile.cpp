@@ -1,11 +1,7 @@
 #include "output/OutputFile.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quorvex {
 
@@ -28,67 +24,6 @@ void OutputFile::grow(std::size_t more) {
   if (length_ > 0) std::memcpy(larger.get(), buffer_.get(), length_);
   buffer_ = std::move(larger);
   capacity_ = capacity;
-}
-
-void OutputFile::writeConverted(std::string_view text,
-                                const std::array<unsigned char, 256>& table) {
-  if (failed_ || !file_) return;
-  // Room for the text with every byte a line feed become two.
-  if (length_ + 2 * text.size() > capacity_) grow(2 * text.size());
-  char* out = buffer_.get() + length_;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  // Sixteen or eight bytes at a time: as they are while they are ASCII without a line feed, which
-  // the table leaves be, otherwise through the table; the last few through the table.
-  auto convert = [&](char c) {
-    const char converted = static_cast<char>(table[static_cast<unsigned char>(c)]);
-    if (converted == '\n' && text_) *out++ = '\r';
-    *out++ = converted;
-  };
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    auto plain = [&](__m128i chunk) {
-      return _mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, lineFeed))) == 0;
-    };
-    for (; i + 16 <= n; i += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      if (plain(chunk)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-        out += 16;
-      } else {
-        for (std::size_t k = i; k < i + 16; ++k) convert(text[k]);
-      }
-    }
-    // The last few: the sixteen that end the text again, when they need nothing done (those
-    // of them already written went one byte for one, so they are written again in place).
-    if (i < n) {
-      const __m128i last =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
-      if (plain(last)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), last);
-        out += n - i;
-        i = n;
-      }
-    }
-  }
-#endif
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    const std::uint64_t lineFeeds = w ^ (kOnes * '\n');
-    if ((w & kHighs) || ((lineFeeds - kOnes) & ~lineFeeds & kHighs)) {
-      for (std::size_t k = i; k < i + 8; ++k) convert(text[k]);
-    } else {
-      std::memcpy(out, &w, sizeof w);
-      out += sizeof w;
-    }
-  }
-  for (; i < n; ++i) convert(text[i]);
-  length_ = static_cast<std::size_t>(out - buffer_.get());
-  uncommitted_ = true;
-  if (length_ >= kBlock) flushBuffer();
 }
 
 OutputFile::~OutputFile() {

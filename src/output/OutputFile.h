@@ -11,7 +11,6 @@
 // so that a run can stop and say which file is incomplete.
 #pragma once
 
-#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,9 +49,6 @@ class OutputFile {
     }
   }
   void put(char c) { write(std::string_view(&c, 1)); }
-  // Writes a text converted through a table of the 256 bytes (an ANSI text in the OEM character
-  // set, say) in one pass, line feeds as write() stores them.
-  void writeConverted(std::string_view text, const std::array<unsigned char, 256>& table);
   // A line feed: CR LF in text mode.
   void endLine() {
     if (failed_ || !file_) return;

@@ -57,8 +57,9 @@ void WordProcessorFile::beginLine() {
 void WordProcessorFile::writeRun(std::string_view text) { writeText(text); }
 
 void WordProcessorFile::writeText(std::string_view ansi) {
-  // Going through code page 437 would turn every character it lacks into the box-drawing
-  // character it is paired with; WordPerfect has its own for nearly all of them.
+  // Going through code page 437's round trip would turn every character it lacks into the
+  // box-drawing character it is paired with: WordPerfect has its own for nearly all of them, and
+  // a PC-Write or Word file gets the nearest readable text 437 has.
   if (allAscii(ansi)) {
     file_.write(ansi);  // the same in every profile's character set
     return;
@@ -67,8 +68,7 @@ void WordProcessorFile::writeText(std::string_view ansi) {
   if (wordPerfect_) {
     appendWordPerfectText(buffer_, ansi);
   } else {
-    buffer_.assign(ansi);
-    ansiToOemInPlace(buffer_);
+    appendAnsiAsReadableOem(buffer_, ansi);
   }
   file_.write(buffer_);
 }

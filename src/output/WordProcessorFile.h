@@ -2,8 +2,9 @@
 // current word-processor profile (a WordPerfect 5.x document, a PC-Write file or a plain file for
 // Word). The file starts with the profile's prefix; every page starts with the centred
 // bibliography title; with a hanging indent every line is an indented paragraph; attributes
-// become the profile's on and off codes; text is written in the DOS character set, and in a
-// WordPerfect file every character from 0x80 up as WordPerfect's own character.
+// become the profile's on and off codes; text is written in the DOS character set (a character
+// it lacks as the nearest readable text, appendAnsiAsReadableOem), and in a WordPerfect file
+// every character from 0x80 up as WordPerfect's own character.
 #pragma once
 
 #include <array>

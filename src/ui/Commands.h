@@ -31,6 +31,7 @@ enum Command : int {
   CM_SELECTSTYLE = 150,
   CM_BEEP = 164,
   CM_FILENAMES = 165,
+  CM_TEXTUTF8 = 166,  // ours: the text file of a bibliography in UTF-8
   CM_WORDPERFECT = 201,
   CM_PCWRITE = 202,
   CM_WORD = 203,

@@ -88,6 +88,7 @@ const std::vector<MenuEntry>& mainMenuLayout() {
                           checkItem("P&C-Write", CM_PCWRITE),
                       }),
                 checkItem("&Beep", CM_BEEP),
+                checkItem("&UTF-8 Text File", CM_TEXTUTF8),
                 item("&File names...", CM_FILENAMES),
                 separator(),
                 item("&Load options...", CM_LOADOPTIONS),

@@ -198,6 +198,10 @@ void QtProgressDialog::finish() {
   cancel_->setDefault(false);
   cancel_->setVisible(false);
   cancel_->setEnabled(false);
+  // A question asked during the run (Replace Codes) hands the keyboard back to the main window,
+  // which is disabled: OK must have it again, so that Enter presses it.
+  raise();
+  activateWindow();
   ok_->setFocus();
   running_ = true;
 }

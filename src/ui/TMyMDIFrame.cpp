@@ -323,6 +323,7 @@ bool TMyMDIFrame::command(int id) {
     case CM_BIBLIOGRAPHY: hooks_.createBibliography(*this, *child); break;
     case CM_SELECTSTYLE: hooks_.selectFormatStyle(*this); break;
     case CM_BEEP: toggleBeep(); break;
+    case CM_TEXTUTF8: toggleTextUtf8(); break;
     case CM_FILENAMES: hooks_.fileNames(*this); break;
     case CM_WORDPERFECT:
     case CM_PCWRITE:
@@ -534,6 +535,7 @@ void TMyMDIFrame::loadOptionsFile(bool startUp) {
 
 void TMyMDIFrame::setOptionMarks() {
   action(CM_BEEP)->setChecked(state_.options.beepOption() == 1);
+  action(CM_TEXTUTF8)->setChecked(state_.options.textEncoding() == kTextUtf8);
   const std::pair<int, int> items[] = {{CM_WORDPERFECT, WP_WORDPERFECT},
                                        {CM_PCWRITE, WP_PCWRITE},
                                        {CM_WORD, WP_WORD},
@@ -571,6 +573,12 @@ void TMyMDIFrame::toggleBeep() {
   state_.options.setBeepOption(on ? 1 : 0);
   action(CM_BEEP)->setChecked(on);
   if (on) platform_.beep(BeepKind::Default);
+}
+
+void TMyMDIFrame::toggleTextUtf8() {
+  const bool on = state_.options.textEncoding() != kTextUtf8;
+  state_.options.setTextEncoding(on ? kTextUtf8 : kTextCodePage437);
+  action(CM_TEXTUTF8)->setChecked(on);
 }
 
 void TMyMDIFrame::chooseWordProcessor(int command) {

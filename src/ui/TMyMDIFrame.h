@@ -145,6 +145,7 @@ class TMyMDIFrame final : public QMainWindow {
   void markCommand(int buttonId);
   void viewBy(int ordering);
   void toggleBeep();
+  void toggleTextUtf8();
   void chooseWordProcessor(int command);
   void saveOptions();
   void arrangeIcons();

@@ -118,6 +118,42 @@ TEST_F(BibliographyCommandsTest, AmiProRefusesTheWordProcessorFile) {
   EXPECT_EQ(qrvex(bib({"--refs", "2", "--wp", "/out/b.wp", "--wp-type", "word"})).status, 0);
 }
 
+// Letters code page 437 lacks come out as the nearest text it has, in the text file and in the
+// PC-Write and Word files; the text file is UTF-8 when the configuration or the command says so.
+TEST_F(BibliographyCommandsTest, TheTextFileIsReadableInCodePage437OrInUtf8) {
+  ASSERT_EQ(qrvex({"add", kDb, "A=S\xC3\xB8ndergaard \xC3\x98, \xC5\x92lund B", "Y=2001",
+                   "T=\xE2\x80\x9C" "Cost\xE2\x80\x9D \xE2\x80\x93 \xE2\x82\xAC" "5", "C=J"})
+                .status,
+            0);
+  const std::string oem = "Sondergaard, O, and OElund, B (2001) \"Cost\" - EUR5.\r\n";
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt"})).status, 0);
+  EXPECT_EQ(file("/out/b.txt"), oem);
+  for (const char* type : {"pcwrite", "word"}) {
+    ASSERT_EQ(qrvex(bib({"--refs", "4", "--wp", "/out/b.wp", "--wp-type", type, "--force"})).status,
+              0);
+    EXPECT_TRUE(contains(file("/out/b.wp"), "Sondergaard, O, and OElund, B (2001) ")) << type;
+  }
+
+  const std::string utf8 =
+      "S\xC3\xB8ndergaard, \xC3\x98, and \xC5\x92lund, B (2001) \xE2\x80\x9C" "Cost\xE2\x80\x9D "
+      "\xE2\x80\x93 \xE2\x82\xAC" "5.\r\n";
+  Outcome run = qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--text-encoding", "utf-8",
+                           "--force"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(file("/out/b.txt"), utf8);
+  // The configuration's setting, and the command's over it; neither is written back.
+  ASSERT_EQ(qrvex({"config", "set", kConfig, "textEncoding=UTF-8"}).status, 0);
+  EXPECT_TRUE(contains(qrvex({"config", "show", kConfig}).out, "textEncoding: 1 (UTF-8)\n"));
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--force"})).status, 0);
+  EXPECT_EQ(file("/out/b.txt"), utf8);
+  ASSERT_EQ(qrvex(bib({"--refs", "4", "--text", "/out/b.txt", "--text-encoding", "437",
+                       "--force"}))
+                .status,
+            0);
+  EXPECT_EQ(file("/out/b.txt"), oem);
+  EXPECT_TRUE(contains(qrvex({"config", "show", kConfig}).out, "textEncoding: 1 (UTF-8)\n"));
+}
+
 TEST_F(BibliographyCommandsTest, TextAndWordProcessorFileMustBeTwoFiles) {
   fs.setBytes("/out/b.txt", {'o', 'l', 'd'});
   Outcome run =
@@ -150,6 +186,8 @@ TEST_F(BibliographyCommandsTest, BadCommandLinesAreRefusedAndNothingIsWritten) {
       {bib({"--refs", "1,x", "--text", "/o"}), 2, "--refs takes"},
       {bib({"--refs", "4", "--text", "/o"}), 1, "there is no reference 4"},
       {bib({"--refs", "1", "--wp", "/o", "--wp-type", "wordstar"}), 2, "--wp-type is one of"},
+      {bib({"--refs", "1", "--text", "/o", "--text-encoding", "latin1"}), 2,
+       "--text-encoding is 437 or utf-8"},
       {bib({"--refs", "1", "--wp", "/o", "--wp-type", "amipro"}), 1, "cannot be written for Ami"},
       {bib({"--numbers", "/lib/none.txt", "--text", "/o"}), 1, "does not exist"},
       {{"bib", kDb, "--refs", "1", "--text", "/o"}, 2, "--config CFG is needed"},
@@ -229,7 +267,10 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
   Outcome yes =
       qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes", "--text", "/out/b.txt"}));
   ASSERT_EQ(yes.status, 0) << yes.err;
-  EXPECT_EQ(yes.out, "formatted: 1\nnew version: /lib/paper.NEW\n");
+  // What the run found and wrote: the invalid code by its number, the files by their names.
+  EXPECT_EQ(yes.out,
+            "formatted: 1\ncodes: 2\ninvalid codes: 1 ({Q#7})\n"
+            "written: /out/b.txt, /lib/paper.NEW\nnew version: /lib/paper.NEW\n");
   EXPECT_EQ(file("/out/b.txt"), "M\x81ller, JA, and Jones, B (1990) Cells.\r\n");
   EXPECT_EQ(file("/lib/paper.NEW"), replaced);
   EXPECT_EQ(file("/lib/paper.wp5"), prefix + text);
@@ -255,13 +296,23 @@ TEST_F(BibliographyCommandsTest, AManuscriptAndItsNewVersion) {
     if (answer[0] == "--force") args.pop_back();
     Outcome no = qrvex(bib(args));
     EXPECT_EQ(no.status, 0) << no.err;
-    EXPECT_EQ(no.out, "formatted: 1\n");
+    EXPECT_EQ(no.out, "formatted: 1\ncodes: 2\ninvalid codes: 1 ({Q#7})\nwritten: /out/d.txt\n");
     EXPECT_TRUE(contains(
         no.err,
         "Replace Codes: Do you wish to replace codes in your manuscript\nwith citations? [No]"))
         << no.err;
     EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
   }
+
+  // Only a package's new version takes the appended bibliography: alone, it is refused aloud.
+  Outcome appended = qrvex(bib({"--manuscript", "/lib/paper.wp5", "--replace", "yes",
+                                "--append-bibliography", "--force"}));
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_TRUE(contains(appended.err,
+                       "/lib/paper.wp5: Only the new version of an OpenDocument text or a Word "
+                       "document (.odt, .docx) takes the bibliography."))
+      << appended.err;
+  EXPECT_FALSE(fs.exists("/lib/paper.NEW"));
 
   // The word processor says what kind of file the manuscript must be.
   Outcome word =
@@ -287,7 +338,9 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
   Outcome run =
       qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "yes", "--append-bibliography"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "formatted: 1\nnew version: /lib/paper.new.docx\n");
+  EXPECT_EQ(run.out,
+            "formatted: 1\ncodes: 1\ninvalid codes: 0\nwritten: /lib/paper.new.docx\n"
+            "new version: /lib/paper.new.docx\n");
   std::string document;
   for (const test::ReadEntry& e : test::readZip(file("/lib/paper.new.docx"))) {
     if (e.name == "word/document.xml") document = e.data;
@@ -298,6 +351,18 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
                        "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t "
                        "xml:space=\"preserve\">Middle</w:t></w:r>"))
       << document;
+
+  // With the appended bibliography as the only destination, No writes nothing: and says so.
+  fs.remove("/lib/paper.new.docx");
+  Outcome no =
+      qrvex(bib({"--manuscript", "/lib/paper.docx", "--replace", "no", "--append-bibliography"}));
+  EXPECT_EQ(no.status, 1);
+  EXPECT_EQ(no.out, "formatted: 1\ncodes: 1\ninvalid codes: 0\nwritten: nothing\n");
+  EXPECT_TRUE(contains(no.err,
+                       "nothing was written: the bibliography goes only into the manuscript's "
+                       "new version, and none was made"))
+      << no.err;
+  EXPECT_FALSE(fs.exists("/lib/paper.new.docx"));
 
   // A part that is not well-formed: said, and nothing written, not even the text file.
   fs.setBytes("/lib/broken.docx", docx("<w:document " + w + "><w:body>"));

@@ -91,6 +91,7 @@ TEST_F(ConfigCommandsTest, InitPointsTheConfigurationIntoItsFolder) {
        {"version: 281\n", "startupDirectory: /lib/\n", "startupDatabaseName: demo.Qrv\n",
         "textFileName: biblio.txt\n", "currentStyleNumber: 1\n", "pageLayoutNumber: 1\n",
         "quoteCharacter: 34\n", "wordProcessor: 0 (WordPerfect)\n",
+        "textEncoding: 0 (code page 437)\n",
         "layout 3: 65 columns, pages of 54 lines\n  lineWidth: 65\n  linesPerPage: 54\n",
         "styleCount: 30\n", "style 1: Vancouver (numbered)\n", "style 5: APA (author-date)\n",
         "style 30: \n"}) {
@@ -124,7 +125,7 @@ TEST_F(ConfigCommandsTest, ShowAsJson) {
       << json.out;
   for (const char* part :
        {"\"options\": {\"beepOption\": 0, \"pageLayoutNumber\": 1, ", "\"medlineVariant\": 1, ",
-        "\"wordProcessor\": 0}",
+        "\"wordProcessor\": 0, \"textEncoding\": 0}",
         "{\"layoutNumber\": 5, \"layoutName\": \"Unwrapped lines, no title\", \"lineWidth\": 0, "
         "\"linesPerPage\": 0, \"bibliographyTitle\": \"\", \"pageHeader\": \"\"}]",
         "\"styleCount\": 30, \"styleNames\": [\"Vancouver (numbered)\", \"AMA (numbered)\", "}) {
@@ -163,6 +164,14 @@ TEST_F(ConfigCommandsTest, SetChangesTheGeneralPartOnly) {
   }
   EXPECT_EQ(qrvex({"config", "set", kConfig, "quoteCharacter=96"}).status, 0);
   EXPECT_EQ(get16(config(), 729 + 12), 96);
+  // The text file's character set sits in two bytes of the options block no setting used before.
+  for (auto [value, expected] : {std::pair{"utf-8", 1}, {"437", 0}, {"UTF8", 1}, {"cp437", 0},
+                                 {"1", 1}}) {
+    ASSERT_EQ(qrvex({"config", "set", kConfig, std::string("textEncoding=") + value}).status, 0)
+        << value;
+    EXPECT_EQ(get16(config(), 729 + 24), expected) << value;
+  }
+  EXPECT_EQ(config().size(), 26602u);
   EXPECT_EQ(qrvex({"config", "set", kConfig, "manuscriptFileName="}).status, 0) << "may be empty";
 }
 
@@ -177,6 +186,8 @@ TEST_F(ConfigCommandsTest, SetRefusesBadInputAndWritesNothing) {
           {{"medlineVariant=5"}, 2, "from 1 to 4"},
           {{"wordProcessor=emacs"}, 2, "wordProcessor is 0 WordPerfect"},
           {{"wordProcessor=4"}, 2, "wordProcessor is 0 WordPerfect"},
+          {{"textEncoding=latin1"}, 2, "textEncoding is 437 or utf-8"},
+          {{"textEncoding=2"}, 2, "textEncoding is 437 or utf-8"},
           {{"quoteCharacter=0"}, 2, "quoteCharacter is one printable character"},
           {{"quoteCharacter=ab"}, 2, "quoteCharacter is one printable character"},
           {{"quoteCharacter=12"}, 2, "quoteCharacter is one printable character"},

@@ -217,44 +217,44 @@ const std::vector<std::uint64_t> kRecorded = {
     0x3EC33B8D501E7648ull,  // search
     0x1AC015EE80B7F05Full,  // search
     0xC09A8E95309AF63Aull,  // search
-    0x59BC8505F71BBE98ull,  // bib text
-    0x59BC8505F71BBE98ull,  // bib text
-    0xBAB358036D7CE914ull,  // bib text
-    0x1EDAF2F9B81D83B4ull,  // bib text
-    0x1EDAF2F9B81D83B4ull,  // bib text
-    0x94CD066878FA91D7ull,  // bib text
-    0xCF72DCD3B31DAC10ull,  // bib text
-    0xCF72DCD3B31DAC10ull,  // bib text
-    0x1783F8371A6402F4ull,  // bib text
-    0x191E75B0799D420Full,  // bib text
-    0x191E75B0799D420Full,  // bib text
-    0xA2AA72A3B27D0B36ull,  // bib text
-    0xA142BDD10890079Cull,  // bib text
-    0xA142BDD10890079Cull,  // bib text
-    0xB1892F09756932DAull,  // bib text
+    0xA977771F0D3F756Cull,  // bib text
+    0xA977771F0D3F756Cull,  // bib text
+    0xA40EB67F0707A19Eull,  // bib text
+    0x074DA38DB8462208ull,  // bib text
+    0x074DA38DB8462208ull,  // bib text
+    0x85E66100FA3D2575ull,  // bib text
+    0xB1D573F7B415B81Cull,  // bib text
+    0xB1D573F7B415B81Cull,  // bib text
+    0x9C0D58BEB21723FAull,  // bib text
+    0xFFF1F12284034467ull,  // bib text
+    0xFFF1F12284034467ull,  // bib text
+    0xE4F0EFD1CDCF7BD2ull,  // bib text
+    0xA692B5A90DA5E1C7ull,  // bib text
+    0xA692B5A90DA5E1C7ull,  // bib text
+    0x218402CDFFABCC57ull,  // bib text
     0x9A2CB19ADEAC5C1Dull,  // bib wp
-    0x98779A8A4E9CEB72ull,  // bib wp
-    0xE517940A3D88D93Cull,  // bib wp
+    0x671F37EA822AF100ull,  // bib wp
+    0x3D01A4A7544D1212ull,  // bib wp
     0x4A4E131BD1A0D4FCull,  // bib wp
-    0x1CE12BB17B863DF9ull,  // bib wp
-    0xE8E1B7DCFC7AD4F3ull,  // bib wp
+    0x59642C8B9773C24Full,  // bib wp
+    0x429D8F43F6E2E69Full,  // bib wp
     0x7922138D4BF4683Dull,  // bib wp
-    0x2ADAC0C339A0ED1Cull,  // bib wp
-    0xEA1A4D8D6A479D24ull,  // bib wp
+    0x5B373CD901839F68ull,  // bib wp
+    0xD25CED2AED806CBEull,  // bib wp
     0xF3A7BEC26BBF7E1Full,  // bib wp
-    0x9CB27D7D9B593F62ull,  // bib wp
-    0x3040D39CCC73D9DEull,  // bib wp
-    0x8447451FD835425Bull,  // bib both
+    0x50EE2891D05B32AEull,  // bib wp
+    0x7FEF074D4093D788ull,  // bib wp
+    0xF3886D8F1EBE5DDAull,  // bib both
     0x78147AA5191295FEull,  // bib mixed
-    0x86AE0C2647A755DDull,  // bib refs
-    0x915B1E75EE6347E7ull,  // bib quotes
+    0x9971FC9B067F2E15ull,  // bib refs
+    0x550B12B3CD01B1D8ull,  // bib quotes
     0x56F3B576019CEE15ull,  // format
     0x272F96F62451B098ull,  // damaged list
     0x1AF2372908AAA5CEull,  // damaged list
     0xAEB5067981026093ull,  // damaged search
     0xEE69D56DE2981A59ull,  // damaged search
-    0x70EF39412AF44ED5ull,  // damaged bib
-    0x29542AF24B6B285Bull,  // damaged bib
+    0xC9DC6175ED0C5F75ull,  // damaged bib
+    0xDF9DA24162DB0EA9ull,  // damaged bib
 };
 
 TEST_F(WholeOutputsTest, EveryCommandGivesTheRecordedBytes) {

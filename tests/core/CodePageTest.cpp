@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/CodePage.h"
@@ -35,6 +36,67 @@ TEST(CodePage, SharedCharactersMapToEachOther) {
     EXPECT_EQ(oemToAnsi(p.oem), p.ansi) << p.what;
   }
   EXPECT_EQ(ansiToOem("M\xFCller"), "M\x81ller");
+}
+
+// The characters of code page 437's bytes 0x80-0xFF, as Unicode.
+constexpr char32_t kCodePage437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+char32_t unicodeOf(unsigned char ansi) {
+  const std::string utf8 = ansiToUtf8(std::string(1, static_cast<char>(ansi)));
+  char32_t cp = static_cast<unsigned char>(utf8[0]) & (utf8.size() == 2 ? 0x1F : 0x0F);
+  for (std::size_t i = 1; i < utf8.size(); ++i) cp = (cp << 6) | (utf8[i] & 0x3F);
+  return cp;
+}
+
+// Text for reading in code page 437: every character 437 has is its own byte there; every one it
+// lacks becomes plain text (the bullet, the bullet operator), never one of 437's unrelated
+// characters, box-drawing pieces or Greek letters.
+TEST(CodePage, ReadableOemKeepsWhat437HasAndWritesTheRestAsPlainText) {
+  for (int c = 0x80; c < 0x100; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const std::string readable = ansiToReadableOem(std::string(1, static_cast<char>(byte)));
+    const char32_t cp = unicodeOf(byte);
+    const char32_t* in437 = std::find(std::begin(kCodePage437), std::end(kCodePage437), cp);
+    if (in437 != std::end(kCodePage437)) {
+      EXPECT_EQ(readable, std::string(1, static_cast<char>(0x80 + (in437 - kCodePage437)))) << c;
+      continue;
+    }
+    for (char r : readable) {
+      EXPECT_TRUE(static_cast<unsigned char>(r) < 0x80 || r == '\xF9') << c << ": " << readable;
+    }
+    EXPECT_EQ(readable.empty(), c == 0xAD) << c << ": only the soft hyphen vanishes";
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"S\xF8ndergaard", "Sondergaard"},
+      {"\xD8" "deg\xE5rd", "Odeg\x86rd"},  // a ring is in 437
+      {"\x8Cuvres \x9C", "OEuvres oe"},
+      {"\x80 5", "EUR 5"},
+      {"\x93quoted\x94 \x91single\x92", "\"quoted\" 'single'"},
+      {"1\x96" "2 \x97 3\x85", "1-2 - 3..."},
+      {"\x8Eupan\xE8i\xE8 \x8A\x9A\x9E", "Zupan\x8Ai\x8A Ssz"},
+      {"M\xFCller", "M\x81ller"},
+      {"bio\xADlogy \x99\xA9\xAE", "biology (TM)(C)(R)"},
+      {"\xC3\xE3o Jo\xE3o", "Aao Joao"},
+      {"plain ASCII text of some length", "plain ASCII text of some length"},
+  };
+  for (auto [ansi, oem] : cases) EXPECT_EQ(ansiToReadableOem(ansi), oem) << ansi;
 }
 
 TEST(CodePage, Utf8RoundTripOverEveryByte) {

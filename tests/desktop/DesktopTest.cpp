@@ -11,6 +11,8 @@
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "desktop/DesktopSession.h"
 #include "ui/CommandHooks.h"
@@ -535,6 +537,48 @@ TEST_F(Desktop, TheGoToAndFileDialogsShowWhole) {
   EXPECT_TRUE(QRect(QPoint(0, 0), session.screenSize()).contains(dialog));
   session.screenshot("open-dialog");
   ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+}
+
+// ---- a manuscript run, through the keyboard
+
+// Options > UTF-8 Text File, kept by Save options; then a bibliography of a manuscript: the
+// question, the progress box's OK, and the closing box that names the invalid code and the files
+// written, each coming to the front in its turn.
+TEST_F(Desktop, AManuscriptRunSaysWhatItFoundAndWrote) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const QString config = QString::fromStdString(session.file("qrvex.cfg"));
+  session.key("alt+o");
+  QThread::msleep(300);
+  session.screenshot("options-menu");
+  session.key("u");
+  QThread::msleep(300);
+  session.key("alt+o s");
+  ASSERT_TRUE(DesktopSession::waitFor(
+      [&] { return session.qrvex({"config", "show", config}).contains("textEncoding: 1 (UTF-8)"); }));
+
+  // A PC-Write manuscript is plain text: reference 3 and a number the library does not have.
+  {
+    std::ofstream paper(session.file("paper.wp"), std::ios::binary);
+    paper << "As shown {Q#3}, and not {Q#9999}.\n";
+  }
+  session.key("alt+o w c");  // Options > Word Processor > PC-Write
+  QThread::msleep(300);
+  ASSERT_TRUE(press("ctrl+c", "^Generate Bibliography$"));
+  session.key("alt+m");
+  session.key("alt+t");
+  session.key("alt+e");  // DDE off
+  session.screenshot("manuscript-dialog");
+  ASSERT_TRUE(press("Return", "^Replace Codes$"));
+  ASSERT_TRUE(press("alt+y", "^Bibliography Progress$"));
+  ASSERT_TRUE(press("Return", "^paper\\.wp$"));
+  session.screenshot("manuscript-closing");
+  ASSERT_TRUE(press("Return", frameShowing("demo.Qrv")));
+
+  std::ifstream fresh(session.file("paper.NEW"), std::ios::binary);
+  const std::string replaced((std::istreambuf_iterator<char>(fresh)), {});
+  EXPECT_NE(replaced.find("\x02 *** INVALID REFERENCE NUMBER *** \x02"), std::string::npos)
+      << replaced;
+  EXPECT_TRUE(std::filesystem::exists(session.file("biblio.txt")));
 }
 
 }  // namespace

@@ -48,24 +48,47 @@ std::vector<ReferenceRecord> library() {
 
 class RoundTrip : public testing::TestWithParam<ExchangeFormat> {};
 
-TEST_P(RoundTrip, ALibraryWrittenIsReadBackAsItWas) {
-  const std::vector<ReferenceRecord> refs = library();
-  const std::string file = writeExchangeFile(GetParam(), refs);
+// What a reference's fields come back as after a trip through a format: what the format cannot
+// carry is lost on the way (RIS has no markup, CSL JSON no underlining), and a last page written
+// short is written whole for other programs, so it comes back whole.
+std::map<char, std::string> afterTrip(ExchangeFormat format, const ReferenceRecord& reference) {
+  std::map<char, std::string> expected = test::fields(reference);
+  for (auto& [letter, text] : expected) {
+    std::string ansi = *utf8ToAnsi(text);
+    if (format == ExchangeFormat::Ris) ansi = withoutCodes(ansi);
+    if (format == ExchangeFormat::CslJson) {
+      for (std::size_t at = ansi.find("\\_"); at != std::string::npos; at = ansi.find("\\_", at)) {
+        ansi.erase(at, 2);
+      }
+    }
+    text = ansiToUtf8(ansi);
+  }
+  if (auto pages = expected.find('G'); pages != expected.end()) {
+    const std::size_t dash = pages->second.find('-');
+    if (dash != std::string::npos && dash > 0 && dash + 1 < pages->second.size() &&
+        pages->second.find('-', dash + 1) == std::string::npos) {
+      const std::string first = pages->second.substr(0, dash);
+      pages->second = first + "-" + wholeLastPage(first, pages->second.substr(dash + 1));
+    }
+  }
+  return expected;
+}
+
+void expectTrip(ExchangeFormat format, const std::vector<ReferenceRecord>& refs) {
+  const std::string file = writeExchangeFile(format, refs);
   ImportReport report;
   const std::vector<ReferenceRecord> back =
-      readAllReferences(exchangeFormatReader(GetParam()), file, &report);
+      readAllReferences(exchangeFormatReader(format), file, &report);
   ASSERT_EQ(back.size(), refs.size()) << file;
   for (std::size_t i = 0; i < refs.size(); ++i) {
-    std::map<char, std::string> expected = test::fields(refs[i]);
-    if (GetParam() == ExchangeFormat::Ris) {
-      // RIS has no markup: the formatting codes are left out.
-      for (auto& [letter, text] : expected) text = ansiToUtf8(withoutCodes(*utf8ToAnsi(text)));
-    }
-    EXPECT_EQ(test::fields(back[i]), expected) << file;
+    EXPECT_EQ(test::fields(back[i]), afterTrip(format, refs[i])) << "reference " << i << ":\n"
+                                                                  << file;
   }
   EXPECT_TRUE(report.notes.empty()) << report.describe().front();
   EXPECT_TRUE(report.unplaced.empty()) << report.unplaced.front().name;
 }
+
+TEST_P(RoundTrip, ALibraryWrittenIsReadBackAsItWas) { expectTrip(GetParam(), library()); }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          testing::Values(ExchangeFormat::Ris, ExchangeFormat::BibTex,
@@ -75,6 +98,68 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                            std::erase(name, '-');
                            return name;
                          });
+
+// Every field at its most, and the forms of each field a user's library holds: each comes back
+// as it was, but for what the format cannot carry (afterTrip).
+TEST_P(RoundTrip, EveryFieldComesBackAsItWasWhereTheFormatCarriesIt) {
+  const std::vector<ReferenceRecord> refs = {
+      // Each field filled to its capacity.
+      reference({{'C', "J"},
+                 {'T', std::string(222, 't').replace(100, 1, " ")},
+                 {'A', "Abcdefghij KL, Bcdefghijk LM, Cdefghijkl MN, Defghijklm NO, Efghijklmn "
+                       "OP, Fghijklmno PQ, Ghijklmnop QR, Hijklmnopq RS, Ijklmnopqr STU"},
+                 {'J', std::string(145, 'j').replace(70, 1, " ")},
+                 {'V', "1234567(8901)"},
+                 {'G', "123456-123499"},
+                 {'Y', "1994"},
+                 {'E', std::string(60, 'e') + " ABCDEFG"},
+                 {'P', std::string(143, 'p').replace(50, 1, " ")},
+                 {'K', std::string(180, 'k') + "; " + std::string(189, 'l')}}),
+      // Pages in the forms journals print them.
+      reference({{'C', "J"}, {'T', "short range"}, {'G', "10345-52"}}),
+      reference({{'C', "J"}, {'T', "whole range"}, {'G', "233-251"}}),
+      reference({{'C', "J"}, {'T', "supplement"}, {'G', "S12-4"}}),
+      reference({{'C', "J"}, {'T', "article number"}, {'G', "e1002345"}}),
+      reference({{'C', "J"}, {'T', "letters"}, {'G', "I-187"}}),
+      reference({{'C', "J"}, {'T', "roman"}, {'G', "xii-xv"}}),
+      reference({{'C', "J"}, {'T', "no range"}, {'G', "95-4"}}),
+      // Names of every kind: particles, suffixes, hyphens, accents, an organisation, one word,
+      // more authors than named.
+      reference({{'C', "J"},
+                 {'T', "names"},
+                 {'A', "van der Berg JA, de la Cruz M, Smith Jr JA, García-López J-P, Ødegård T"}}),
+      reference({{'C', "J"}, {'T', "organisation"}, {'A', "World Health Organization"}}),
+      reference({{'C', "J"}, {'T', "consortium"}, {'A', "Smith JA, EPIC Study Group"}}),
+      reference({{'C', "J"}, {'T', "one word"}, {'A', "Aristotle"}, {'E', "Plato"}}),
+      reference({{'C', "J"}, {'T', "more authors"}, {'A', "Smith JA, Jones B, et al"}}),
+      // A book with its series, editors and publisher; an abstract; a year that is no number.
+      reference({{'C', "B"},
+                 {'T', "A book"},
+                 {'J', "Methods in Enzymology"},
+                 {'V', "12"},
+                 {'E', "Tanaka H, von Arnim C"},
+                 {'P', "Academic Press"},
+                 {'Y', "1991"}}),
+      reference({{'C', "A"}, {'T', "An abstract"}, {'J', "Circulation"}, {'V', "86(4 Suppl)"}}),
+      reference({{'C', "J"}, {'T', "no date"}, {'Y', "n.d."}}),
+      // Every formatting code, and text that reads as markup in one of the formats.
+      reference({{'C', "J"},
+                 {'T', "\\Bbold\\B \\~italic\\~ \\_under\\_ x\\^2\\^ H\\S2\\SO"},
+                 {'J', "\\~J Biol Chem\\~"}}),
+      reference({{'C', "J"}, {'T', "50% & $5 #1 a_b {x} ~ ^ <i> &amp; \"q\" back\\slash"}}),
+      // Characters beyond ASCII in every field.
+      reference({{'C', "J"},
+                 {'T', "Œuvres – “complètes” … €5 ©®™ ½ µm"},
+                 {'A', "Müller K, Šimek Š"},
+                 {'J', "Acta Ñ"},
+                 {'P', "Éditions Gallimard"},
+                 {'K', "Ökologie; Æsir"}}),
+      // Keywords that hold a comma; one keyword alone.
+      reference({{'C', "J"}, {'T', "k"}, {'K', "Microsomes, Liver; Cells"}}),
+      reference({{'C', "J"}, {'T', "k"}, {'K', "alone"}}),
+  };
+  expectTrip(GetParam(), refs);
+}
 
 // Texts whose every character counts: each must come back as it was from every format (found
 // by fuzzing, each once a fault).
@@ -112,6 +197,30 @@ std::string one(ExchangeFormat format, const ReferenceRecord& ref, ExportOptions
   std::string out;
   writeExchangeReference(format, ref, "smith1994", options, true, out);
   return out;
+}
+
+// Other programs read a last page as a page of its own: one written short is written whole.
+TEST(ExchangeWriters, TheLastPageOfARangeIsWrittenWhole) {
+  const struct {
+    const char* first;
+    const char* last;
+    const char* whole;
+  } cases[] = {
+      {"10345", "52", "10352"},   {"1759", "64", "1764"},  {"S12", "4", "S14"},
+      {"e1002", "9", "e1009"},    {"99", "102", "102"},    {"233", "251", "251"},
+      {"95", "4", "4"},           {"10345", "5", "10345"}, {"I", "187", "187"},
+      {"12a", "4", "4"},          {"xii", "xv", "xv"},     {"G6.27", "9", "9"},
+      {"1234567", "99", "1234599"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wholeLastPage(c.first, c.last), c.whole) << c.first;
+  const ReferenceRecord ref = reference({{'C', "J"}, {'T', "t"}, {'G', "10345-52"}});
+  EXPECT_NE(one(ExchangeFormat::Ris, ref).find("SP  - 10345\r\nEP  - 10352\r\n"),
+            std::string::npos);
+  EXPECT_NE(one(ExchangeFormat::BibTex, ref).find("pages = {10345--10352}"), std::string::npos);
+  EXPECT_NE(one(ExchangeFormat::CslJson, ref).find("\"page\": \"10345-10352\""),
+            std::string::npos);
+  // The reference itself keeps its pages as they are.
+  EXPECT_EQ(test::field(ref, 'G'), "10345-52");
 }
 
 TEST(ExchangeWriters, RisWritesOneTaggedLinePerFieldWithCrLf) {

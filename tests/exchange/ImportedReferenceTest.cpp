@@ -196,7 +196,7 @@ TEST(ImportedReference, NamesAreWrittenAsTheReferenceWritesThem) {
   ImportedReference in;
   in.authors = {"Smith J. A.", "Jones B.-C.", "Brown JA Jr", "World Health Organization"};
   Stored s = store(in);
-  EXPECT_EQ(field(s.record, 'A'), "Smith JA, Jones BC, Brown Jr JA, World Health Organization");
+  EXPECT_EQ(field(s.record, 'A'), "Smith JA, Jones B-C, Brown Jr JA, World Health Organization");
 }
 
 TEST(ImportedReference, NoFieldEverHoldsWhatTheFieldCheckRefuses) {

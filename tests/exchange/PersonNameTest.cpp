@@ -9,9 +9,10 @@ namespace {
 
 TEST(PersonName, InitialsOfGivenNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"John Adam", "JA"}, {"J. A.", "JA"},   {"Jean-Pierre", "JP"}, {"J.-P.", "JP"},
+      {"John Adam", "JA"}, {"J. A.", "JA"},   {"Jean-Pierre", "JP"}, {"J.-P.", "J-P"},
       {"j. a.", "JA"},     {"Émile", "É"},    {"élodie", "É"},       {"", ""},
-      {"  ", ""},          {"Ana~María", "AM"},
+      {"  ", ""},          {"Ana~María", "AM"}, {"J-P", "J-P"},     {"J-Pierre", "JP"},
+      {"J. -P.", "J-P"},   {"Jean-P.", "JP"},
   };
   for (auto [given, initials] : cases) EXPECT_EQ(initialsOf(given), initials) << given;
 }

@@ -87,9 +87,9 @@ class RandomStyles {
 
 // The recorded digests: one for each group of line widths, then paragraphs.
 const std::vector<std::uint64_t> kRecorded = {
-    0x66DC0123124099E7ull, 0x4743538E6C6FFF99ull, 0x823FA340CF5F0E11ull, 0x61349692C9C701FEull,
-    0x86ADC1D290A92CA1ull, 0x772819A8F09BECBEull, 0x584902D1E582812Bull, 0x11A00515F57F59BEull,
-    0x5A10D6D1056790A4ull, 0x703877FEA8A3E4B1ull,
+    0x830124A2D9B73EF6ull, 0x5A09763C478289E6ull, 0x29E17CE11FAD9D2Cull, 0x841229362DF70F1Bull,
+    0x8B0F8D3CF57985FEull, 0xF667C7583A2C1711ull, 0x358B22BDFBE6BA38ull, 0xBDBC573CF7C7A8FDull,
+    0xC0EEA258C59761DAull, 0x9944B14055A9AB81ull,
 };
 
 TEST(EngineOutputs, RandomTemplatesAndTextsGiveTheRecordedEvents) {

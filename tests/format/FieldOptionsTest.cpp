@@ -42,6 +42,11 @@ TEST(FieldOptions, NameListsFollowTheirOptions) {
       {'1', "sv", "van der Berg JA, de Souza MR", "and", "Berg, J. A. van der, and M. R. de Souza"},
       // An organisation (a name of one word) is written whole in every form.
       {'F', "s", "WHO, Smith JA", "and", "WHO and J. A. Smith"},
+      // So is any name whose last word is not initials: never cut at its last space.
+      {'L', "s", "World Health Organization", "&", "World Health Organization"},
+      {'L', "sa", "Smith JA, World Health Organization", "&",
+       "Smith, J. A., & World Health Organization"},
+      {'F', ".", "Aristotle, Plato", "and", "Aristotle and Plato"},
       // Typographic apostrophes are the engine's to add; the list keeps the name as stored.
       {'L', "s", "O'Brien DF", "", "O'Brien, D. F."},
       {'L', "s", "", "and", ""},

@@ -157,13 +157,13 @@ std::string withCrLf(std::string_view text) {
 }
 
 // What a word-processor file shows as text, built from the events: each page's title and three
-// line feeds, each run in the DOS character set, each line's end. In a WordPerfect file every
+// line feeds, each run in the DOS character set (as it is read), each line's end. In a WordPerfect file every
 // character from 0x80 up is a WordPerfect character of its own, shown here as 0x80 (but for the
 // broken bar, which WordPerfect lacks: it becomes a plain bar).
 std::string expectedDocumentText(const std::vector<std::string>& events, std::string_view title,
                                  bool wordPerfect) {
   auto oem = [&](std::string_view ansi) {
-    if (!wordPerfect) return ansiToOem(ansi);
+    if (!wordPerfect) return ansiToReadableOem(ansi);
     std::string out(ansi);
     for (char& c : out) {
       if (c == '\xA6')
@@ -349,12 +349,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string failure;
     auto file = openOutputFile(platform, files, "bib.txt", "text file", RunFiles(), 't', failure);
     FUZZ_CHECK(file != nullptr);
-    TextFileDestination text(*file);
+    TextFileDestination text(*file, false);
     const auto events = run({&text}, false);
     FUZZ_CHECK(file->close());
     EventLog log;
     log.events = events;
-    FUZZ_CHECK(fileText(files, "bib.txt") == withCrLf(ansiToOem(log.text())));
+    FUZZ_CHECK(fileText(files, "bib.txt") == withCrLf(ansiToReadableOem(log.text())));
   }
 
   // Paragraphs: the text file beside the word-processor file of each word processor.
@@ -367,7 +367,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto wpFile = openOutputFile(platform, files, "bib.wp", "word processor file", RunFiles(),
                                  profile.fileMode, failure);
     FUZZ_CHECK(textFile && wpFile);
-    TextFileDestination text(*textFile);
+    // The text file in UTF-8 beside Word's file, in code page 437 beside the others.
+    const bool utf8 = type == WP_WORD;
+    TextFileDestination text(*textFile, utf8);
     WordProcessorFile document(*wpFile, profile, type, state);
     document.writePrefix();
     const auto events = run({&text, &document}, true);
@@ -375,7 +377,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     EventLog log;
     log.events = events;
-    FUZZ_CHECK(fileText(files, "bib.txt") == withCrLf(ansiToOem(log.text())));
+    FUZZ_CHECK(fileText(files, "bib.txt") ==
+               withCrLf(utf8 ? ansiToUtf8(log.text()) : ansiToReadableOem(log.text())));
     const std::string wp = fileText(files, "bib.wp");
     const std::string expected = expectedDocumentText(events, title, type == WP_WORDPERFECT);
     switch (type) {

@@ -142,6 +142,17 @@ TEST(ManuscriptCitation, AuthorAndYear) {
       {"Smith AB,", {{Style::Plain, "Smith, 1990"}}},  // a trailing comma adds no author
       {"M\xFCller AB", {{Style::Plain, "M\xFCller, 1990"}}},
       {"", {{Style::Plain, ", 1990"}}},
+      // A name whose last word is not initials is one surname: an organisation, whole.
+      {"World Health Organization", {{Style::Plain, "World Health Organization, 1990"}}},
+      {"Smith AB, World Health Organization",
+       {{Style::Plain, "Smith and World Health Organization, 1990"}}},
+      {"World Health Organization, Smith AB, Jones CD",
+       {{Style::Plain, "World Health Organization, "},
+        {Style::Italic, "et al."},
+        {Style::Plain, ", 1990"}}},
+      {"Aristotle", {{Style::Plain, "Aristotle, 1990"}}},
+      // The importers' "et al" after a first author means more authors than one more.
+      {"Smith AB, et al", {{Style::Plain, "Smith, "}, {Style::Italic, "et al."}, {Style::Plain, ", 1990"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(authorYearCitation(c.authors, "1990").runs, c.runs) << c.authors;

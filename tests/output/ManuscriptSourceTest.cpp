@@ -108,6 +108,70 @@ TEST_F(ManuscriptSourceTest, ReplacesTheCodeAndNothingElse) {
   EXPECT_LT(question, finish);
 }
 
+// What the run found and wrote, as the closing box says it: the codes, the invalid ones by their
+// numbers (each once), the outputs; and nothing written said as such.
+TEST_F(ManuscriptSourceTest, TheClosingWordsCountTheCodesAndNameWhatWasWritten) {
+  struct Case {
+    std::string area;          // the manuscript's text after the prefix
+    MessageAnswer replace;     // the answer to Replace Codes
+    bool text;                 // the text file chosen
+    unsigned codes, invalid;
+    std::vector<std::uint16_t> numbers;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {"{Q#2} {Q#9999} {q# 2} {Q#0} {Q#9999}", MessageAnswer::Yes, true, 5, 3, {9999, 0},
+       "5 citation codes, naming 1 reference.\n3 invalid codes name no reference of the "
+       "database: {Q#9999}, {Q#0}. The new version marks them *** INVALID REFERENCE NUMBER "
+       "***.\nWritten: the text file bib.txt, the new version paper.NEW."},
+      {"{Q#2} and {Q#3}", MessageAnswer::No, true, 2, 0, {},
+       "2 citation codes, naming 2 references.\nWritten: the text file bib.txt.\nNo new version "
+       "of the manuscript was written."},
+      {"no codes at all", MessageAnswer::Yes, true, 0, 0, {},
+       "The manuscript holds no citation codes.\nWritten: the text file bib.txt, the new version "
+       "paper.NEW."},
+      {"{Q#12}", MessageAnswer::No, true, 1, 1, {12},
+       "1 citation code, naming 0 references.\n1 invalid code names no reference of the "
+       "database: {Q#12}.\nWritten: the text file bib.txt.\nNo new version of the manuscript "
+       "was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area);
+    lib.files.remove("paper.NEW");
+    lib.files.remove("bib.txt");
+    setManuscript(wordPerfectPrefix() + c.area);
+    lib.state.toTextFile = c.text;
+    lib.platform.clear();
+    lib.platform.messageAnswers = {c.replace};
+    BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+    ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+    manuscript.setClosingMessage(true);
+    manuscript.attachTo(bibliography);
+    lib.state.textFileName = "bib.txt";
+    ASSERT_EQ(bibliography.runBibliography(), BibliographyResult::Finished);
+    EXPECT_TRUE(manuscript.scanned());
+    EXPECT_EQ(manuscript.codesFound(), c.codes);
+    EXPECT_EQ(manuscript.invalidCodes(), c.invalid);
+    EXPECT_EQ(manuscript.invalidNumbers(), c.numbers);
+    const MessageBoxRequest closing = lib.platform.messages().back();
+    EXPECT_EQ(closing.text, c.closing);
+    EXPECT_EQ(closing.caption, "paper.wp5");
+    EXPECT_EQ(closing.icon, c.invalid ? MessageIcon::Exclamation : MessageIcon::Information);
+  }
+
+  // A manuscript that is not there is said so, and no closing words follow.
+  lib.platform.clear();
+  lib.state.manuscriptFileName = "gone.wp5";
+  BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+  manuscript.setClosingMessage(true);
+  manuscript.attachTo(bibliography);
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  EXPECT_EQ(bibliography.runBibliography(), BibliographyResult::NoManuscript);
+  EXPECT_FALSE(manuscript.scanned());
+  EXPECT_EQ(texts().back(), "Manuscript can't be found.");
+}
+
 TEST_F(ManuscriptSourceTest, AuthorYearForms) {
   lib.add({"A=M\xFCller AB, Jones CD, Brown EF", "Y=1991"});  // 10
   lib.add({"A=Lind\xE9n K", "Y=1992"});                       // 11

@@ -242,41 +242,6 @@ TEST(OutputFile, TextModeStoresEveryLineFeedAsCrLf) {
   EXPECT_TRUE(platform.messages().empty());  // new files: no question
 }
 
-// A converted write takes many bytes at a time while they need nothing done: wherever a byte from
-// 0x80 up or a line feed falls, the file gets what converting byte by byte gives.
-TEST(OutputFile, ConvertedWritesMatchAByteByByteConversionWhereverTheBytesFall) {
-  test::MemFileSystem fs;
-  test::FakePlatform platform;
-  for (char mode : {'t', 'b'}) {
-    for (std::size_t length = 0; length <= 40; ++length) {
-      for (std::size_t at = 0; at <= length; ++at) {
-        for (char odd : {'\xE9', '\n'}) {
-          std::string text(length, 'x');
-          for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
-          if (at < length) text[at] = odd;
-          if (at + 9 < length) text[at + 9] = '\xFC';
-          std::string expected;
-          for (char c : text) {
-            const auto converted =
-                static_cast<char>(kAnsiToOemBytes[static_cast<unsigned char>(c)]);
-            if (converted == '\n' && mode == 't') expected += '\r';
-            expected += converted;
-          }
-          auto file = openNew(platform, fs, "f", mode);
-          ASSERT_TRUE(file);
-          file->write("<");
-          file->writeConverted(text, kAnsiToOemBytes);
-          ASSERT_TRUE(file->close());
-          auto bytes = fs.bytes("f");
-          EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<" + expected)
-              << mode << " length " << length << ", at " << at << ", " << int(odd);
-          fs.remove("f");
-        }
-      }
-    }
-  }
-}
-
 TEST(OutputFile, AFailedWriteIsRememberedAndTheOldFileStays) {
   test::MemFileSystem fs;
   test::FakePlatform platform;

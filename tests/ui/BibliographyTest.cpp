@@ -352,18 +352,36 @@ TEST_F(Bibliographies, DdeSaysItIsNotAvailable) {
 TEST_F(Bibliographies, AManuscriptGivesItsBibliographyAndItsNewVersion) {
   editFirstStyle("\\N\\/", "and");
   const std::string prefix = profileOf(WP_WORDPERFECT)->prefix;
-  quorvex::test::writeFile(dir.file("paper.wp"),
-                           prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  const std::string manuscript = prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}, {Q#9999}.";
+  quorvex::test::writeFile(dir.file("paper.wp"), manuscript);
   platform.clear();
   platform.messageAnswers = {MessageAnswer::Yes};
   create(false, true, false, Bib::MANUSCRIPT);
   EXPECT_EQ(text(), "4\r\n2\r\n");
   auto messages = platform.messages();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].caption, "Replace Codes");
-  EXPECT_EQ(bytes(dir.file("paper.NEW")), prefix + "Cells grow 1, and 2; see 1.");
-  EXPECT_EQ(bytes(dir.file("paper.wp")), prefix + "Cells grow {Q#4}, and {q# 2}; see {Q#4}.");
+  EXPECT_EQ(bytes(dir.file("paper.NEW")),
+            prefix + "Cells grow 1, and 2; see 1, \xC3\x0C\xC3 *** INVALID REFERENCE NUMBER *** "
+                     "\xC4\x0C\xC4.");
+  EXPECT_EQ(bytes(dir.file("paper.wp")), manuscript);
   EXPECT_EQ(platform.callsOf("progress.finish").size(), 1u);
+  // The closing box says what the run found and wrote, after the progress box has gone.
+  EXPECT_EQ(messages[1].caption, state.manuscriptFileName);
+  EXPECT_EQ(messages[1].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(messages[1].text,
+            "4 citation codes, naming 2 references.\n1 invalid code names no reference of the "
+            "database: {Q#9999}. The new version marks it *** INVALID REFERENCE NUMBER ***.\n"
+            "Written: the text file " +
+                state.textFileName + ", the new version paper.NEW.");
+  const auto& calls = platform.calls;
+  const auto closed = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+    return call.kind == "progress.close";
+  });
+  const auto told = std::find_if(calls.begin(), calls.end(), [&](const auto& call) {
+    return call.kind == "message" && call.message.caption == state.manuscriptFileName;
+  });
+  EXPECT_LT(closed - calls.begin(), told - calls.begin());
 }
 
 // A Word document as the manuscript, whatever its name and the word processor chosen: its new
@@ -394,6 +412,27 @@ TEST_F(Bibliographies, AWordDocumentsNewVersionWithItsBibliography) {
       << document;
   EXPECT_NE(document.find(">4</w:t></w:r></w:p></w:body>"), std::string::npos) << document;
   EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.txt")));
+  EXPECT_EQ(platform.messages().back().text,
+            "1 citation code, naming 1 reference.\nWritten: the new version paper.new.docx with the "
+            "bibliography at its end.");
+
+  // No to the question, with the appended bibliography the only destination: nothing is
+  // written, and the closing box says so.
+  std::filesystem::remove(dir.file("paper.new.docx"));
+  platform.clear();
+  platform.messageAnswers = {MessageAnswer::No};
+  createByKeys([](QWidget* dialog) {
+    click(dialog, Bib::MANUSCRIPT);
+    setChecked(dialog, Bib::DDE, false);
+    setChecked(dialog, Bib::APPEND_BIBLIOGRAPHY, true);
+    press(dialog, ID_OK);
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir.file("paper.new.docx")));
+  ASSERT_EQ(platform.messages().size(), 2u);
+  EXPECT_EQ(platform.messages().back().icon, MessageIcon::Exclamation);
+  EXPECT_EQ(platform.messages().back().text,
+            "1 citation code, naming 1 reference.\nNothing was written: the bibliography goes "
+            "only into the manuscript's new version, and none was made.");
 }
 
 // With the links in the frame's hooks, the same dialog runs over them.

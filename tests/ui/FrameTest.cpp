@@ -169,6 +169,7 @@ TEST_F(StartUp, TheOptionMarksFollowTheConfiguration) {
     ASSERT_TRUE(loadConfiguration(scratch, platform));
     scratch.options.setBeepOption(1);
     scratch.options.setWordProcessor(WP_WORD);
+    scratch.options.setTextEncoding(kTextUtf8);
     ASSERT_TRUE(Configuration(scratch, platform).writeConfigSection(0));
   }
   makeFrame();
@@ -191,6 +192,13 @@ TEST_F(StartUp, TheOptionMarksFollowTheConfiguration) {
   EXPECT_EQ(state.options.wordProcessor(), WP_PCWRITE);
   EXPECT_TRUE(frame->action(CM_PCWRITE)->isChecked());
   EXPECT_FALSE(frame->action(CM_WORD)->isChecked());
+  // The text file's character set, as the configuration has it, and switched.
+  EXPECT_TRUE(frame->action(CM_TEXTUTF8)->isChecked());
+  frame->command(CM_TEXTUTF8);
+  EXPECT_EQ(state.options.textEncoding(), kTextCodePage437);
+  EXPECT_FALSE(frame->action(CM_TEXTUTF8)->isChecked());
+  frame->command(CM_TEXTUTF8);
+  EXPECT_EQ(state.options.textEncoding(), kTextUtf8);
 }
 
 TEST_F(StartUp, SaveOptionsWritesTheGeneralPart) {
@@ -301,6 +309,7 @@ TEST(MainMenu, TheMenuBarAsTabled) {
       {"&Options",
        {{"> &Word Processor", 0},
         {"&Beep", 164},
+        {"&UTF-8 Text File", 166},
         {"&File names...", 165},
         {"-", 0},
         {"&Load options...", 251},
