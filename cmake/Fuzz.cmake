@@ -6,6 +6,9 @@
 # libFuzzer programs instead, with the logic built for coverage under AddressSanitizer and
 # UndefinedBehaviorSanitizer; scripts/fuzz.sh makes that build and runs the campaigns.
 option(QUORVEX_FUZZ "Build the fuzz harnesses as libFuzzer programs (needs clang)" OFF)
+# The resident memory a harness may take on any input, in the replay and in a campaign
+# (scripts/fuzz.sh reads it from here): a reader that makes much of little stops there.
+set(QUORVEX_FUZZ_RSS_LIMIT_MB 1024)
 
 set(QUORVEX_FUZZ_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz)
 file(GLOB QUORVEX_FUZZ_HARNESSES CONFIGURE_DEPENDS ${QUORVEX_FUZZ_DIR}/*Fuzz.cpp)
@@ -43,10 +46,10 @@ foreach(source IN LISTS QUORVEX_FUZZ_HARNESSES)
                            ${QUORVEX_FUZZ_FLAGS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer ${QUORVEX_FUZZ_FLAGS})
     # libFuzzer runs every saved input once and stops.
-    add_test(NAME ${target} COMMAND ${target} -runs=0 ${corpus})
+    add_test(NAME ${target} COMMAND ${target} -runs=0 -rss_limit_mb=${QUORVEX_FUZZ_RSS_LIMIT_MB} ${corpus})
   else()
     add_executable(${target} ${source} ${QUORVEX_FUZZ_DIR}/ReplayMain.cpp)
-    add_test(NAME ${target} COMMAND ${target} ${corpus})
+    add_test(NAME ${target} COMMAND ${target} -rss_limit_mb=${QUORVEX_FUZZ_RSS_LIMIT_MB} ${corpus})
   endif()
   target_link_libraries(${target} PRIVATE quorvex_fuzzsupport)
 endforeach()

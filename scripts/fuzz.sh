@@ -65,13 +65,16 @@ fi
 cmake --build "$folder" --parallel "${FUZZ_BUILD_JOBS:-8}" --target "${targets[@]}"
 flock -u 9
 
+# The memory limit the replays have too: an input that makes a harness grow past it fails.
+rss_limit_mb=$(sed -n 's/^set(QUORVEX_FUZZ_RSS_LIMIT_MB \([0-9]*\))$/\1/p' cmake/Fuzz.cmake)
 failed=0
 for name in $names; do
   campaign="$folder/campaign/$name"
   mkdir -p "$campaign/corpus" "$campaign/crashes"
   started="$campaign/.started"
   touch "$started"
-  flags=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  flags=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss_limit_mb"
+         -malloc_limit_mb="$rss_limit_mb" -print_final_stats=1
          -artifact_prefix="$campaign/crashes/")
   if [ -f "tests/fuzz/$name.dict" ]; then flags+=(-dict="tests/fuzz/$name.dict"); fi
   echo "fuzz.sh: $name for ${seconds}s (log: $campaign/log)"

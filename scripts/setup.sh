@@ -11,7 +11,7 @@ packages=(
   libdbus-1-dev dbus
   libzip-dev libpugixml-dev
   libwpd-tools
-  python3-biopython python3-pybtex bibutils pandoc
+  python3-biopython python3-pybtex python3-latexcodec bibutils pandoc
   xvfb xauth
   openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi

@@ -3,13 +3,14 @@
 #include <ostream>
 
 #include "cli/CliDatabase.h"
-#include "cli/DbusDdeClient.h"
+#include "cli/DbusTransport.h"
 #include "cli/TerminalPlatform.h"
 #include "core/CodePage.h"
 #include "format/Configuration.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
 #include "output/BibliographyRun.h"
+#include "output/CiteInWordProcessor.h"
 #include "output/ManuscriptSource.h"
 #include "output/TDMLClWnd.h"
 
@@ -31,8 +32,17 @@ std::optional<std::uint8_t> parseWordProcessor(const std::string& name) {
   return std::nullopt;
 }
 
-// Loads CFG and applies --style and --layout; kExitOk, or the status after saying why not.
-int loadSettings(Invocation& invocation) {
+// --wp-type into `chosen` (unchanged without it); kExitOk, or the usage status.
+int wordProcessorOption(Invocation& invocation, std::optional<std::uint8_t>& chosen) {
+  if (!invocation.has("--wp-type")) return kExitOk;
+  chosen = parseWordProcessor(invocation.value("--wp-type"));
+  if (chosen) return kExitOk;
+  return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
+}
+
+// Loads CFG and applies --style and --layout, and the word processor when one is given;
+// kExitOk, or the status after saying why not.
+int loadSettings(Invocation& invocation, std::optional<std::uint8_t> wordProcessor = {}) {
   QuorvexState& state = invocation.state;
   std::optional<unsigned> style, layout;
   if (invocation.has("--style")) {
@@ -60,6 +70,10 @@ int loadSettings(Invocation& invocation) {
       return invocation.fail("cannot read page layout " + std::to_string(*layout));
     }
     state.options.setPageLayoutNumber(static_cast<std::uint16_t>(*layout));
+  }
+  if (wordProcessor) {
+    state.options.setWordProcessor(*wordProcessor);
+    applyWordProcessor(state);
   }
   return kExitOk;
 }
@@ -116,10 +130,12 @@ int runBib(Invocation& invocation) {
   if (append && !byManuscript) {
     return invocation.usage("--append-bibliography goes with --manuscript");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") &&
-      !append) {
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") && !append) {
     return invocation.usage(
         "give --text FILE, --wp FILE, --dde, --append-bibliography or any of them together");
+  }
+  if (invocation.has("--at-cursor") && !invocation.has("--dde")) {
+    return invocation.usage("--at-cursor goes with --dde");
   }
   std::vector<unsigned> listed;
   if (byRefs) {
@@ -128,11 +144,8 @@ int runBib(Invocation& invocation) {
     listed = *numbers;
   }
   std::optional<std::uint8_t> wordProcessor;
-  if (invocation.has("--wp-type")) {
-    wordProcessor = parseWordProcessor(invocation.value("--wp-type"));
-    if (!wordProcessor) {
-      return invocation.usage("--wp-type is one of wordperfect, pcwrite, word, amipro");
-    }
+  if (int status = wordProcessorOption(invocation, wordProcessor); status != kExitOk) {
+    return status;
   }
   std::optional<std::uint16_t> textEncoding;
   if (invocation.has("--text-encoding")) {
@@ -152,11 +165,7 @@ int runBib(Invocation& invocation) {
                                                            ? TerminalPlatform::Answers::Ask
                                                            : TerminalPlatform::Answers::Safe);
   }
-  if (int status = loadSettings(invocation); status != kExitOk) return status;
-  if (wordProcessor) {
-    state.options.setWordProcessor(*wordProcessor);
-    applyWordProcessor(state);
-  }
+  if (int status = loadSettings(invocation, wordProcessor); status != kExitOk) return status;
   if (textEncoding) state.options.setTextEncoding(*textEncoding);
 
   auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
@@ -202,19 +211,21 @@ int runBib(Invocation& invocation) {
   state.toWordProcessorFile = invocation.has("--wp");
   state.wordProcessorFileName = invocation.value("--wp");
   state.toDde = invocation.has("--dde");
+  state.ddeAtCursor = invocation.has("--at-cursor");
   state.appendBibliography = append;
 
   BibliographyRun run(state, invocation.platform, invocation.io.fileSystem, *database, marks);
-  DbusDdeClient client;
+  std::unique_ptr<DdeBusClient> client = makeDbusDdeClient();
   std::optional<TDMLClWnd> link;
   if (state.toDde) {
-    link.emplace(state, invocation.platform, client);
+    link.emplace(state, invocation.platform, *client);
     run.setDdeLink(&*link);
   }
   ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
   manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
-  if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled) {
+  if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled ||
+      result == BibliographyResult::WordProcessorIncomplete) {
     invocation.io.out << "formatted: " << run.formattedCount() << '\n';
   }
   const int found = byManuscript ? reportManuscript(invocation, manuscript, run) : kExitOk;
@@ -233,7 +244,38 @@ int runBib(Invocation& invocation) {
       return newVersion;
     case BibliographyResult::Cancelled: return invocation.fail("the run was stopped");
     case BibliographyResult::WriteFailed: return invocation.fail("the bibliography is incomplete");
+    case BibliographyResult::WordProcessorIncomplete:
+      // The files are whole; the message before said how many references the word processor has.
+      return invocation.fail("the bibliography in the word processor is incomplete");
     default: return kExitFailed;  // the run has said why
+  }
+}
+
+// ---- qrvex cite ----
+
+int runCite(Invocation& invocation) {
+  QuorvexState& state = invocation.state;
+  auto numbers = parseNumberList(invocation.positional[1]);
+  if (!numbers) return invocation.usage("N takes reference numbers separated by commas");
+  std::optional<std::uint8_t> wordProcessor;
+  if (int status = wordProcessorOption(invocation, wordProcessor); status != kExitOk) {
+    return status;
+  }
+  if (int status = loadSettings(invocation, wordProcessor); status != kExitOk) return status;
+  auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
+  if (!database) return kExitFailed;
+
+  CiteInWordProcessor cite(state, invocation.platform, *database);
+  const bool formatted = invocation.has("--formatted");
+  std::unique_ptr<DdeBusClient> client = makeDbusDdeClient();
+  TDMLClWnd link(state, invocation.platform, *client);
+  switch (cite.cite(link, *numbers, formatted)) {
+    case CiteResult::Typed:
+      invocation.io.out << "cited: " << ansiToUtf8(cite.typed().plainText()) << '\n';
+      return kExitOk;
+    case CiteResult::Incomplete:
+      return invocation.fail("the word processor did not get the whole citation");
+    default: return kExitFailed;  // the link has said why
   }
 }
 
@@ -284,8 +326,8 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
       {"bib",
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
        "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no] "
-       "[--append-bibliography]) [--text FILE [--text-encoding 437|utf-8]] [--wp FILE] [--dde] "
-       "[--force]",
+       "[--append-bibliography]) [--text FILE [--text-encoding 437|utf-8]] [--wp FILE] "
+       "[--dde [--at-cursor]] [--force]",
        "format a bibliography of references to a text file, a word-processor file and/or a\n"
        "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
        "a manuscript cites, and the manuscript's new version with citations for its codes",
@@ -314,8 +356,13 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
            "                goes as that word processor's DDE commands over the session bus,\n"
            "                where quorvex-writer-bridge carries them out in LibreOffice\n"
-           "                Writer. An error the link reports asks whether to go on; without\n"
-           "                --force the answer is No, which skips that one command\n"
+           "                Writer, in a new document. An error the link reports asks whether\n"
+           "                to go on; without --force the answer is No, which skips that one\n"
+           "                command. When the word processor goes away during the run, or\n"
+           "                does not carry out every command, the run says how many\n"
+           "                references reached it and ends with exit status 1\n"
+           "  --at-cursor   with --dde: at the cursor of the document you are working in\n"
+           "                instead of a new document\n"
            "  --force       replace FILEs that exist, and a manuscript's new version,\n"
            "                without asking (otherwise they are left alone); answer Yes to\n"
            "                every other question but Replace Codes (see --replace), each\n"
@@ -389,10 +436,40 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--text-encoding", true},
         {"--wp", true},
         {"--dde"},
+        {"--at-cursor"},
         {"--force"}},
        1,
        1,
        runBib});
+  commands.push_back(
+      {"cite",
+       "DB N[,N...] --config CFG [--style N] [--wp-type wordperfect|word|amipro] [--formatted] "
+       "[--force]",
+       "type the citation codes of references, or their citations, at the cursor of the\n"
+       "document you are working in, in the running word processor",
+       "The style and the word processor come from the configuration file CFG: its current\n"
+       "style unless --style N (1-30) names another.\n"
+       "\n"
+       "Types {Q#N} for each reference N, separated by '; ' ({Q#3}; {Q#7}), into the\n"
+       "running word processor of CFG, or of --wp-type, at its cursor, as --dde of qrvex\n"
+       "bib reaches it (with LibreOffice Writer through quorvex-writer-bridge): no new\n"
+       "document, no status line. A bibliography made later from the manuscript\n"
+       "(qrvex bib --manuscript) replaces the codes with their citations.\n"
+       "\n"
+       "  --formatted   type the citations themselves, as the new version of a manuscript\n"
+       "                gets them in place of the codes: Smith, 1990; Smith and Jones,\n"
+       "                1990; Smith, et al., 1990 (et al. in italics). A style whose\n"
+       "                citation mode numbers its citations cannot: the numbers are\n"
+       "                known only once the bibliography is made\n"
+       "  --force       answer Yes when the link reports an error and asks whether to go\n"
+       "                on (otherwise No)\n"
+       "\n"
+       "Prints 'cited: TEXT' once the word processor has carried out every command;\n"
+       "otherwise says why and ends with exit status 1.\n",
+       {{"--config", true}, {"--style", true}, {"--wp-type", true}, {"--formatted"}, {"--force"}},
+       2,
+       2,
+       runCite});
   commands.push_back(
       {"format",
        "DB N --config CFG [--style N] [--layout N] [--events] [--paragraphs]",

@@ -183,12 +183,14 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "\n"
        "Prints 'read: COUNT' (the citations found), 'added: COUNT' (the references\n"
        "added) and 'shortened: COUNT' (for MEDLINE, the author lists ended with et al;\n"
-       "for the other formats, the fields cut to fit); for RIS, BibTeX and CSL JSON also\n"
-       "'skipped: COUNT' (records not read) and 'changed: COUNT' (characters mapped or\n"
-       "left out), before 'shortened:'. A progress line is shown on a terminal's\n"
-       "standard error. Exit status 1 when the file cannot be opened or read, the\n"
-       "database is read-only or full, or a reference cannot be written; the references\n"
-       "added until then stay.\n",
+       "for the other formats, the fields cut to fit and the expansions stopped at their\n"
+       "limit); for RIS, BibTeX and CSL JSON also 'skipped: COUNT' (records not read) and\n"
+       "'changed: COUNT' (characters mapped or left out, LaTeX commands not known kept as\n"
+       "their names), before 'shortened:'; each is named with its line on standard\n"
+       "error, and text outside the records once, as ignored text. Lines may end in LF,\n"
+       "CR LF or CR. A progress line is shown on a terminal's standard error. Exit status\n"
+       "1 when the file cannot be opened or read, the database is read-only or full, or a\n"
+       "reference cannot be written; the references added until then stay.\n",
        {{"--format", true}, {"--variant", true}, {"--remove-subheadings"}, {"--config", true}},
        2,
        2,

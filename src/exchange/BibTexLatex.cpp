@@ -120,10 +120,87 @@ bool isSwitch(std::string_view command) {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The TeX family of logos.
+struct Logo {
+  std::string_view name, text;
+};
+constexpr Logo kLogos[] = {
+    {"TeX", "TeX"},           {"LaTeX", "LaTeX"},         {"LaTeXe", "LaTeX2e"},
+    {"BibTeX", "BibTeX"},     {"BibLaTeX", "BibLaTeX"},   {"biblatex", "biblatex"},
+    {"METAFONT", "METAFONT"}, {"MF", "METAFONT"},         {"METAPOST", "METAPOST"},
+    {"MP", "MetaPost"},       {"MetaPost", "MetaPost"},   {"AMS", "AMS"},
+    {"AmS", "AMS"},           {"AMSTeX", "AMS-TeX"},      {"AmSTeX", "AMS-TeX"},
+    {"AMSLaTeX", "AMS-LaTeX"}, {"AmSLaTeX", "AMS-LaTeX"}, {"LAMSTeX", "LAMS-TeX"},
+    {"ConTeXt", "ConTeXt"},   {"XeTeX", "XeTeX"},         {"XeLaTeX", "XeLaTeX"},
+    {"LuaTeX", "LuaTeX"},     {"LuaLaTeX", "LuaLaTeX"},   {"pdfTeX", "pdfTeX"},
+    {"pdfLaTeX", "pdfLaTeX"}, {"eTeX", "e-TeX"},          {"ExTeX", "ExTeX"},
+    {"PiCTeX", "PiCTeX"},     {"SliTeX", "SliTeX"},       {"SLiTeX", "SliTeX"},
+    {"plainTeX", "plain TeX"}, {"MiKTeX", "MiKTeX"},      {"TeXXeT", "TeX--XeT"},
+    {"NTS", "NTS"},
+};
+
+// Commands that only dress their argument, which is read as text.
+bool isDressing(std::string_view command) {
+  static constexpr std::string_view kDressings[] = {
+      "url",      "mbox",       "hbox",       "textsc",     "textrm",       "textsf",
+      "texttt",   "textup",     "textmd",     "textnormal", "mathrm",       "mathsf",
+      "mathtt",   "mathcal",    "mathbb",     "mathfrak",   "mathnormal",   "operatorname",
+      "text",     "NoCaseChange", "MakeUppercase", "MakeLowercase", "uppercase", "lowercase",
+      "ensuremath", "nolinkurl", "path",      "burl",       "doi",          "IeC",
+      "textlatin", "fbox",      "framebox",   "makebox",    "nocorr"};
+  return std::find(std::begin(kDressings), std::end(kDressings), command) != std::end(kDressings);
+}
+
+// Commands that change only how text looks or breaks, and give nothing of their own.
+bool isSilent(std::string_view command) {
+  static constexpr std::string_view kSilent[] = {
+      "protect",   "relax",     "rm",         "sf",        "tt",         "sc",
+      "normalfont", "upshape",  "mdseries",   "scshape",   "rmfamily",   "sffamily",
+      "ttfamily",  "small",     "footnotesize", "scriptsize", "tiny",    "large",
+      "Large",     "LARGE",     "huge",       "Huge",      "normalsize", "displaystyle",
+      "textstyle", "scriptstyle", "boldmath", "unboldmath", "nobreak",   "allowbreak",
+      "xspace",    "null",      "strut",      "noindent",  "left",       "right",
+      "big",       "Big",       "bigl",       "bigr",      "Bigl",       "Bigr",
+      "mathopen",  "mathclose", "nolinebreak", "unskip",   "ignorespaces", "leavevmode",
+      "bgroup",    "egroup",    "frenchspacing", "nonfrenchspacing", "sloppy", "limits",
+      "nolimits"};
+  return std::find(std::begin(kSilent), std::end(kSilent), command) != std::end(kSilent);
+}
+
+// Commands that stand between words as a space, with an argument to pass over or none.
+bool isSpacing(std::string_view command) {
+  return command == "newline" || command == "linebreak" || command == "par" ||
+         command == "hfill" || command == "hfil" || command == "enskip" || command == "smallskip" ||
+         command == "medskip" || command == "bigskip" || command == "break" ||
+         command == "penalty" || command == "kern" || command == "hskip";
+}
+
+// Commands whose one argument is no text of the reference (a key, a label, a length, a sort key),
+// and those whose first of two arguments is not (a language, a colour, a field name).
+bool skipsItsArgument(std::string_view command) {
+  static constexpr std::string_view kSkipping[] = {
+      "cite",   "nocite",   "citet",    "citep",     "label",     "ref",      "eqref",
+      "footnote", "index",  "vspace",   "noopsort",  "SortNoop",  "sortnoop", "noop",
+      "NOOPSORT", "hyphenation", "phantom", "hphantom", "vphantom", "color",  "selectlanguage",
+      "thanks", "pagebreak", "nopagebreak", "bibitem", "typeout"};
+  return std::find(std::begin(kSkipping), std::end(kSkipping), command) != std::end(kSkipping);
+}
+
+bool skipsItsFirstArgument(std::string_view command) {
+  return command == "href" || command == "foreignlanguage" || command == "textcolor" ||
+         command == "bibinfo" || command == "bibfield" || command == "colorbox" ||
+         command == "otherlanguage" || command == "texorpdfstring";
+}
+
+bool isWordByte(char c) {
+  return isAsciiLetter(c) || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+}
+
 class LatexReader {
  public:
-  LatexReader(std::string_view latex, std::string& out, bool codes)
-      : text_(latex), out_(out), codes_(codes) {}
+  LatexReader(std::string_view latex, std::string& out, bool codes, LatexReading* reading,
+              int depth, std::size_t base)
+      : text_(latex), out_(out), codes_(codes), reading_(reading), depth_(depth), base_(base) {}
 
   void run() {
     while (at_ < text_.size()) step();
@@ -171,6 +248,10 @@ class LatexReader {
 
   void step() {
     char c = text_[at_];
+    if (c != '{' && c != '}') {
+      if (pendingBlank_ && isWordByte(c)) blank();
+      pendingBlank_ = false;
+    }
     switch (c) {
       case '{': ++at_; openGroup(); return;
       case '}':
@@ -248,13 +329,16 @@ class LatexReader {
 
   std::string_view commandName() {
     std::size_t start = at_;
+    blanksAfter_ = false;
     if (at_ < text_.size() && isAsciiLetter(text_[at_])) {
       while (at_ < text_.size() && isAsciiLetter(text_[at_])) ++at_;
       std::string_view name = text_.substr(start, at_ - start);
-      // Blanks after a control word only end it.
+      // Blanks after a control word only end it, in TeX; where the command gives a word, they
+      // are kept, so that it does not run into the next.
       while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
                                      text_[at_] == '\r' || text_[at_] == '\t')) {
         ++at_;
+        blanksAfter_ = true;
       }
       return name;
     }
@@ -348,6 +432,10 @@ class LatexReader {
         case '/': return;
         default: break;
       }
+      if (accentMark(name) == 0) {
+        controlSymbol(name[0]);
+        return;
+      }
     }
     if (char32_t mark = accentMark(name); mark != 0) {
       // \c, \u, \v ... are accents only with an argument; \d \b \t likewise.
@@ -371,6 +459,7 @@ class LatexReader {
       }
       return;
     }
+    if (expandMacro(name)) return;
     for (const Symbol& symbol : kSymbols) {
       if (symbol.name == name) {
         if (symbol.cp == ' ') {
@@ -381,24 +470,91 @@ class LatexReader {
         return;
       }
     }
-    if (name == "href") {
-      skipArgument();  // the address; the text follows as the next group
+    for (const Logo& logo : kLogos) {
+      if (logo.name == name) {
+        out_ += logo.text;
+        if (blanksAfter_) blank();
+        return;
+      }
+    }
+    if (isDressing(name) || isSilent(name)) return;
+    if (isSpacing(name)) {
+      blank();
       return;
     }
-    if (name == "cite" || name == "label" || name == "ref" || name == "footnote" ||
-        name == "index" || name == "hspace" || name == "vspace" || name == "protect" ||
-        name == "noopsort" || name == "relax" || name == "nocite") {
-      if (name == "protect" || name == "relax") return;
+    if (name == "hspace") {
+      skipArgument();
+      blank();
+      return;
+    }
+    if (skipsItsArgument(name)) {
       skipArgument();
       return;
     }
-    // \url, \mbox, \textsc, \textrm, \mathrm, \text, \NoCaseChange and any command not known:
-    // left out, and its argument read as text.
+    if (skipsItsFirstArgument(name)) {
+      skipArgument();  // the address, language or colour; the text follows as the next group
+      return;
+    }
+    keepAsName(name);
+  }
+
+  // A control symbol no table knows: math delimiters open and close math, spacing symbols give
+  // nothing, any other is its character.
+  void controlSymbol(char c) {
+    switch (c) {
+      case '(':
+      case '[': math_ = true; return;
+      case ')':
+      case ']': math_ = false; return;
+      case '!':
+      case '*':
+      case '>':
+      case '<': return;
+      default: out_ += c; return;
+    }
+  }
+
+  // A command this reader does not know: its name stands where it stood, set off from the
+  // words around it, and the report hears of it.
+  void keepAsName(std::string_view name) {
+    if (!out_.empty() && isWordByte(out_.back())) out_ += ' ';
+    out_.append(name);
+    if (blanksAfter_) blank();
+    pendingBlank_ = true;
+    if (!reading_) return;
+    if (++reading_->unknown <= 3) {
+      if (!reading_->unknownNames.empty()) reading_->unknownNames += ", ";
+      reading_->unknownNames += '\\';
+      reading_->unknownNames.append(name);
+    }
+  }
+
+  // A macro of the file's: its body read in place of it, as long as the value, the file's
+  // budget and the depth allow; past them the value stops growing, and the report says so.
+  bool expandMacro(std::string_view name) {
+    if (!reading_ || !reading_->macros) return false;
+    auto found = reading_->macros->find(name);
+    if (found == reading_->macros->end()) return false;
+    const std::string& body = found->second;
+    const std::size_t cost = body.size() + 1;
+    if (depth_ >= kDeepestMacro || !reading_->budget ||
+        out_.size() >= base_ + kLongestExpandedValue || reading_->budget->take(cost) < cost) {
+      reading_->shortened = true;
+      return true;
+    }
+    LatexReader(body, out_, codes_, reading_, depth_ + 1, base_).run();
+    if (blanksAfter_ && !out_.empty() && isWordByte(out_.back())) blank();
+    return true;
   }
 
   std::string_view text_;
   std::string& out_;
   bool codes_;
+  LatexReading* reading_;
+  int depth_;
+  std::size_t base_;  // the size of out_ before the value
+  bool blanksAfter_ = false;  // blanks followed the last control word
+  bool pendingBlank_ = false;  // a word that follows is set off from the name before it
   std::size_t at_ = 0;
   bool math_ = false;
   std::vector<Group> groups_;
@@ -418,8 +574,81 @@ std::string_view styleCommand(char code) {
 
 }  // namespace
 
-void appendLatexAsText(std::string_view latex, std::string& out, bool codes) {
-  LatexReader(latex, out, codes).run();
+void appendLatexAsText(std::string_view latex, std::string& out, bool codes,
+                       LatexReading* reading) {
+  LatexReader(latex, out, codes, reading, 0, out.size()).run();
+}
+
+void collectLatexMacros(std::string_view preamble, LatexMacros& macros) {
+  std::size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < preamble.size() && (preamble[at] == ' ' || preamble[at] == '\t' ||
+                                    preamble[at] == '\n' || preamble[at] == '\r')) {
+      ++at;
+    }
+  };
+  // A command's name after its backslash: letters, or one other character.
+  auto name = [&]() -> std::string_view {
+    if (at >= preamble.size() || preamble[at] != '\\') return {};
+    std::size_t start = ++at;
+    while (at < preamble.size() && isAsciiLetter(preamble[at])) ++at;
+    if (at == start && at < preamble.size()) ++at;
+    return preamble.substr(start, at - start);
+  };
+  // A group's text without its braces; empty (with `ok` false) when there is no whole group.
+  auto group = [&](bool& ok) -> std::string_view {
+    ok = false;
+    if (at >= preamble.size() || preamble[at] != '{') return {};
+    std::size_t start = at + 1;
+    int depth = 0;
+    for (; at < preamble.size(); ++at) {
+      char c = preamble[at];
+      if (c == '\\') {
+        ++at;
+        continue;
+      }
+      if (c == '{') ++depth;
+      if (c == '}' && --depth == 0) {
+        ok = true;
+        return preamble.substr(start, at++ - start);
+      }
+    }
+    return {};
+  };
+  while ((at = preamble.find('\\', at)) != std::string_view::npos) {
+    const std::string_view command = name();
+    const bool def = command == "def" || command == "gdef" || command == "edef" ||
+                     command == "xdef";
+    const bool newcommand = command == "newcommand" || command == "renewcommand" ||
+                            command == "providecommand" || command == "DeclareRobustCommand";
+    if (!def && !newcommand) continue;
+    if (at < preamble.size() && preamble[at] == '*') ++at;
+    skipBlanks();
+    std::string_view macro;
+    bool ok = true;
+    if (newcommand && at < preamble.size() && preamble[at] == '{') {
+      ++at;
+      skipBlanks();
+      macro = name();
+      skipBlanks();
+      if (at >= preamble.size() || preamble[at] != '}') continue;
+      ++at;
+    } else {
+      macro = name();
+    }
+    if (macro.empty()) continue;
+    skipBlanks();
+    // Arguments: "#1" after \def, "[1]" after \newcommand; "[0]" is none.
+    if (newcommand && at < preamble.size() && preamble[at] == '[') {
+      if (preamble.substr(at, 3) != "[0]") continue;
+      at += 3;
+      skipBlanks();
+    }
+    std::string_view body = group(ok);
+    if (!ok) continue;
+    if (command == "providecommand" && macros.count(macro) != 0) continue;
+    macros.insert_or_assign(std::string(macro), std::string(body));
+  }
 }
 
 void appendTextAsLatex(std::string_view ansi, std::string& out, bool removeCodes) {

@@ -1,8 +1,10 @@
 #include "exchange/BibTexReader.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/BibTexLatex.h"
@@ -16,6 +18,7 @@ struct Field {
   std::string name;  // in small letters
   std::string value;  // LaTeX, abbreviations expanded and pieces joined
   bool used = false;
+  bool shortened = false;  // its expansion stopped at the limit
 };
 
 struct Entry {
@@ -24,14 +27,50 @@ struct Entry {
   std::size_t line = 0;
   std::size_t end = 0;  // offset after the entry
   std::vector<Field> fields;
+  const Entry* parent = nullptr;  // the entry its crossref names
+  // The fields by name, for an entry with many (made once its fields are complete).
+  std::unordered_map<std::string_view, std::size_t> byName;
 
+  // The entry's own field.
   Field* field(std::string_view name) {
+    if (!byName.empty()) {
+      auto found = byName.find(name);
+      return found == byName.end() ? nullptr : &fields[found->second];
+    }
     for (Field& f : fields) {
       if (f.name == name) return &f;
     }
     return nullptr;
   }
+  const Field* field(std::string_view name) const { return const_cast<Entry*>(this)->field(name); }
+
+  // The field, or else what the cross-referenced entry gives for it: its title as the
+  // booktitle of a part, any other field as it stands.
+  const Field* find(std::string_view name) const {
+    if (const Field* own = field(name)) return own;
+    if (!parent || name == "crossref" || name == "title") return nullptr;
+    return parent->field(name == "booktitle" ? "title" : name);
+  }
+
+  void index() {
+    if (fields.size() <= 16) return;
+    for (std::size_t i = 0; i < fields.size(); ++i) byName.emplace(fields[i].name, i);
+  }
 };
+
+// The field of a BibTeX entry that feeds each of the reference's fields, for the report.
+char letterOf(std::string_view field) {
+  static constexpr std::pair<std::string_view, char> kLetters[] = {
+      {"title", 'T'},       {"author", 'A'},       {"journal", 'J'},      {"journaltitle", 'J'},
+      {"booktitle", 'J'},   {"maintitle", 'J'},    {"series", 'J'},       {"volume", 'V'},
+      {"number", 'V'},      {"issue", 'V'},        {"pages", 'G'},        {"year", 'Y'},
+      {"date", 'Y'},        {"editor", 'E'},       {"publisher", 'P'},    {"institution", 'P'},
+      {"school", 'P'},      {"organization", 'P'}, {"keywords", 'K'}};
+  for (auto [name, letter] : kLetters) {
+    if (name == field) return letter;
+  }
+  return 0;
+}
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -53,16 +92,38 @@ bool isNameCharacter(char c) {
 struct ParseError {
   std::size_t line;
   std::string reason;
+  bool record = true;  // false: the text was no entry at all (a stray @), to be passed over
+};
+
+// The entry types of BibTeX and BibLaTeX, and @string and @preamble: an @ before one of them that
+// does not open an entry was meant to, and is a record that could not be read.
+bool isEntryType(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {
+      "article",     "book",        "booklet",     "inbook",       "incollection", "inproceedings",
+      "conference",  "manual",      "mastersthesis", "misc",       "phdthesis",    "proceedings",
+      "techreport",  "unpublished", "online",      "thesis",       "report",       "collection",
+      "periodical",  "patent",      "dataset",     "software",     "mvbook",       "mvcollection",
+      "mvproceedings", "reference", "mvreference", "inreference",  "suppbook",     "suppcollection",
+      "suppperiodical", "standard", "electronic",  "www",          "string",       "preamble"};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+// An @string abbreviation's text, and whether its expansion stopped at the limit.
+struct Abbreviation {
+  std::string text;
+  bool shortened = false;
 };
 
 class Parser {
  public:
-  Parser(std::string_view text, ImportReport& report) : text_(text), report_(report) {
+  Parser(std::string_view text, ImportReport& report, ExpansionBudget& budget,
+         LatexMacros& macros)
+      : text_(text), report_(report), budget_(budget), macros_(macros) {
     static constexpr std::pair<std::string_view, std::string_view> kMonths[] = {
         {"jan", "January"}, {"feb", "February"}, {"mar", "March"},     {"apr", "April"},
         {"may", "May"},     {"jun", "June"},     {"jul", "July"},      {"aug", "August"},
         {"sep", "September"}, {"oct", "October"}, {"nov", "November"}, {"dec", "December"}};
-    for (auto [name, month] : kMonths) strings_.emplace(name, month);
+    for (auto [name, month] : kMonths) strings_.emplace(name, Abbreviation{std::string(month)});
   }
 
   std::vector<Entry> parse() {
@@ -75,6 +136,11 @@ class Parser {
       std::size_t startLine = line_;
       Entry entry;
       if (auto error = readEntry(entry)) {
+        if (!error->record) {
+          // Comment text with an @ in it: passed over, and the search goes on after the @.
+          report_.ignore(startLine);
+          continue;
+        }
         report_.skip(startLine, error->reason + (error->line != startLine
                                                      ? " (line " + std::to_string(error->line) + ")"
                                                      : std::string()));
@@ -153,13 +219,31 @@ class Parser {
     next();  // the @
     std::string type = lowered(readName());
     skipSpace();
-    if (type.empty()) return error("an @ without an entry type");
+    if (type.empty()) return ParseError{line_, "an @ without an entry type", false};
     if (atEnd() || (peek() != '{' && peek() != '(')) {
-      return error("@" + type + " is not followed by { or (");
+      return ParseError{line_, "@" + type + " is not followed by { or (", isEntryType(type)};
     }
     const char close = peek() == '{' ? '}' : ')';
     next();
+    if (type == "preamble") {
+      // Its macros without arguments are expanded where entries use them. A preamble that is
+      // no value is passed over as a comment is.
+      const std::size_t at = at_, line = line_;
+      std::string value;
+      bool shortened = false;
+      if (!readValue(value, close, shortened)) {
+        skipSpace();
+        if (!atEnd() && peek() == close) {
+          next();
+          collectLatexMacros(value, macros_);
+          return std::nullopt;
+        }
+      }
+      at_ = at;
+      line_ = line;
+    }
     if (type == "comment" || type == "preamble") {
+      if (type == "comment") report_.ignore(entry.line);
       if (auto failed = skipBalanced(close)) return failed;
       return std::nullopt;  // nothing to keep; entry.type stays empty
     }
@@ -170,12 +254,12 @@ class Parser {
       skipSpace();
       if (atEnd() || peek() != '=') return error("@string " + name + " has no =");
       next();
-      std::string value;
-      if (auto failed = readValue(value, close)) return failed;
+      Abbreviation abbreviation;
+      if (auto failed = readValue(abbreviation.text, close, abbreviation.shortened)) return failed;
       skipSpace();
       if (atEnd() || peek() != close) return error("@string " + name + " does not end");
       next();
-      strings_[name] = std::move(value);
+      strings_[name] = std::move(abbreviation);
       return std::nullopt;
     }
     entry.type = type;
@@ -187,11 +271,15 @@ class Parser {
     }
     entry.key.assign(text_.substr(keyStart, at_ - keyStart));
     skipSpace();
+    // The names of the fields so far, once there are many: a field said twice keeps its first
+    // value, and finding that out must not cost the square of their number.
+    std::unordered_set<std::string> names;
     while (true) {
       if (atEnd()) return error("the entry does not end: no closing " + std::string(1, close));
       if (peek() == close) {
         next();
         entry.end = at_;
+        entry.index();
         return std::nullopt;
       }
       if (peek() != ',') {
@@ -211,14 +299,24 @@ class Parser {
       if (atEnd() || peek() != '=') return error("the field " + name + " has no =");
       next();
       Field field{name, {}};
-      if (auto failed = readValue(field.value, close)) return failed;
-      if (!entry.field(field.name)) entry.fields.push_back(std::move(field));
+      if (auto failed = readValue(field.value, close, field.shortened)) return failed;
+      bool known;
+      if (entry.fields.size() < 16) {
+        known = entry.field(field.name) != nullptr;
+      } else {
+        if (names.empty()) {
+          for (const Field& f : entry.fields) names.insert(f.name);
+        }
+        known = !names.insert(field.name).second;
+      }
+      if (!known) entry.fields.push_back(std::move(field));
       skipSpace();
     }
   }
 
-  // Pieces joined with #.
-  std::optional<ParseError> readValue(std::string& value, char close) {
+  // Pieces joined with #. The text of abbreviations goes in only as far as the value's limit and
+  // the file's budget allow; `shortened` tells when that stopped it.
+  std::optional<ParseError> readValue(std::string& value, char close, bool& shortened) {
     while (true) {
       skipSpace();
       if (atEnd()) return error("a value is missing at the end of the file");
@@ -234,7 +332,15 @@ class Parser {
       } else if (isNameCharacter(c)) {
         std::string name = lowered(readName());
         auto found = strings_.find(name);
-        if (found != strings_.end()) value += found->second;
+        if (found != strings_.end()) {
+          const std::string& text = found->second.text;
+          const std::size_t room =
+              value.size() < kLongestExpandedValue ? kLongestExpandedValue - value.size() : 0;
+          const std::size_t wanted = std::min(text.size(), room);
+          const std::size_t given = budget_.take(wanted);
+          value.append(text, 0, given);
+          shortened = shortened || found->second.shortened || given < text.size();
+        }
         // An abbreviation never defined stands for nothing, as in BibTeX.
       } else if (c == close || c == ',') {
         return error("a value is missing");
@@ -313,7 +419,9 @@ class Parser {
   ImportReport& report_;
   std::size_t at_ = 0;
   std::size_t line_ = 1;
-  std::unordered_map<std::string, std::string> strings_;
+  ExpansionBudget& budget_;
+  LatexMacros& macros_;
+  std::unordered_map<std::string, Abbreviation> strings_;
 };
 
 // ---- Names ----
@@ -420,17 +528,17 @@ std::vector<std::string_view> nameWords(std::string_view part) {
 }
 
 std::string decoded(const std::vector<std::string_view>& words, std::size_t from,
-                    std::size_t to) {
+                    std::size_t to, LatexReading& reading) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) {
     if (!out.empty()) out += ' ';
-    appendLatexAsText(words[i], out, false);
+    appendLatexAsText(words[i], out, false, &reading);
   }
   return out;
 }
 
 // One BibTeX name in the reference's form; empty for "others".
-std::string recordNameOf(std::string_view name, bool& others) {
+std::string recordNameOf(std::string_view name, bool& others, LatexReading& reading) {
   // The parts between commas outside braces.
   std::vector<std::string_view> parts;
   int depth = 0;
@@ -465,24 +573,24 @@ std::string recordNameOf(std::string_view name, bool& others) {
       if (isVonWord(words[i])) vonStart = i;
     }
     if (vonStart == n) {
-      given = decoded(words, 0, n - 1);
-      family = decoded(words, n - 1, n);
+      given = decoded(words, 0, n - 1, reading);
+      family = decoded(words, n - 1, n, reading);
     } else {
-      given = decoded(words, 0, vonStart);
-      family = decoded(words, vonStart, n);
+      given = decoded(words, 0, vonStart, reading);
+      family = decoded(words, vonStart, n, reading);
     }
   } else {
     // von Last, First; von Last, Jr, First.
-    family = decoded(words, 0, words.size());
+    family = decoded(words, 0, words.size(), reading);
     std::vector<std::string_view> last = nameWords(parts.back());
-    given = decoded(last, 0, last.size());
+    given = decoded(last, 0, last.size(), reading);
     if (parts.size() >= 3) {
       // Anything between the first and the last comma is the suffix.
       std::string jr;
       for (std::size_t p = 1; p + 1 < parts.size(); ++p) {
         std::vector<std::string_view> w = nameWords(parts[p]);
         if (!jr.empty() && !w.empty()) jr += ' ';
-        jr += decoded(w, 0, w.size());
+        jr += decoded(w, 0, w.size(), reading);
       }
       suffix = jr;
     }
@@ -490,9 +598,10 @@ std::string recordNameOf(std::string_view name, bool& others) {
   return recordName(family, given, suffix);
 }
 
-void takeNames(std::string_view list, std::vector<std::string>& names, bool& others) {
+void takeNames(std::string_view list, std::vector<std::string>& names, bool& others,
+               LatexReading& reading) {
   for (std::string_view name : splitNames(list)) {
-    std::string written = recordNameOf(name, others);
+    std::string written = recordNameOf(name, others, reading);
     if (!written.empty()) names.push_back(std::move(written));
   }
 }
@@ -501,14 +610,14 @@ void takeNames(std::string_view list, std::vector<std::string>& names, bool& oth
 
 enum class Kind { Article, Part, Book };
 
-Kind kindOf(Entry& entry) {
+Kind kindOf(const Entry& entry) {
   const std::string& type = entry.type;
   if (type == "article" || type == "periodical" || type == "suppperiodical") return Kind::Article;
   if (type == "inproceedings" || type == "conference" || type == "incollection" ||
       type == "inreference" || type == "suppcollection" || type == "suppbook") {
     return Kind::Part;
   }
-  if (type == "inbook") return entry.field("booktitle") ? Kind::Part : Kind::Book;
+  if (type == "inbook") return entry.find("booktitle") ? Kind::Part : Kind::Book;
   // Whole works; and an entry of a type not known here is a journal article when it names a
   // journal.
   static constexpr std::string_view kBooks[] = {
@@ -517,18 +626,20 @@ Kind kindOf(Entry& entry) {
       "mastersthesis", "techreport", "report",   "unpublished", "misc",      "online",
       "software", "dataset",       "patent",    "standard",    "electronic", "www"};
   const bool known = std::find(std::begin(kBooks), std::end(kBooks), type) != std::end(kBooks);
-  if (entry.field("journal") || entry.field("journaltitle")) return Kind::Article;
-  if (!known && entry.field("booktitle")) return Kind::Part;
+  if (entry.find("journal") || entry.find("journaltitle")) return Kind::Article;
+  if (!known && entry.find("booktitle")) return Kind::Part;
   return Kind::Book;
 }
 
 class EntryReader {
  public:
-  explicit EntryReader(ImportReport& report) : report_(report) {}
+  EntryReader(ImportReport& report, const LatexMacros& macros, ExpansionBudget& budget)
+      : report_(report), macros_(macros), budget_(budget) {}
 
   void read(Entry& entry, ImportedReference& fields) {
     fields.clear();
     entry_ = &entry;
+    readings_.fill({});
     const Kind kind = kindOf(entry);
     fields.citationType = kind == Kind::Book ? 'B' : 'J';
     if (Field* note = entry.field("note"); note && kind == Kind::Article) {
@@ -540,10 +651,12 @@ class EntryReader {
       }
     }
     text("title", fields.title, true);
-    if (Field* author = take("author")) takeNames(author->value, fields.authors, fields.moreAuthors);
-    if (Field* editor = take("editor")) {
+    if (const Field* author = take("author")) {
+      takeNames(author->value, fields.authors, fields.moreAuthors, reading('A', *author));
+    }
+    if (const Field* editor = take("editor")) {
       bool ignored = false;
-      takeNames(editor->value, fields.editors, ignored);
+      takeNames(editor->value, fields.editors, ignored, reading('E', *editor));
     }
     switch (kind) {
       case Kind::Article:
@@ -557,7 +670,7 @@ class EntryReader {
         break;
     }
     text("volume", fields.volume, false);
-    if (kind != Kind::Book || !entry.field("volume")) {
+    if (kind != Kind::Book || !entry.find("volume")) {
       if (!text("number", fields.issue, false)) text("issue", fields.issue, false);
     }
     text("pages", fields.pages, false);
@@ -565,37 +678,75 @@ class EntryReader {
     for (std::string_view name : {"publisher", "institution", "school", "organization"}) {
       if (text(name, fields.publisher, true)) break;
     }
-    if (Field* keywords = take("keywords")) {
+    if (const Field* keywords = take("keywords")) {
       std::string all;
-      appendLatexAsText(keywords->value, all, true);
+      appendLatexAsText(keywords->value, all, true, &reading('K', *keywords));
       splitKeywords(all, fields.keywords);
     }
     for (const Field& field : entry.fields) {
       if (!field.used && !field.value.empty()) report_.noteUnplaced(field.name);
     }
+    noteReadings(entry.line);
   }
 
  private:
-  Field* take(std::string_view name) {
-    Field* field = entry_->field(name);
-    if (field) field->used = true;
-    return field;
+  static constexpr std::string_view kLetters = "TAJVGYEPK";
+
+  // The field's own, or the cross-referenced entry's (which is not marked: it is read as
+  // itself too).
+  const Field* take(std::string_view name) {
+    if (Field* own = entry_->field(name)) {
+      own->used = true;
+      return own;
+    }
+    return entry_->find(name);
+  }
+  // What reading the fields that feed `letter` meets; a field whose expansion stopped counts.
+  LatexReading& reading(char letter, const Field& field) {
+    LatexReading& reading = readings_[kLetters.find(letter)];
+    reading.macros = &macros_;
+    reading.budget = &budget_;
+    reading.shortened = reading.shortened || field.shortened;
+    return reading;
   }
   // The text of a field into `out`; false when the entry has no such field.
   bool text(std::string_view name, std::string& out, bool codes) {
-    Field* field = take(name);
+    const Field* field = take(name);
     if (!field) return false;
     out.clear();
-    appendLatexAsText(field->value, out, codes);
+    appendLatexAsText(field->value, out, codes, &reading(letterOf(name), *field));
     return true;
   }
 
+  void noteReadings(std::size_t line) {
+    for (std::size_t i = 0; i < kLetters.size(); ++i) {
+      const LatexReading& reading = readings_[i];
+      if (reading.unknown > 0) {
+        report_.noteChanged(line, kLetters[i], reading.unknown,
+                            std::to_string(reading.unknown) +
+                                (reading.unknown == 1 ? " LaTeX command" : " LaTeX commands") +
+                                " not known kept as " + (reading.unknown == 1 ? "its name" : "their names") +
+                                " (" + reading.unknownNames + ")");
+      }
+      if (reading.shortened) {
+        report_.noteShortened(line, kLetters[i],
+                              "grew past what an expansion may make (" +
+                                  std::to_string(kLongestExpandedValue) +
+                                  " characters, macros " + std::to_string(kDeepestMacro) +
+                                  " deep): its @string abbreviations or macros were expanded "
+                                  "only so far");
+      }
+    }
+  }
+
   ImportReport& report_;
+  const LatexMacros& macros_;
+  ExpansionBudget& budget_;
   Entry* entry_ = nullptr;
+  std::array<LatexReading, kLetters.size()> readings_;
 };
 
-// Fills the fields an entry lacks from the entry its crossref names: the title of a book as
-// the booktitle of its part, any other field as it stands.
+// Links each entry to the entry its crossref names, which fills in the fields it lacks.
 void resolveCrossReferences(std::vector<Entry>& entries) {
   std::unordered_map<std::string, std::size_t> byKey;
   bool any = false;
@@ -612,12 +763,7 @@ void resolveCrossReferences(std::vector<Entry>& entries) {
     auto found = byKey.find(lowered(key));
     if (found == byKey.end() || &entries[found->second] == &entry) continue;
     crossref->used = true;
-    const Entry& parent = entries[found->second];
-    for (const Field& field : parent.fields) {
-      std::string name = field.name == "title" ? "booktitle" : field.name;
-      if (field.name == "crossref" || field.name == "booktitle" || entry.field(name)) continue;
-      entry.fields.push_back({name, field.value});
-    }
+    entry.parent = &entries[found->second];
   }
 }
 
@@ -627,7 +773,9 @@ ImportReport readBibTex(std::string_view bytes, const ReferenceSink& sink) {
   ImportReport report;
   std::string scratch;
   std::string_view text = fileTextAsUtf8(bytes, scratch, report.readAsWindows1252);
-  std::vector<Entry> entries = Parser(text, report).parse();
+  ExpansionBudget budget(text.size());
+  LatexMacros macros;
+  std::vector<Entry> entries = Parser(text, report, budget, macros).parse();
   resolveCrossReferences(entries);
 
   // Skipped entries were noted as they were found; the notes go in the order of the file.
@@ -640,7 +788,7 @@ ImportReport readBibTex(std::string_view bytes, const ReferenceSink& sink) {
     }
   };
 
-  EntryReader reader(report);
+  EntryReader reader(report, macros, budget);
   ImportedReference fields;
   ReferenceRecord reference;
   for (Entry& entry : entries) {

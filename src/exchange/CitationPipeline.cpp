@@ -25,20 +25,21 @@ struct Cut {
 };
 
 // The last place in text to cut: right after a whole blank line (one the line splitter hands on
-// as blanks and tabs only, a CR at its end dropped) that a line feed comes before, at a line
-// whose first character is not blank and whose line feed is in text. None when at is 0.
-Cut lastCut(std::string_view text) {
+// as blanks and tabs only, a CR at its end dropped) that a line end comes before, at a line
+// whose first character is not blank and whose line end is in text. None when at is 0. Lines end
+// in `lineEnd`, LF or, in a file of CR line ends, CR.
+Cut lastCut(std::string_view text, char lineEnd) {
   const char* bytes = text.data();
   const std::size_t end = text.size();
-  std::size_t lastFeed = end;  // the line feed after the line that starts at i + 1
+  std::size_t lastFeed = end;  // the line end after the line that starts at i + 1
   for (std::size_t i = end; i-- > 0;) {
-    if (bytes[i] != '\n') continue;
+    if (bytes[i] != lineEnd) continue;
     const std::size_t at = i + 1;
     if (lastFeed < end && at < lastFeed && !isBlankOrTab(bytes[at]) && bytes[at] != '\r') {
       std::size_t j = i;
-      if (j > 0 && bytes[j - 1] == '\r') --j;
+      if (lineEnd == '\n' && j > 0 && bytes[j - 1] == '\r') --j;
       while (j > 0 && isBlankOrTab(bytes[j - 1]) && i - j <= kLongestBlankLine) --j;
-      if (j > 0 && bytes[j - 1] == '\n' && i - j <= kLongestBlankLine) return {at, lastFeed + 1};
+      if (j > 0 && bytes[j - 1] == lineEnd && i - j <= kLongestBlankLine) return {at, lastFeed + 1};
     }
     lastFeed = i;
   }
@@ -125,13 +126,18 @@ std::span<char> CitationPipeline::room(std::size_t n) {
 }
 
 void CitationPipeline::added(std::size_t n) {
+  // Until the start of the file has told which byte ends its lines, no blank line is known.
+  if (!lineEnds_.chosen()) lineEnds_.look(std::string_view(assembling_.data() + assembled_, n));
   assembled_ += n;
   cutPieces();
 }
 
 std::shared_ptr<CitationPipeline::Chain> CitationPipeline::newChain(std::uint64_t base,
                                                                     MedlineEncoding encoding) {
-  return std::make_shared<Chain>(settings_.options, base, base == 0, encoding);
+  auto chain = std::make_shared<Chain>(settings_.options, base, base == 0, encoding);
+  // A chain that starts inside the file reads its lines as the file's start told.
+  if (lineEnds_.chosen()) chain->lines.useLineEnd(lineEnds_.lineEnd());
+  return chain;
 }
 
 // Under the lock.
@@ -158,6 +164,7 @@ void CitationPipeline::cut(std::size_t length, bool endsChain, std::uint64_t nex
   piece->endsChain = endsChain;
   piece->nextLineEnd = nextLineEnd;
   piece->fileEnd = fileEnd;
+  piece->lineEnd = lineEnds_.chosen() ? lineEnds_.lineEnd() : 0;
   nextStartsChain_ = endsChain;
   pieces_.push_back(std::move(piece));
 }
@@ -167,7 +174,9 @@ void CitationPipeline::cutPieces() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     while (assembled_ >= settings_.pieceBytes) {
-      const Cut place = lastCut(std::string_view(assembling_.data(), assembled_));
+      const Cut place = lineEnds_.chosen() ? lastCut(std::string_view(assembling_.data(), assembled_),
+                                                     lineEnds_.lineEnd())
+                                           : Cut{};
       if (place.at > 0) {
         cut(place.at, true, assemblingOffset_ + place.lineEnd, false);
       } else if (assembled_ >= settings_.longestPiece) {
@@ -239,7 +248,7 @@ void CitationPipeline::readPiece(std::unique_lock<std::mutex>& hold,
   hold.unlock();
   chain->out = &run;
   read(*chain, std::string_view(buffer->data(), piece->length), piece->fileEnd, piece->endsChain,
-       piece->nextLineEnd);
+       piece->nextLineEnd, piece->lineEnd);
   hold.lock();
   // A piece that is to be read again in the meantime keeps its new state.
   if (piece->version == version && piece->chain == chain) {
@@ -252,10 +261,13 @@ void CitationPipeline::readPiece(std::unique_lock<std::mutex>& hold,
   }
 }
 
-// Without the lock: fileEnd, endsChain and nextLineEnd never change once the piece is cut.
+// Without the lock: fileEnd, endsChain, nextLineEnd and lineEnd never change once the piece is
+// cut. A chain that starts inside the file, or whose piece ends before the bytes that told the
+// line end, is told it.
 void CitationPipeline::read(Chain& chain, std::string_view bytes, bool fileEnd, bool endsChain,
-                            std::uint64_t nextLineEnd) {
+                            std::uint64_t nextLineEnd, char lineEnd) {
   LineSplitter& lines = chain.lines;
+  if (lineEnd != 0) lines.useLineEnd(lineEnd);
   lines.feed(bytes);
   for (std::string_view line; lines.next(line);) {
     chain.position = chain.base + lines.position();

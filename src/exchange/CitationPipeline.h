@@ -139,6 +139,7 @@ class CitationPipeline {
     bool endsChain = false;        // cut right after a blank line, before a line that is not
     std::uint64_t nextLineEnd = 0;  // then the position after that line
     bool fileEnd = false;
+    char lineEnd = 0;  // the file's line end, when the bytes cut so far told it
     enum class State { Waiting, Reading, Done } state = State::Waiting;
     unsigned version = 0;  // raised when the piece is to be read again
     CitationRun run;
@@ -153,7 +154,7 @@ class CitationPipeline {
   void work();
   void readPiece(std::unique_lock<std::mutex>& hold, const std::shared_ptr<Piece>& piece);
   static void read(Chain& chain, std::string_view bytes, bool fileEnd, bool endsChain,
-                   std::uint64_t nextLineEnd);
+                   std::uint64_t nextLineEnd, char lineEnd);
 
   const Settings settings_;
   std::size_t mostPieces_ = 0;
@@ -167,6 +168,7 @@ class CitationPipeline {
   std::uint64_t assemblingOffset_ = 0;
   std::shared_ptr<Chain> lastChain_;   // the chain of the last piece cut
   bool nextStartsChain_ = true;        // the last piece cut ended its chain
+  LineEndChoice lineEnds_;             // which byte ends the lines, once the file's start tells
   MedlineEncoding guess_ = MedlineEncoding::Utf8;    // for the pieces cut from now on
   MedlineEncoding handedOn_ = MedlineEncoding::Utf8;  // after the last piece handed on
   std::vector<std::string> spareBuffers_;

@@ -41,9 +41,11 @@ const Json* Json::member(std::string_view name) const {
 struct JsonError {
   std::size_t line;
   std::string reason;
+  bool tooDeep = false;  // the text may be JSON, only nested deeper than is read
 };
 
 constexpr int kDeepest = 64;
+constexpr std::string_view kTooDeep = "an item nested more than 64 levels deep";
 
 class JsonParser {
  public:
@@ -70,10 +72,34 @@ class JsonParser {
   }
   void take() { ++at_; }
 
+  // Passes over the value that begins at `start` on `line` without reading it, however deep
+  // it is nested: to the bracket that closes its first one. False, where it was, when the text
+  // ends first.
+  bool skipValue(std::size_t start, std::size_t line) {
+    std::size_t depth = 0;
+    for (std::size_t i = start; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '\n') {
+        ++line;
+      } else if (c == '"') {
+        for (++i; i < text_.size() && text_[i] != '"'; ++i) {
+          if (text_[i] == '\\') ++i;
+          else if (text_[i] == '\n') ++line;
+        }
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && depth > 0 && --depth == 0) {
+        moveTo(i + 1, line);
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::optional<JsonError> value(Json& out, int depth = 0) {
     skipSpace();
     if (atEnd()) return fail("the text ends where a value should be");
-    if (depth > kDeepest) return fail("values nested too deep");
+    if (depth > kDeepest) return JsonError{line_, "values nested too deep", true};
     char c = peek();
     switch (c) {
       case '{': return object(out, depth);
@@ -264,7 +290,8 @@ class JsonParser {
 // ---- Markup ----
 
 // The text of a CSL string: its markup as formatting codes (or left out), the entities &amp;
-// &lt; &gt; &quot; &#39; as their characters.
+// &lt; &gt; &quot; &#39; as their characters. A <span> of any class or style goes (nocase,
+// nodecor, small capitals); one whose style is italic or bold is that style.
 void appendMarkup(std::string_view text, std::string& out, bool codes) {
   struct Tag {
     std::string_view tag;
@@ -274,11 +301,15 @@ void appendMarkup(std::string_view text, std::string& out, bool codes) {
       {"<i>", '~'},   {"</i>", '~'},     {"<em>", '~'},   {"</em>", '~'},
       {"<b>", 'B'},   {"</b>", 'B'},     {"<strong>", 'B'}, {"</strong>", 'B'},
       {"<sup>", '^'}, {"</sup>", '^'},   {"<sub>", 'S'},  {"</sub>", 'S'},
-      {"<u>", '_'},   {"</u>", '_'},     {"<span class=\"nocase\">", 0},
-      {"<span style=\"font-variant:small-caps;\">", 0}, {"<span style=\"font-variant: small-caps;\">", 0},
-      {"<sc>", 0},    {"</sc>", 0},      {"</span>", 0},  {"&amp;", '&'},
-      {"&lt;", '<'},  {"&gt;", '>'},     {"&quot;", '"'}, {"&#39;", '\''},
-      {"&apos;", '\''}, {"&nbsp;", ' '},
+      {"<u>", '_'},   {"</u>", '_'},     {"<sc>", 0},     {"</sc>", 0},
+      {"&amp;", '&'}, {"&lt;", '<'},     {"&gt;", '>'},   {"&quot;", '"'},
+      {"&#39;", '\''}, {"&apos;", '\''}, {"&nbsp;", ' '},
+  };
+  std::vector<char> spans;  // the code each open span turned on, 0 for none
+  auto code = [&](char c) {
+    if (c == 0 || !codes) return;
+    out += '\\';
+    out += c;
   };
   std::size_t i = 0;
   while (i < text.size()) {
@@ -287,14 +318,35 @@ void appendMarkup(std::string_view text, std::string& out, bool codes) {
     out.append(text.substr(i, next - i));
     i = next;
     if (i >= text.size()) break;
+    const std::string_view rest = text.substr(i);
+    if (rest.substr(0, 6) == "<span " || rest.substr(0, 6) == "<span>") {
+      if (std::size_t end = rest.find('>'); end != std::string_view::npos) {
+        const std::string_view attributes = rest.substr(0, end);
+        auto has = [&](std::string_view what) {
+          return attributes.find(what) != std::string_view::npos;
+        };
+        const char style = has("italic") ? '~' : has("bold") ? 'B' : 0;
+        spans.push_back(style);
+        code(style);
+        i += end + 1;
+        continue;
+      }
+    }
+    if (rest.substr(0, 7) == "</span>") {
+      if (!spans.empty()) {
+        code(spans.back());
+        spans.pop_back();
+      }
+      i += 7;
+      continue;
+    }
     bool matched = false;
     for (const Tag& tag : kTags) {
-      if (text.substr(i, tag.tag.size()) == tag.tag) {
+      if (rest.substr(0, tag.tag.size()) == tag.tag) {
         if (tag.tag[0] == '&') {
           out += tag.code;
-        } else if (tag.code != 0 && codes) {
-          out += '\\';
-          out += tag.code;
+        } else {
+          code(tag.code);
         }
         i += tag.tag.size();
         matched = true;
@@ -303,6 +355,8 @@ void appendMarkup(std::string_view text, std::string& out, bool codes) {
     }
     if (!matched) out += text[i++];
   }
+  // A span left open is closed, so that its style does not run on.
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) code(*it);
 }
 
 // ---- Items ----
@@ -443,11 +497,17 @@ class ItemReader {
         out.push_back(literal);
         continue;
       }
-      std::string particle = part("non-dropping-particle");
-      if (!particle.empty()) family = particle + " " + family;
+      // A particle stands before the surname as written: "d'Alembert" and "al-Farabi" join
+      // it, any other is set off by a blank.
+      auto withParticle = [](const std::string& particle, const std::string& surname) {
+        if (particle.empty()) return surname;
+        const bool joins = particle.back() == '\'' || particle.back() == '-' ||
+                           particle.ends_with("\u2019");
+        return particle + (joins ? "" : " ") + surname;
+      };
+      family = withParticle(part("non-dropping-particle"), family);
       std::string given = part("given");
-      std::string dropping = part("dropping-particle");
-      if (!dropping.empty()) family = dropping + " " + family;
+      family = withParticle(part("dropping-particle"), family);
       std::string written = recordName(family, given, part("suffix"));
       if (!written.empty()) out.push_back(std::move(written));
     }
@@ -538,7 +598,11 @@ ImportReport readCslJson(std::string_view bytes, const ReferenceSink& sink) {
     Json item;
     std::size_t line = parser.line();
     if (auto failed = parser.value(item)) {
-      report.skip(failed->line, "not JSON: " + failed->reason);
+      if (failed->tooDeep) {
+        report.skip(line, std::string(kTooDeep));
+      } else {
+        report.skip(failed->line, "not JSON: " + failed->reason);
+      }
       return report;
     }
     handItemOn(item, line);
@@ -566,6 +630,13 @@ ImportReport readCslJson(std::string_view bytes, const ReferenceSink& sink) {
     }
     Json item;
     if (auto failed = parser.value(item)) {
+      // An item nested deeper than is read is passed over whole; the next one follows it.
+      if (failed->tooDeep && parser.skipValue(start, line)) {
+        report.skip(line, std::string(kTooDeep));
+        parser.skipSpace();
+        if (!parser.atEnd() && parser.peek() == ',') parser.take();
+        continue;
+      }
       report.skip(line, "not JSON: " + failed->reason +
                             (failed->line != line ? " (line " + std::to_string(failed->line) + ")"
                                                   : std::string()));

@@ -15,10 +15,6 @@ constexpr std::string_view kEtAl = "et al";
 
 std::size_t most(char letter) { return fieldInfo(letter)->capacity - 1; }
 
-std::string fieldName(char letter) {
-  return "the " + std::string(fieldInfo(letter)->name) + " (" + letter + ")";
-}
-
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -26,25 +22,16 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 // Notes the characters of one field that Windows-1252 lacks.
 void noteChanges(ImportReport& report, std::size_t line, char letter,
                  const CharacterChanges& changes) {
-  if (changes.count == 0) return;
-  report.charactersChanged += changes.count;
-  report.notes.push_back({ImportNote::Kind::Changed, line, letter,
-                          fieldName(letter) + ": " +
-                              plural(changes.count, "character", "characters") +
-                              " that Windows-1252 lacks changed (" + changes.examples + ")"});
-}
-
-void noteShortened(ImportReport& report, std::size_t line, char letter, std::string text) {
-  ++report.fieldsShortened;
-  report.notes.push_back({ImportNote::Kind::Shortened, line, letter,
-                          fieldName(letter) + " " + std::move(text)});
+  report.noteChanged(line, letter, changes.count,
+                     plural(changes.count, "character", "characters") +
+                         " that Windows-1252 lacks changed (" + changes.examples + ")");
 }
 
 // A UTF-8 text in Windows-1252, its white space made single blanks and trimmed.
-std::string toAnsi(std::string_view utf8, CharacterChanges& changes) {
+std::string toAnsi(std::string_view utf8, CharacterChanges& changes, bool spellOutGreek = true) {
   std::string ansi;
   ansi.reserve(utf8.size());
-  appendUtf8AsAnsi(utf8, ansi, changes);
+  appendUtf8AsAnsi(utf8, ansi, changes, spellOutGreek);
   trimBlanks(ansi);
   return ansi;
 }
@@ -142,7 +129,7 @@ void storeText(ReferenceRecord& record, char letter, std::string_view utf8, std:
   if (ansi.size() > most(letter)) {
     std::size_t had = ansi.size();
     cutText(ansi, most(letter));
-    noteShortened(report, line, letter,
+    report.noteShortened(line, letter,
                   "has " + std::to_string(had) + " characters; the first " +
                       std::to_string(ansi.size()) + " were kept");
   }
@@ -160,7 +147,8 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
   ansiNames.reserve(names.size());
   std::size_t whole = 0;
   for (const std::string& name : names) {
-    std::string ansi = toAnsi(name, changes);
+    // A Greek name spelled out letter by letter would be no name: its letters are "?".
+    std::string ansi = toAnsi(name, changes, false);
     // A comma would split the name in two: the field separates names with commas.
     if (ansi.find(',') != std::string::npos) {
       std::replace(ansi.begin(), ansi.end(), ',', ' ');
@@ -208,7 +196,7 @@ void storeNames(ReferenceRecord& record, char letter, const std::vector<std::str
     }
   }
   if (cut) {
-    noteShortened(report, line, letter,
+    report.noteShortened(line, letter,
                   "has " + plural(ansiNames.size(), "name", "names") + " (" +
                       std::to_string(whole) + " characters); " +
                       (kept == 0 ? "the first name was cut to " + std::to_string(joined.size()) +
@@ -248,7 +236,7 @@ void storeKeywords(ReferenceRecord& record, const std::vector<std::string>& keyw
       joined = toAnsi(keywords.front(), changes);
       cutText(joined, limit);
     }
-    noteShortened(report, line, 'K',
+    report.noteShortened(line, 'K',
                   "has " + plural(total, "keyword", "keywords") + " (" + std::to_string(whole) +
                       " characters); " +
                       (kept == 0 ? "the first was cut to " + std::to_string(joined.size()) +
@@ -271,12 +259,12 @@ void storeVolume(ReferenceRecord& record, std::string_view volume, std::string_v
     const std::size_t had = text.size();
     if (!v.empty() && v.size() <= limit) {
       text = v;
-      noteShortened(report, line, 'V',
+      report.noteShortened(line, 'V',
                     std::string("\"") + ansiToUtf8(v + "(" + i + ")") + "\" has " +
                         std::to_string(had) + " characters; the volume was kept without its issue");
     } else {
       cutText(text, limit);
-      noteShortened(report, line, 'V',
+      report.noteShortened(line, 'V',
                     "has " + std::to_string(had) + " characters; the first " +
                         std::to_string(text.size()) + " were kept");
     }
@@ -325,7 +313,7 @@ void storePages(ReferenceRecord& record, std::string_view pages, std::size_t lin
       text = first;
       cutText(text, limit);
     }
-    noteShortened(report, line, 'G',
+    report.noteShortened(line, 'G',
                   std::string("\"") + ansiToUtf8(had) + "\" has " + std::to_string(had.size()) +
                       " characters; \"" + ansiToUtf8(text) + "\" was kept");
   }
@@ -357,7 +345,7 @@ void storeYear(ReferenceRecord& record, std::string_view year, std::size_t line,
     putText(record, 'Y', text);
     return;
   }
-  noteShortened(report, line, 'Y',
+  report.noteShortened(line, 'Y',
                 std::string("\"") + ansiToUtf8(text) +
                     "\" holds no four-digit year and was left out");
 }

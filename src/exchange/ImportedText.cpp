@@ -537,7 +537,32 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes) {
+namespace {
+
+// The Greek letters, with and without their marks.
+bool isGreekLetter(char32_t cp) {
+  return (cp >= 0x386 && cp <= 0x3FF && cp != 0x387) || (cp >= 0x1F00 && cp <= 0x1FFF);
+}
+
+bool greekAt(std::string_view utf8, std::size_t at) {
+  if (at >= utf8.size()) return false;
+  return isGreekLetter(decodeUtf8(utf8.substr(at)).cp);
+}
+
+// The character before `at`, when it is Greek.
+bool greekBefore(std::string_view utf8, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && at - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(utf8[start]) & 0xC0) != 0x80) break;
+  }
+  return start < at && greekAt(utf8, start);
+}
+
+}  // namespace
+
+void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                      bool spellOutGreek) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     auto c = static_cast<unsigned char>(utf8[i]);
@@ -560,23 +585,59 @@ void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges
       ++i;
       continue;
     }
+    // A Greek letter alone (α-helix, NF-κB) is spelled out; the letters of a Greek word, or of
+    // a name, would be no reading of it: each is one "?".
+    if (isGreekLetter(decoded.cp) && decoded.cp != 0x3BC &&
+        (!spellOutGreek || greekBefore(utf8, i) || greekAt(utf8, i + decoded.length))) {
+      ansi.push_back('?');
+      changes.note(decoded.cp, "?");
+      i += decoded.length;
+      continue;
+    }
     appendCharacterAsAnsi(decoded.cp, ansi, changes);
     i += decoded.length;
   }
 }
 
+namespace {
+
+// The first CR that is not followed by a LF; npos when there is none.
+std::size_t loneCarriageReturn(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string_view fileTextAsUtf8(std::string_view bytes, std::string& scratch, bool& converted) {
   converted = false;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (isUtf8(bytes)) return bytes;
-  converted = true;
-  scratch.clear();
-  scratch.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    char32_t cp = unicodeOfAnsi(byte);
-    // The undefined bytes stand for the C1 controls of the same value, which are left out later.
-    appendUtf8(scratch, cp == 0 ? byte : cp);
+  std::string_view text = bytes;
+  if (!isUtf8(bytes)) {
+    converted = true;
+    scratch.clear();
+    scratch.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+      auto byte = static_cast<unsigned char>(c);
+      char32_t cp = unicodeOfAnsi(byte);
+      // The undefined bytes stand for the C1 controls of the same value, which are left out
+      // later.
+      appendUtf8(scratch, cp == 0 ? byte : cp);
+    }
+    text = scratch;
+  }
+  // Lines may end in CR alone, as old Macintosh programs wrote them: such a CR becomes a LF, so
+  // that every reader sees its lines (the text keeps its length).
+  std::size_t lone = loneCarriageReturn(text);
+  if (lone == std::string_view::npos) return text;
+  if (!converted) scratch.assign(text);
+  for (; lone < scratch.size(); ++lone) {
+    if (scratch[lone] == '\r' && (lone + 1 == scratch.size() || scratch[lone + 1] != '\n')) {
+      scratch[lone] = '\n';
+    }
   }
   return scratch;
 }

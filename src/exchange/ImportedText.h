@@ -7,7 +7,8 @@
 //     the rest (ő č ș ễ become o c s ê; Ł ł Đ đ ı become L l D d i);
 //   - a letter followed by a combining mark is joined with it (u and U+0308 make ü); a mark
 //     that cannot be joined is left out;
-//   - a Greek letter is spelled out (α alpha, Δ Delta), except μ, which is the micro sign µ;
+//   - a Greek letter standing alone is spelled out (α alpha, Δ Delta), except μ, which is the
+//     micro sign µ; each letter of a Greek word (two or more together) becomes "?";
 //   - dashes, hyphens and minus signs become "-", the Unicode spaces a blank, ≤ and ≥ "<=" and
 //     ">=", arrows "->", "<-" and "<->", the ligatures ﬁ and ﬂ "fi" and "fl";
 //   - control characters and the invisible format characters (zero-width spaces, direction
@@ -32,8 +33,10 @@ struct CharacterChanges {
 
 // Appends a UTF-8 text to a Windows-1252 field text. White space at the start of the field, and
 // after a blank already there, is left out; a blank may remain at the end, for the caller to
-// trim. Bytes that are not well-formed UTF-8 count as "?".
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes);
+// trim. Bytes that are not well-formed UTF-8 count as "?". With `spellOutGreek` false (for
+// names), no Greek letter is spelled out: each is "?".
+void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                      bool spellOutGreek = true);
 
 // Appends one character. With `oneLine` false, white space and control characters go over as
 // they are (for a reader that looks at them itself), and only the characters Windows-1252
@@ -61,7 +64,8 @@ bool isUtf8(std::string_view text);
 
 // A file's bytes as UTF-8: a UTF-8 byte order mark is dropped; a file that is not well-formed
 // UTF-8 throughout is taken as Windows-1252, which is what older programs wrote. `converted`
-// tells which; `scratch` holds the text when it had to be converted.
+// tells which. Lines end in LF or CR LF: a CR alone (old Macintosh files) is made a LF, so the
+// text keeps its length. `scratch` holds the text when it had to be changed.
 std::string_view fileTextAsUtf8(std::string_view bytes, std::string& scratch, bool& converted);
 
 // Trims blanks from both ends of a field text.

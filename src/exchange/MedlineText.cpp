@@ -86,6 +86,64 @@ std::size_t asciiRun(std::string_view text) {
 
 }  // namespace
 
+bool LineEndChoice::look(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size() && !chosen_; ++i) {
+    const char c = bytes[i];
+    if (pendingCarriageReturn_) {
+      pendingCarriageReturn_ = false;
+      if (c == '\n') {
+        chosen_ = true;  // CR LF
+        break;
+      }
+      if (++loneCarriageReturns_ == 3) {
+        chosen_ = true;
+        lineEnd_ = '\r';
+        break;
+      }
+    }
+    if (c == '\n') chosen_ = true;
+    if (c == '\r') pendingCarriageReturn_ = true;
+  }
+  return chosen_;
+}
+
+void LineSplitter::useLineEnd(char lineEnd) {
+  if (choice_.chosen()) return;
+  choice_.decide(lineEnd);
+  if (lineEnd == '\r') endLinesAtCarriageReturns();
+}
+
+// Looks at the start of the file until it shows which byte ends lines.
+void LineSplitter::chooseLineEnd() {
+  if (choice_.look(std::string_view(piece_, size_)) && choice_.lineEnd() == '\r') {
+    endLinesAtCarriageReturns();
+  }
+}
+
+// From now on CRs end lines; what was held back of the earlier pieces is cut at its CRs.
+void LineSplitter::endLinesAtCarriageReturns() {
+  lineEnd_ = '\r';
+  if (pendingCarriageReturn_) {
+    pendingCarriageReturn_ = false;
+    line_.push_back('\r');
+  }
+  std::size_t start = 0;
+  for (std::size_t at; (at = line_.find('\r', start)) != std::string::npos; start = at + 1) {
+    queued_.emplace_back(line_, start, at - start);
+  }
+  line_.erase(0, start);
+}
+
+bool LineSplitter::queuedLine(std::string_view& line) {
+  held_ = std::move(queued_[nextQueued_]);
+  if (++nextQueued_ == queued_.size()) {
+    queued_.clear();
+    nextQueued_ = 0;
+  }
+  line = held_;
+  return true;
+}
+
 void LineSplitter::append(std::string_view part) {
   if (part.empty()) return;
   if (pendingCarriageReturn_) {
@@ -108,6 +166,7 @@ void LineSplitter::feed(std::string_view bytes) {
   size_ = bytes.size();
   cursor_ = block_ = nextBlock_ = 0;
   newlines_ = 0;
+  if (!choice_.chosen()) chooseLineEnd();
 }
 
 // Finds the line feeds of the next block; false when the piece is used up, its last bytes kept
@@ -127,7 +186,7 @@ bool LineSplitter::nextBlock() {
   std::uint64_t mask = 0;
 #if defined(__SSE2__)
   if (n == kBlock) {
-    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i feed = _mm_set1_epi8(lineEnd_);
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
       const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
@@ -137,7 +196,7 @@ bool LineSplitter::nextBlock() {
     return true;
   }
 #endif
-  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{p[i] == '\n'} << i;
+  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{p[i] == lineEnd_} << i;
   newlines_ = mask;
   return true;
 }
@@ -154,6 +213,7 @@ bool LineSplitter::joined(std::size_t end, std::string_view& line) {
 }
 
 bool LineSplitter::finish(std::string_view& line) {
+  if (!queued_.empty()) return queuedLine(line);
   if (pendingCarriageReturn_) {
     pendingCarriageReturn_ = false;
     if (line_.size() < kLongestLine) line_.push_back('\r');

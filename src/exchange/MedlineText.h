@@ -52,9 +52,33 @@ class MedlineDecoder {
   MedlineEncoding encoding_ = MedlineEncoding::Utf8;
 };
 
+// Which byte ends the lines of a file, told by its start: LF, unless three CRs alone (not
+// before a LF) come before any LF, as in the files of old Macintosh programs, where it is CR.
+// The bytes come in pieces of any size, from the start of the file.
+class LineEndChoice {
+ public:
+  // Looks at the next bytes; true once the choice is made (by these bytes or earlier ones).
+  bool look(std::string_view bytes);
+  bool chosen() const { return chosen_; }
+  char lineEnd() const { return lineEnd_; }
+  // The choice made elsewhere, for bytes that do not start at the file's start.
+  void decide(char lineEnd) {
+    chosen_ = true;
+    lineEnd_ = lineEnd;
+  }
+
+ private:
+  int loneCarriageReturns_ = 0;
+  bool pendingCarriageReturn_ = false;  // the bytes so far end in a CR
+  bool chosen_ = false;
+  char lineEnd_ = '\n';
+};
+
 // Cuts bytes into lines as a text-mode stream reads them: a line ends at a line feed, which is
-// not part of it, and a carriage return right before the line feed goes too. A last line
-// without a line feed is a line. A line longer than kLongestLine characters keeps its first
+// not part of it, and a carriage return right before the line feed goes too. A file whose lines
+// end in a carriage return alone, as old Macintosh programs wrote them (three such before any
+// line feed), has its lines end at carriage returns instead. A last line without a line end is
+// a line. A line longer than kLongestLine characters keeps its first
 // kLongestLine; no field could take more of it. The bytes come in pieces of any size:
 //
 //   splitter.feed(piece);
@@ -67,9 +91,13 @@ class LineSplitter {
 
   // Takes the next piece; the lines it ends come from next(). The piece must outlive them.
   void feed(std::string_view bytes);
+  // The file's line end, as LineEndChoice told it of bytes this splitter may not have seen yet
+  // (or not at all, when it starts inside the file); the next feed goes by it.
+  void useLineEnd(char lineEnd);
   // The next line the pieces fed so far end; false when the piece is used up (the start of a
   // line it holds is kept for the next piece). The line lasts until the next call.
   bool next(std::string_view& line) {
+    if (!queued_.empty()) return queuedLine(line);
     while (newlines_ == 0) {
       if (!nextBlock()) return false;
     }
@@ -95,6 +123,9 @@ class LineSplitter {
   bool nextBlock();
   bool joined(std::size_t end, std::string_view& line);
   void append(std::string_view part);
+  void chooseLineEnd();
+  void endLinesAtCarriageReturns();
+  bool queuedLine(std::string_view& line);
 
   const char* piece_ = nullptr;
   std::size_t size_ = 0;
@@ -106,6 +137,11 @@ class LineSplitter {
   std::string line_;            // the start of a line that a piece began
   std::string held_;            // a line put together from pieces, as handed on
   bool pendingCarriageReturn_ = false;  // the line so far ends in a CR that a LF may drop
+  // Which byte ends lines: LF, until the start of the file shows CR alone does.
+  char lineEnd_ = '\n';
+  LineEndChoice choice_;
+  std::vector<std::string> queued_;   // whole lines held back when the choice fell on CR
+  std::size_t nextQueued_ = 0;
 };
 
 // Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as

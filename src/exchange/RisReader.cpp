@@ -288,14 +288,19 @@ ImportReport readRis(std::string_view bytes, const ReferenceSink& sink) {
 
   RisRecord record;
   ReferenceRecord reference;
-  std::size_t strayLine = 0;  // the first line of tagged lines outside a record, 0 if none
+  // The first line of text outside a record, 0 if none: a record that lost its TY line when an
+  // ER line ends it, else text that is no record (a header, notes between records).
+  std::size_t strayLine = 0;
   std::size_t lineNumber = 0;
   std::size_t at = 0;
-  auto endStray = [&] {
-    if (strayLine != 0) {
+  auto endStray = [&](bool recordEnd) {
+    if (strayLine == 0) return;
+    if (recordEnd) {
       report.skip(strayLine, "the record does not begin with a TY line");
-      strayLine = 0;
+    } else {
+      report.ignore(strayLine);
     }
+    strayLine = 0;
   };
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -307,11 +312,15 @@ ImportReport readRis(std::string_view bytes, const ReferenceSink& sink) {
 
     std::string_view tag, value;
     if (!splitTagLine(line, tag, value)) {
-      if (record.open()) record.continueField(line);
+      if (record.open()) {
+        record.continueField(line);
+      } else if (strayLine == 0 && !trimmed(line).empty()) {
+        strayLine = lineNumber;
+      }
       continue;
     }
     if (tag == "TY") {
-      endStray();
+      endStray(false);
       if (record.open() &&
           !record.finish(reference, report, sink, {0, std::min(at, text.size()), text.size()})) {
         report.stopped = true;
@@ -321,7 +330,7 @@ ImportReport readRis(std::string_view bytes, const ReferenceSink& sink) {
       continue;
     }
     if (tag == "ER") {
-      endStray();
+      endStray(!record.open());
       if (record.open() &&
           !record.finish(reference, report, sink, {0, std::min(at, text.size()), text.size()})) {
         report.stopped = true;
@@ -335,7 +344,7 @@ ImportReport readRis(std::string_view bytes, const ReferenceSink& sink) {
       strayLine = lineNumber;
     }
   }
-  endStray();
+  endStray(false);
   if (record.open() && !record.finish(reference, report, sink, {0, text.size(), text.size()})) {
     report.stopped = true;
   }

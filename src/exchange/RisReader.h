@@ -1,7 +1,7 @@
 // The reader of RIS files, the tagged format of reference managers and publishers' sites: one
 // field per line ("AU  - Smith, John A."), a record from its TY line to its ER line, in UTF-8
 // (with or without a byte order mark) or, in a file that is not UTF-8, Windows-1252. Lines may
-// end in CR LF or LF.
+// end in CR LF, LF or CR alone.
 //
 // What becomes of the tags:
 //   TY          the citation type: ABST an abstract; BOOK, EBOOK, EDBOOK, THES, RPRT, UNPB and

@@ -39,6 +39,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   stop_ = cancelled_ = writeFailed_ = wordProcessorFileRefused_ = false;
   formatted_ = 0;
   unreadable_ = 0;
+  delivery_ = {};
   written_ = {};
   // What the source needs is there before anything of the run happens: a run that cannot
   // start has then asked about no output file and sent nothing to a word processor.
@@ -115,7 +116,12 @@ BibliographyResult BibliographyRun::runBibliography() {
                       database_.fileName(), MessageIcon::Exclamation);
   }
 
-  if (dde && dde->isOpen()) dde->endBibliography();
+  if (dde && dde->isOpen()) {
+    dde->endBibliography();
+    endConversation(*dde);
+    // The word processor has the bibliography only when it carried out all of it.
+    written_.dde = written_.dde && delivery_.whole;
+  }
   if (!writeFailed_) {
     progress_->finish();
     progress_->waitForOk();
@@ -126,7 +132,8 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (dde && dde->isOpen()) dde->close();
   engine_.setDestinations({});
 
-  const BibliographyResult result = writeFailed_                               ? BibliographyResult::WriteFailed
+  const BibliographyResult result = writeFailed_       ? BibliographyResult::WriteFailed
+                                    : !delivery_.whole ? BibliographyResult::WordProcessorIncomplete
                                     : outcome_ != BibliographyResult::Finished ? outcome_
                                     : cancelled_ ? BibliographyResult::Cancelled
                                                  : BibliographyResult::Finished;
@@ -312,6 +319,7 @@ void BibliographyRun::formatList() {
       if (!progress_->isRunning()) stop_ = cancelled_ = true;
     }
     state_.currentRefNum = number;
+    if (ddeInUse_) ddeLink_->beginReference();
     engine_.doActualFormatting(database_);
     ++state_.citationNumber;
     ++formatted_;
@@ -333,6 +341,20 @@ bool BibliographyRun::checkWrites() {
     writeFailed_ = true;
   }
   return !writeFailed_;
+}
+
+void BibliographyRun::endConversation(DdeDestination& dde) {
+  // Before the OK: the count is what the user must know of the bibliography in the word
+  // processor (a lost link, a refused or skipped command), as of a file that is incomplete.
+  delivery_ = dde.endConversation();
+  if (delivery_.whole) return;
+  const std::string text =
+      delivery_.delivered < delivery_.references
+          ? std::to_string(delivery_.delivered) + " of " + std::to_string(delivery_.references) +
+                " references reached the word processor.\nThe bibliography in it is incomplete."
+          : "The word processor did not carry out every command of the bibliography.\nThe "
+            "bibliography in it may be incomplete.";
+  platform_.message(text, kNoDdeCaption, MessageIcon::Exclamation);
 }
 
 void BibliographyRun::closeFiles() {

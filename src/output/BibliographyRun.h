@@ -45,6 +45,10 @@ enum class BibliographyResult {
   NotStarted,     // two of the run's files are one file, or DDE, the progress dialog or an
                   // output file could not be set up
   WriteFailed,    // an output file could not be written to the end; it is incomplete
+  // The word processor did not carry out every command (the link was lost, or a command failed
+  // or was skipped); the files were written, and the user was told how many references reached
+  // the word processor.
+  WordProcessorIncomplete,
 };
 
 // What the messages say when a window has no marked reference.
@@ -119,6 +123,8 @@ class BibliographyRun {
   // True when a word-processor file was asked for but the chosen word processor has no file
   // format (Ami Pro); the user was told, and the other destinations were written.
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
+  // What the word processor carried out of a run with DDE (nothing before the run's end).
+  const DdeDelivery& delivery() const { return delivery_; }
   // Which of the chosen destinations got the bibliography to its end: the text file and the
   // word-processor file written whole, the word processor still connected at the end.
   struct Written {
@@ -134,6 +140,7 @@ class BibliographyRun {
   void markedReferences();
   void numberFileReferences();
   bool checkWrites();
+  void endConversation(DdeDestination& dde);
   void closeFiles();
 
   OutputState& state_;
@@ -166,6 +173,7 @@ class BibliographyRun {
   bool wordProcessorFileRefused_ = false;
   unsigned formatted_ = 0;
   unsigned unreadable_ = 0;
+  DdeDelivery delivery_;
   Written written_;
   BibliographyResult outcome_ = BibliographyResult::Finished;
 };

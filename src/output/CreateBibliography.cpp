@@ -32,6 +32,7 @@ CreateBibliography::Outcome CreateBibliography::ok() {
   state_.toWordProcessorFile = form.wordProcessorFile;
   state_.toTextFile = form.textFile;
   state_.toDde = form.dde;
+  state_.ddeAtCursor = form.dde && form.atCursor;
   state_.appendBibliography = append;
   return destination ? Outcome::Run : Outcome::Close;
 }

@@ -60,6 +60,8 @@ class CreateBibliography {
     // A manuscript's new version (an OpenDocument text or a Word document) also gets the
     // bibliography at its end; with source 'W' it is a destination of its own.
     bool appendBibliography = false;
+    // With DDE: at the cursor of the document the user works in, not a new document.
+    bool atCursor = false;
   };
 
   CreateBibliography(OutputState& state, Platform& platform, FileSystem& fileSystem,
@@ -71,7 +73,8 @@ class CreateBibliography {
   std::string styleName() const;
 
   // OK: the form becomes the settings bibliographySource, toWordProcessorFile, toTextFile,
-  // toDde and appendBibliography (with source 'W' only). Stay, with nothing changed, when a run would need a link that is missing.
+  // toDde, ddeAtCursor (with DDE only) and appendBibliography (with source 'W' only). Stay, with
+  // nothing changed, when a run would need a link that is missing.
   Outcome ok();
 
   // The run of the settings over database, with marks as the window's list (source 'R'). DDE

@@ -1,11 +1,22 @@
 // What a bibliography run needs of a link to a running word processor: a destination for the
 // citation lines, plus the steps around them (connect, the start and the end of the bibliography,
-// closing). The run is handed one when DDE is among its destinations; none means DDE is off.
+// the end of the conversation, closing). The run is handed one when DDE is among its
+// destinations; none means DDE is off.
 #pragma once
 
 #include "format/OutputDestination.h"
 
 namespace quorvex {
+
+// How much of what was sent over the link the word processor carried out.
+struct DdeDelivery {
+  unsigned references = 0;  // the references whose commands were sent (or tried)
+  unsigned delivered = 0;   // those of them every command of which was carried out
+  // Every command sent was carried out, the references' and those around them (the start and
+  // the end), and none was skipped or lost with the conversation.
+  bool whole = true;
+  bool operator==(const DdeDelivery&) const = default;
+};
 
 class DdeDestination : public OutputDestination {
  public:
@@ -20,7 +31,13 @@ class DdeDestination : public OutputDestination {
   // The commands that open and close the bibliography in the word processor.
   virtual void beginBibliography() = 0;
   virtual void endBibliography() = 0;
-  // Ends the conversation and releases the link's resources.
+  // The commands that follow, until the next call or endBibliography(), are one reference's.
+  virtual void beginReference() = 0;
+  // Ends the conversation once the word processor has answered what was sent (it waits a
+  // bounded time), and says how much of it the word processor carried out. Nothing more can be
+  // sent afterwards.
+  virtual DdeDelivery endConversation() = 0;
+  // Ends the conversation, if it is still open, and releases the link's resources.
   virtual void close() = 0;
 };
 

@@ -248,6 +248,12 @@ std::string ManuscriptSource::closingText(const BibliographyRun& run,
     text += "\nThe run was stopped after " + std::to_string(run.formattedCount()) + " of " +
             counted(references, "reference.", "references.");
   }
+  if (result == BibliographyResult::WordProcessorIncomplete) {
+    const DdeDelivery& delivery = run.delivery();
+    text += "\nThe word processor got " + std::to_string(delivery.delivered) + " of " +
+            counted(delivery.references, "reference", "references") +
+            "; the bibliography in it is incomplete.";
+  }
   const std::vector<Output> outputs = written(run);
   if (outputs.empty()) {
     const std::string reason = nothingWrittenReason(run);

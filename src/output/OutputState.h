@@ -14,6 +14,11 @@ struct OutputState : FormatState {
   // Whether a manuscript's new version (an OpenDocument text or a Word document) also gets the
   // bibliography appended at its end.
   bool appendBibliography = false;
+  // Whether the bibliography over DDE goes to the cursor of the document the user works in,
+  // instead of a new document.
+  bool ddeAtCursor = false;
+  // Whether Cite in Word Processor types the citations themselves instead of their codes.
+  bool citeFormatted = false;
 };
 
 }  // namespace quorvex

@@ -18,6 +18,10 @@ struct Dialect {
   std::string_view newParagraph;
   std::string_view end;
   bool indentEveryLine;
+  // At the cursor of the current document: no new document, and the cursor stays where the
+  // bibliography ends. (Ami Pro's start is typed at the cursor either way.)
+  bool startIsNewDocument;
+  std::string_view endAtCursor;
 };
 
 const Dialect kAmiPro{
@@ -28,7 +32,9 @@ const Dialect kAmiPro{
     "[IndentRest()]",
     "[Type(\"[Enter]\")]",
     "[StatusBarMsg (\"\")]",
-    false};
+    false,
+    false,
+    "[StatusBarMsg (\"\")]"};
 
 const Dialect kWord{
     "[Print \"Please wait. Getting bibliography from Quorvex.\"]",
@@ -37,7 +43,9 @@ const Dialect kWord{
     "[HangingIndent]",
     "[InsertPara]",
     "[Print \"Quorvex Bibliography complete!\"][EditGoTo .Destination=\"\\StartOfDoc\"]",
-    false};
+    false,
+    true,
+    "[Print \"Quorvex Bibliography complete!\"]"};
 
 const Dialect kWordPerfect{
     "",
@@ -46,7 +54,9 @@ const Dialect kWordPerfect{
     "ParagraphHangingIndent()",
     "HardReturn()",
     "",
-    true};
+    true,
+    true,
+    ""};
 
 const Dialect& dialectOf(std::uint8_t wordProcessor) {
   switch (wordProcessor) {
@@ -214,7 +224,7 @@ bool TDMLClWnd::connect() {
   if (closed_) return false;
   SetupWindow();
   if (setupFailed_) return false;
-  conversation_ = client_.connect(service_, topic_);
+  conversation_ = talkedTo_ = client_.connect(service_, topic_);
   if (conversation_) {
     setupFailed_ = false;
     open_ = true;
@@ -243,15 +253,29 @@ TDMLClWnd::Sent TDMLClWnd::send(std::string_view text) {
   // Once the word processor has ended the conversation there is nobody to send to. The user has
   // been told (the disconnect notification, then the pending error); sending on would only
   // bring a refusal and a question for every event of the rest of the run.
-  if (!conversation_) return Sent::NoConversation;
+  if (!conversation_) {
+    current().failed = true;
+    return Sent::NoConversation;
+  }
   std::string data(text);
   data.push_back('\0');
-  return client_.execute(conversation_, data, CF_TEXT, 0, names_.timeout) ? Sent::Done
-                                                                          : Sent::Refused;
+  const std::uint32_t done = client_.execute(conversation_, data, CF_TEXT, 0, names_.timeout);
+  if (!done) {
+    current().failed = true;
+    return Sent::Refused;
+  }
+  if (names_.timeout == TIMEOUT_ASYNC) {
+    awaiting_[done] = inReference_ ? references_.size() : 0;
+    ++current().unconfirmed;
+  }
+  return Sent::Done;
 }
 
 int TDMLClWnd::command(std::string_view text) {
-  if (!errorCheck()) return kDeclined;
+  if (!errorCheck()) {
+    current().failed = true;  // the command is skipped
+    return kDeclined;
+  }
   send(text);
   return 0;
 }
@@ -260,12 +284,38 @@ int TDMLClWnd::beginDocument() {
   const Dialect& dialect = dialectOf(wordProcessor_);
   client_.lastError();
   if (!dialect.startStatus.empty()) send(dialect.startStatus);
+  if (state_.ddeAtCursor && dialect.startIsNewDocument) return 0;
   return command(dialect.start);
 }
 
 void TDMLClWnd::endDocument() {
   const Dialect& dialect = dialectOf(wordProcessor_);
-  if (!dialect.end.empty()) send(dialect.end);
+  inReference_ = false;
+  const std::string_view end = state_.ddeAtCursor ? dialect.endAtCursor : dialect.end;
+  if (!end.empty()) send(end);
+}
+
+void TDMLClWnd::beginReference() {
+  references_.emplace_back();
+  inReference_ = true;
+}
+
+DdeDelivery TDMLClWnd::endConversation() {
+  // Ending it waits for the answers due; their completions still reach the tally.
+  if (conversation_) client_.disconnect(conversation_);
+  conversation_ = 0;
+  // What is still awaited now went with the conversation.
+  for (const auto& [transaction, reference] : awaiting_) {
+    (reference ? references_[reference - 1] : around_).failed = true;
+  }
+  awaiting_.clear();
+  DdeDelivery delivery;
+  delivery.references = static_cast<unsigned>(references_.size());
+  for (const Tally& tally : references_) {
+    delivery.delivered += !tally.failed && tally.unconfirmed == 0;
+  }
+  delivery.whole = delivery.delivered == delivery.references && !around_.failed;
+  return delivery;
 }
 
 int TDMLClWnd::lineStart() {
@@ -283,17 +333,25 @@ int TDMLClWnd::attribute(AttributeKind kind) {
 }
 
 int TDMLClWnd::output(std::string_view text) {
-  if (!errorCheck()) return kDeclined;
+  if (!errorCheck()) {
+    current().failed = true;
+    return kDeclined;
+  }
   std::vector<std::string> commands;
   try {
     commands = ddeTextCommands(wordProcessor_, text);
   } catch (const std::bad_alloc&) {
+    current().failed = true;
     return -1;
   }
   for (const std::string& one : commands) {
-    if (send(one) != Sent::Refused) continue;
-    tell("DDE Error in ::output", "Quorvex", BeepKind::Stop, MessageIcon::Stop);
-    // The rest of a long run would only be refused as well.
+    const Sent sent = send(one);
+    if (sent == Sent::Done) continue;
+    // A word processor that ended the conversation during the call has been heard of already
+    // (its Disconnect); the rest of a long run would only be refused as well.
+    if (sent == Sent::Refused && conversation_) {
+      tell("DDE Error in ::output", "Quorvex", BeepKind::Stop, MessageIcon::Stop);
+    }
     break;
   }
   return 0;
@@ -324,6 +382,14 @@ void TDMLClWnd::close() {
 std::uint32_t TDMLClWnd::CallBack(const DdeNotification& notification) {
   switch (notification.type) {
     case DdeNotificationType::XactComplete:
+      if (notification.conversation == talkedTo_ && talkedTo_) {
+        if (auto found = awaiting_.find(notification.transaction); found != awaiting_.end()) {
+          Tally& tally = found->second ? references_[found->second - 1] : around_;
+          --tally.unconfirmed;
+          tally.failed = tally.failed || !notification.hasData;
+          awaiting_.erase(found);
+        }
+      }
       if (notification.conversation == conversation_ && conversation_ && !notification.hasData) {
         tell("Word processor reports a FAILED TRANSACTION!", caption_, BeepKind::Stop,
              MessageIcon::Stop);

@@ -9,9 +9,14 @@
 //   TDMLClWnd link(state, platform, client);   // for state.options.wordProcessor()
 //   if (!link.connect()) { ...; link.close(); return; }
 //   link.beginDocument();
-//   ... the engine's events ...
+//   ... for each reference: link.beginReference(), then the engine's events ...
 //   link.endDocument();
+//   DdeDelivery delivered = link.endConversation();
 //   link.close();
+//
+// The link keeps count of what the word processor carried out: a synchronous command when it
+// returns, an asynchronous one when its completion comes with data. A refused, skipped, failed
+// or lost command leaves its reference (or the bibliography around them) incomplete.
 //
 // There is one link at a time. Operations that send a command give 7 when the user declined to
 // go on at the error question, 0 otherwise; output() gives -1 when it has no memory for its
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "output/DdeDestination.h"
@@ -79,12 +85,15 @@ class TDMLClWnd final : public DdeDestination {
   // Sets up (once) and opens the conversation; false when either fails (the user has been told).
   bool connect() override;
   bool isOpen() const override { return open_; }
-  // The start of the bibliography: the status line, then the new document.
+  // The start of the bibliography: the status line, then the new document (none when
+  // state.ddeAtCursor asks for the cursor of the current document).
   int beginDocument();
   // The end of the bibliography, sent without the error check.
   void endDocument();
   void beginBibliography() override { beginDocument(); }
   void endBibliography() override { endDocument(); }
+  void beginReference() override;
+  DdeDelivery endConversation() override;
   // Ends the conversation and releases the library; the link can then only be destroyed.
   void close() override;
 
@@ -109,6 +118,12 @@ class TDMLClWnd final : public DdeDestination {
 
  private:
   enum class Sent { Done, Refused, NoConversation };
+  // What became of the commands of one reference, or of those around the references.
+  struct Tally {
+    std::size_t unconfirmed = 0;  // asynchronous commands whose completion has not come
+    bool failed = false;          // a command refused, skipped, failed or never sent
+  };
+  Tally& current() { return inReference_ ? references_.back() : around_; }
 
   // Asks the library for a pending error and, when there is one, the user whether to go on.
   bool errorCheck();
@@ -137,6 +152,13 @@ class TDMLClWnd final : public DdeDestination {
   bool open_ = false;
   bool closed_ = false;
   std::string advData_;
+  DdeHandle talkedTo_ = 0;  // the conversation the commands went to
+  std::vector<Tally> references_;
+  Tally around_;
+  bool inReference_ = false;
+  // Asynchronous transactions on their way: the reference they belong to, counted from 1 (0:
+  // around the references).
+  std::unordered_map<std::uint32_t, std::size_t> awaiting_;
 };
 
 }  // namespace quorvex

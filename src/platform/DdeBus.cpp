@@ -35,7 +35,7 @@ std::string objectPathOf(std::string_view service, std::string_view topic) {
 }
 
 unsigned dmlErrorOf(std::string_view busError, bool peerGone) {
-  if (peerGone) return DMLERR_SERVER_DIED;
+  if (peerGone || busError == kErrorTerminated) return DMLERR_SERVER_DIED;
   if (busError == kErrorBusy || busError == "org.freedesktop.DBus.Error.LimitsExceeded") {
     return DMLERR_BUSY;
   }

@@ -23,12 +23,17 @@ inline constexpr std::string_view kExecute = "Execute";
 // order; a result for each, kProcessed or what the server answers for a command it did not carry
 // out. A batch saves the bus a message pair for every command.
 inline constexpr std::string_view kExecuteBatch = "ExecuteBatch";
-enum BatchResult : unsigned { kProcessed = 0, kNotProcessed = 1, kBusy = 2 };
+// kTerminated: not processed, because the server has ended the conversation (its word processor
+// went away); every later command of the conversation gets the same answer, until the client
+// begins a new one.
+enum BatchResult : unsigned { kProcessed = 0, kNotProcessed = 1, kBusy = 2, kTerminated = 3 };
 // Disconnect(): the client ends the conversation (no reply expected).
 inline constexpr std::string_view kDisconnect = "Disconnect";
 // The server's answers to a command it did not carry out.
 inline constexpr std::string_view kErrorNotProcessed = "org.quorvex.Dde.Error.NotProcessed";
 inline constexpr std::string_view kErrorBusy = "org.quorvex.Dde.Error.Busy";
+// The answer to Execute once the server has ended the conversation (kTerminated of a batch).
+inline constexpr std::string_view kErrorTerminated = "org.quorvex.Dde.Error.Terminated";
 
 // A DDE name as one element of a bus name or an object path: ASCII letters in lower case (DDE
 // names compare without regard to case), digits as they are, every other byte as "_" and its two
@@ -42,7 +47,8 @@ std::optional<std::string> busNameOf(std::string_view service);
 std::string objectPathOf(std::string_view service, std::string_view topic);
 
 // The library error that a bus error answering a transaction stands for. `peerGone` is true when
-// the server's connection has left the bus since the conversation began.
+// the server's connection has left the bus since the conversation began. A conversation the
+// server ended counts as a server that has gone.
 unsigned dmlErrorOf(std::string_view busError, bool peerGone);
 
 // How long a conversation waits for the server to accept it, and at most for the answer to an

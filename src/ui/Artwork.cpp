@@ -185,23 +185,27 @@ void drawDiskette(QPainter& p) {
   drawCard(p, QRectF(8.5, 17, 15, 10));
 }
 
+// Bold serif letters of a pixel size, centred in a place.
+void drawLetters(QPainter& p, int pixels, const QColor& colour, const QRectF& place,
+                 const char* letters) {
+  QFont font("Serif");
+  font.setStyleHint(QFont::Serif);
+  font.setBold(true);
+  font.setPixelSize(pixels);
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(place, Qt::AlignCenter, letters);
+}
+
 // The picture of a button, drawn on the 32 x 32 grid; null for a button that has none.
 using Picture = void (*)(QPainter&);
+
 Picture buttonPicture(int id) {
   switch (id) {
     case ID_FONT:
       return [](QPainter& p) {
-        QFont font("Serif");
-        font.setStyleHint(QFont::Serif);
-        font.setBold(true);
-        font.setPixelSize(26);
-        p.setFont(font);
-        p.setPen(kNavy);
-        p.drawText(QRectF(0, 0, 22, 32), Qt::AlignCenter, "A");
-        font.setPixelSize(16);
-        p.setFont(font);
-        p.setPen(kMarkRed);
-        p.drawText(QRectF(16, 10, 16, 22), Qt::AlignCenter, "a");
+        drawLetters(p, 26, kNavy, QRectF(0, 0, 22, 32), "A");
+        drawLetters(p, 16, kMarkRed, QRectF(16, 10, 16, 22), "a");
       };
     case ID_SEARCH:
       return [](QPainter& p) {
@@ -219,6 +223,12 @@ Picture buttonPicture(int id) {
         p.drawLine(QPointF(17.5, 21), QPointF(26.5, 21));
       };
     case ID_COMBINE: return [](QPainter& p) { drawVenn(p, VennPart::Both); };
+    // A page with a citation code's braces in its line of text.
+    case ID_CITE:
+      return [](QPainter& p) {
+        drawCard(p, QRectF(3, 3, 20, 24));
+        drawLetters(p, 18, kMarkRed, QRectF(12, 8, 20, 22), "{ }");
+      };
     case ID_MARK: return [](QPainter& p) { drawListRows(p, 3, 0b010, true); };
     case ID_MARKALL: return [](QPainter& p) { drawListRows(p, 3, 0b111, false); };
     case ID_UNMARKALL: return [](QPainter& p) { drawListRows(p, 3, 0b000, true); };

@@ -16,6 +16,7 @@ void installCommandHooks(CommandHooks& hooks) {
   hooks.searchReferences = searchReferences;
   hooks.combineSearches = combineSearches;
   hooks.createBibliography = createBibliography;
+  hooks.citeInWordProcessor = citeInWordProcessor;
   hooks.bibliographyLinks.manuscriptSource = attachManuscriptSource;
   // The link to a running word processor, over the session bus.
   hooks.bibliographyLinks.ddeLink = makeWordProcessorLink;

@@ -32,6 +32,9 @@ struct CommandHooks {
   std::function<void(TMyMDIFrame&, TMyMDIChild&)> combineSearches;
   // Reference > Create bibliography, of the active window.
   std::function<void(TMyMDIFrame&, TMyMDIChild&)> createBibliography;
+  // Reference > Cite in Word Processor (and the windows' Cite button): the marked references
+  // of the active window, or its selected one, at the word processor's cursor.
+  std::function<void(TMyMDIFrame&, TMyMDIChild&)> citeInWordProcessor;
   // What a bibliography run gets from elsewhere: the manuscript source and the link to a
   // running word processor. A missing one is offered in the dialog and explained at OK.
   BibliographyLinks bibliographyLinks;

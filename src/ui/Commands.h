@@ -28,6 +28,8 @@ enum Command : int {
   CM_SEARCH = 140,
   CM_COMBINE = 141,
   CM_BIBLIOGRAPHY = 145,
+  CM_CITE = 146,           // Cite in Word Processor
+  CM_CITEFORMATTED = 147,  // whether Cite types the citations instead of their codes
   CM_SELECTSTYLE = 150,
   CM_BEEP = 164,
   CM_FILENAMES = 165,
@@ -61,6 +63,7 @@ enum ControlId : int {
   ID_INVMARKS = 449,
   ID_UNMARKALL = 450,
   ID_COUNT = 451,  // the count label (a static text; its number is ours)
+  ID_CITE = 452,   // Cite (ours, as the command)
   ID_SPLASHPICTURE = 200,
 };
 

@@ -76,6 +76,8 @@ const std::vector<MenuEntry>& mainMenuLayout() {
                 item("Add &Ref...\tCtrl+R", CM_ADDREF),
                 separator(),
                 item("&Create bibliography...\tCtrl+C", CM_BIBLIOGRAPHY),
+                item("C&ite in Word Processor", CM_CITE),
+                checkItem("Cite &formatted", CM_CITEFORMATTED),
                 item("Select format sty&le...\tCtrl+L", CM_SELECTSTYLE),
             }),
       popup("&Options",

@@ -64,6 +64,18 @@ TCreateBibDialog::TCreateBibDialog(QWidget* parent, CreateBibliography& command,
   wordProcessorFile_ = check(WORD_PROCESSOR_FILE, "&Word processor file", form.wordProcessorFile);
   textFile_ = check(TEXT_FILE, "&Text file", form.textFile);
   dde_ = check(DDE, "DD&E with Word Processor", form.dde);
+  // A choice of the DDE destination, under it and set in.
+  atCursor_ = check(AT_CURSOR, "&At the cursor of the current document", form.atCursor);
+  atCursor_->setToolTip(
+      "The bibliography is typed where the cursor is in the document you work in, instead of "
+      "into a new document");
+  auto* underDde = new QHBoxLayout;
+  underDde->addSpacing(20);
+  underDde->addWidget(atCursor_);
+  destinationLayout->addLayout(underDde);
+  auto followDde = [this] { atCursor_->setEnabled(dde_->isChecked()); };
+  connect(dde_, &QCheckBox::toggled, this, followDde);
+  followDde();
   // Only a manuscript has a new version to append the bibliography to.
   appendBibliography_ =
       check(APPEND_BIBLIOGRAPHY, "Append to manuscript's new &version", form.appendBibliography);
@@ -126,6 +138,7 @@ void TCreateBibDialog::accept() {
   form.textFile = textFile_->isChecked();
   form.dde = dde_->isChecked();
   form.appendBibliography = appendBibliography_->isChecked();
+  form.atCursor = atCursor_->isChecked();
   outcome_ = command_.ok();
   if (outcome_ != CreateBibliography::Outcome::Stay) QDialog::accept();
 }

@@ -24,6 +24,7 @@ class TCreateBibDialog final : public QDialog {
     TEXT_FILE = 115,
     DDE = 114,
     APPEND_BIBLIOGRAPHY = 120,
+    AT_CURSOR = 121,
     STYLE_NAME = 151,
     SELECT_STYLE = 152,
     OK = 1,
@@ -57,6 +58,7 @@ class TCreateBibDialog final : public QDialog {
   QCheckBox* textFile_;
   QCheckBox* dde_;
   QCheckBox* appendBibliography_;
+  QCheckBox* atCursor_;
   QLabel* styleName_;
 };
 

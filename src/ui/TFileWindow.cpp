@@ -34,6 +34,7 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
   }
   addButton(ID_SEARCH);
   addButton(ID_ADD);
+  addButton(ID_CITE);
 }
 
 TFileWindow::~TFileWindow() {

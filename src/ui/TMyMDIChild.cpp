@@ -41,6 +41,9 @@ constexpr StripButton kButtons[] = {
     {ID_SEARCH, "Search", "Search the database (Reference > Search..., Ctrl+S)"},
     {ID_ADD, "Add", "Add references (Reference > Add Ref..., R or Ctrl+R)"},
     {ID_COMBINE, "Combine", "Combine two searches (Reference > Combine searches..., Ctrl+M)"},
+    {ID_CITE, "Cite",
+     "Type the citation codes of the marked references, or of the selected one, at the word "
+     "processor's cursor (Reference > Cite in Word Processor)"},
     {ID_MARK, "Mark", "Mark or unmark the selected reference (Edit > Mark)"},
     {ID_MARKALL, "Mark All", "Mark every reference listed (Edit > Mark All)"},
     {ID_UNMARKALL, "Unmark All", "Unmark every reference listed (Edit > Unmark All)"},
@@ -178,7 +181,7 @@ StripLayout layOutStrip(const std::vector<int>& ids) {
 }
 
 std::vector<int> fileWindowButtons() {
-  return {ID_FONT, ID_SEARCH, ID_ADD, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
+  return {ID_FONT, ID_SEARCH, ID_ADD, ID_CITE, ID_MARK, ID_MARKALL, ID_UNMARKALL, ID_INVMARKS};
 }
 
 FaceButton* TMyMDIChild::addButton(int id) {
@@ -259,6 +262,7 @@ void TMyMDIChild::buttonCommand(int id) {
     case ID_SEARCH: frame_.command(CM_SEARCH); break;
     case ID_ADD: frame_.command(CM_ADDREF); break;
     case ID_COMBINE: frame_.command(CM_COMBINE); break;
+    case ID_CITE: frame_.command(CM_CITE); break;
     default: break;
   }
 }

@@ -69,6 +69,7 @@ bool needsChild(int id) {
     case CM_SEARCH:
     case CM_COMBINE:
     case CM_BIBLIOGRAPHY:
+    case CM_CITE:
     case CM_SELECTSTYLE: return true;
     default: return false;
   }
@@ -280,6 +281,8 @@ bool TMyMDIFrame::menuEnabled(int id) {
     case CM_SEARCH: return bool(hooks_.searchReferences);
     case CM_COMBINE: return bool(hooks_.combineSearches);
     case CM_BIBLIOGRAPHY: return bool(hooks_.createBibliography);
+    case CM_CITE:
+    case CM_CITEFORMATTED: return bool(hooks_.citeInWordProcessor);
     case CM_SELECTSTYLE: return bool(hooks_.selectFormatStyle);
     case CM_FILENAMES: return bool(hooks_.fileNames);
     default: return true;
@@ -321,6 +324,11 @@ bool TMyMDIFrame::command(int id) {
     case CM_EDITREF: editReference(); break;
     case CM_ADDREF: addReference(); break;
     case CM_BIBLIOGRAPHY: hooks_.createBibliography(*this, *child); break;
+    case CM_CITE: hooks_.citeInWordProcessor(*this, *child); break;
+    case CM_CITEFORMATTED:
+      state_.citeFormatted = !state_.citeFormatted;
+      action(CM_CITEFORMATTED)->setChecked(state_.citeFormatted);
+      break;
     case CM_SELECTSTYLE: hooks_.selectFormatStyle(*this); break;
     case CM_BEEP: toggleBeep(); break;
     case CM_TEXTUTF8: toggleTextUtf8(); break;
@@ -535,6 +543,7 @@ void TMyMDIFrame::loadOptionsFile(bool startUp) {
 
 void TMyMDIFrame::setOptionMarks() {
   action(CM_BEEP)->setChecked(state_.options.beepOption() == 1);
+  action(CM_CITEFORMATTED)->setChecked(state_.citeFormatted);
   action(CM_TEXTUTF8)->setChecked(state_.options.textEncoding() == kTextUtf8);
   const std::pair<int, int> items[] = {{CM_WORDPERFECT, WP_WORDPERFECT},
                                        {CM_PCWRITE, WP_PCWRITE},

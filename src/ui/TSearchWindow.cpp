@@ -15,6 +15,7 @@ TSearchWindow::TSearchWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& 
                                        : ansiToUtf8(searchWindowCaption(number, state.searchText));
   setWindowTitle(QString::fromStdString(caption));
   addButton(ID_COMBINE);
+  addButton(ID_CITE);
 }
 
 const char* TSearchWindow::windowClassName() const { return kSearchWindowClass; }

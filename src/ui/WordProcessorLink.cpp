@@ -1,12 +1,12 @@
 #include "ui/WordProcessorLink.h"
 
 #include "output/TDMLClWnd.h"
-#include "ui/QtDdeClient.h"
+#include "ui/QtDbusTransport.h"
 
 namespace quorvex::ui {
 
 std::unique_ptr<DdeDestination> makeWordProcessorLink(OutputState& state, Platform& platform) {
-  return std::make_unique<TDMLClWnd>(state, platform, std::make_unique<QtDdeClient>());
+  return std::make_unique<TDMLClWnd>(state, platform, makeQtDdeClient());
 }
 
 }  // namespace quorvex::ui

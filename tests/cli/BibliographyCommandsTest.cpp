@@ -380,6 +380,9 @@ TEST_F(BibliographyCommandsTest, WordDocumentManuscriptWithItsBibliographyAppend
 TEST_F(BibliographyCommandsTest, HelpDescribesBothCommands) {
   Outcome overview = qrvex({"--help"});
   EXPECT_TRUE(contains(overview.out, "  bib "));
+  EXPECT_TRUE(contains(overview.out, "  cite "));
+  EXPECT_TRUE(contains(qrvex({"cite", "--help"}).out, "--formatted"));
+  EXPECT_TRUE(contains(qrvex({"bib", "--help"}).out, "--at-cursor"));
   EXPECT_TRUE(contains(overview.out, "--manuscript FILE [--replace yes|no]"));
   EXPECT_TRUE(contains(overview.out, "  format "));
   Outcome help = qrvex({"bib", "--help"});
@@ -437,6 +440,97 @@ TEST_F(DdeBibliographyTest, TheBibliographyGoesToTheWordProcessor) {
   // The text file of the same run is not wrapped either.
   EXPECT_EQ(file("/out/b.txt"),
             "Brown, C (1992) Middle.\r\nM\x81ller, JA, and Jones, B (1990) Cells.\r\n");
+}
+
+TEST_F(DdeBibliographyTest, ALostWordProcessorFailsTheRunAndSaysHowMuchItGot) {
+  // Word: 1 status, 2 FileNew, 3 [HangingIndent], then six commands a reference, each ending
+  // with [InsertPara]: the references end at commands 9, 15 and 21; the end is 22.
+  struct Case {
+    const char* what;
+    int vanishAfter, terminateAfter;
+  };
+  const Case cases[] = {
+      {"the word processor ends the conversation in the second reference", -1, 10},
+      {"the word processor leaves the bus in the second reference", 10, -1},
+      {"the word processor ends the conversation at the end command", -1, 21},
+  };
+  for (const Case& c : cases) {
+    test::DdeTestPeer word(bus.address(), "WinWord", "System");
+    ASSERT_TRUE(word.ready());
+    word.vanishAfter = c.vanishAfter;
+    word.terminateAfter = c.terminateAfter;
+    const std::string name = "/out/" + std::to_string(&c - cases) + ".txt";
+    Outcome run = qrvex(bib({"--refs", "1,2,3", "--dde", "--wp-type", "word", "--text", name}));
+    EXPECT_EQ(run.status, 1) << c.what;
+    // The files are whole all the same.
+    EXPECT_EQ(run.out, "formatted: 3\n") << c.what;
+    const std::string text = file(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_TRUE(contains(run.err, "Quorvex->WinWord DDE: Word processor requested a DDE Disconnect."))
+        << c.what << run.err;
+    EXPECT_TRUE(contains(run.err, "qrvex bib: the bibliography in the word processor is incomplete"));
+    // What it says reached the word processor did; with a server that left, the answers of the
+    // last batch left with it.
+    std::vector<std::string> got = received(word);
+    const auto whole = std::count(got.begin(), got.end(), "[InsertPara]");
+    const std::string message = "DDE with Word Processor: ";
+    const auto at = run.err.find(message);
+    ASSERT_NE(at, std::string::npos) << c.what << run.err;
+    if (c.terminateAfter == 21) {
+      EXPECT_TRUE(contains(run.err, message + "The word processor did not carry out every command"));
+      continue;
+    }
+    const int said = std::atoi(run.err.c_str() + at + message.size());
+    EXPECT_TRUE(contains(run.err, message + std::to_string(said) +
+                                      " of 3 references reached the word processor.\n"));
+    if (c.vanishAfter < 0) {
+      EXPECT_EQ(said, whole) << c.what;
+    }
+    EXPECT_LE(said, whole) << c.what;
+  }
+}
+
+TEST_F(DdeBibliographyTest, CiteTypesAtTheCursorOfTheWordProcessor) {
+  test::DdeTestPeer word(bus.address(), "WinWord", "System");
+  ASSERT_TRUE(word.ready());
+  Outcome cite = qrvex({"cite", kDb, "3,2", "--config", kConfig, "--wp-type", "word"});
+  ASSERT_EQ(cite.status, 0) << cite.err;
+  EXPECT_EQ(cite.out, "cited: {Q#3}; {Q#2}\n");
+  cite = qrvex({"cite", kDb, "3,2", "--config", kConfig, "--style", "11", "--wp-type", "word",
+                "--formatted"});
+  ASSERT_EQ(cite.status, 0) << cite.err;
+  EXPECT_EQ(cite.out, "cited: Brown, 1992; M\xC3\xBCller and Jones, 1990\n");
+  EXPECT_EQ(received(word), (std::vector<std::string>{
+                                "[Insert \"{Q#3}; {Q#2}\"]",
+                                "[Insert \"Brown, 1992; M\xFCller and Jones, 1990\"]"}));
+
+  // The bibliography at the cursor too: no new document, and the cursor stays at its end.
+  Outcome run = qrvex(bib({"--refs", "1", "--dde", "--wp-type", "word", "--at-cursor"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> got = received(word);
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()),
+            (std::vector<std::string>{
+                "[Print \"Please wait. Getting bibliography from Quorvex.\"]", "[HangingIndent]",
+                "[Insert \"Zeta, A (1991) \"]", "[Bold]", "[Insert \"Last\"]", "[Bold]",
+                "[Insert \".\"]", "[InsertPara]", "[Print \"Quorvex Bibliography complete!\"]"}));
+
+  const std::pair<std::vector<std::string>, int> refused[] = {
+      {{"cite", kDb, "3,x", "--config", kConfig}, 2},
+      // The configuration's current style numbers its citations.
+      {{"cite", kDb, "1", "--config", kConfig, "--wp-type", "word", "--formatted"}, 1},
+      {{"cite", kDb, "4", "--config", kConfig, "--wp-type", "word"}, 1},
+      {{"cite", kDb, "1", "--config", kConfig, "--wp-type", "amipro"}, 1},  // no Ami Pro here
+      {bib({"--refs", "1", "--text", "/out/c.txt", "--at-cursor"}), 2},
+  };
+  for (const auto& [args, status] : refused) {
+    Outcome outcome = qrvex(args);
+    EXPECT_EQ(outcome.status, status) << args[2] << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_TRUE(contains(qrvex({"cite", kDb, "4", "--config", kConfig}).err,
+                       "There is no reference 4 in /lib/t.Qrv."));
+  EXPECT_EQ(received(word).size(), got.size());
+  EXPECT_FALSE(fs.exists("/out/c.txt"));
 }
 
 TEST_F(DdeBibliographyTest, AmiProAndWordPerfectByTheConfiguration) {

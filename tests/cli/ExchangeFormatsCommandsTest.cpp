@@ -95,5 +95,30 @@ TEST_F(ExchangeFormatsCommandsTest, TheFormatIsOneOfFourAndTheMedlineOptionsAreM
   EXPECT_EQ(run.out, "read: 1\nadded: 1\nshortened: 0\n");
 }
 
+TEST_F(ExchangeFormatsCommandsTest, FilesWithLinesEndingInCrAloneImportWhole) {
+  struct Case {
+    const char* format;
+    std::string text;  // lines end in CR
+    const char* second;  // the title of the second reference
+  };
+  const Case cases[] = {
+      {"medline", "AU  - Smith JA\rTI  - First\rSO  - Nature 1994;1:1-2.\r\rAU  - Jones B\r"
+                  "TI  - Second\rSO  - Cell 1990;2:3-4.\r",
+       "Second"},
+      {"ris", "TY  - JOUR\rTI  - First\rER  - \rTY  - JOUR\rTI  - Second\rER  - \r", "Second"},
+      {"bibtex", "@article{a,\r title = {First}}\r@article{b,\r title = {Second}}\r", "Second"},
+  };
+  for (const Case& c : cases) {
+    const std::string db = std::string("/lib/") + c.format + ".Qrv";
+    ASSERT_EQ(qrvex({"create", db}).status, 0);
+    put("/in.txt", c.text);
+    Outcome run = qrvex({"import", db, "/in.txt", "--format", c.format});
+    ASSERT_EQ(run.status, 0) << c.format << ": " << run.err;
+    EXPECT_EQ(run.out.rfind("read: 2\nadded: 2\n", 0), 0u) << c.format << ": " << run.out;
+    EXPECT_TRUE(contains(qrvex({"show", db, "2"}).out, std::string("T: ") + c.second + "\n"))
+        << c.format;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -106,13 +106,84 @@ TEST(BibTexReader, LatexBecomesThePlainTextAndTheFormattingCodes) {
       {"\\textbf{bold} {\\bf also}", "\\Bbold\\B \\Balso\\B"},
       {"H$_2$O and x$^{2+}$, \\textsuperscript{3}He", "H\\S2\\SO and x\\^2+\\^, \\^3\\^He"},
       {"$\\alpha$-helix of $\\mu$m \\S{} 5", "α-helix of μm § 5"},
-      {"\\url{http://x.org} \\unknowncommand{kept}", "http://x.org kept"},
+      {"\\url{http://x.org} \\textsc{Small} {\\sc caps} \\mbox{x}y", "http://x.org Small caps xy"},
       {"\\href{http://x.org}{the text}", "the text"},
+      // Logos become their names; a command never takes the blank after it with it where it
+      // gives a word, and a command not known stays as its name, set off from its neighbours.
+      {"Publishing \\& {\\TeX}: the {\\LaTeX} and \\METAFONT{} story",
+       "Publishing & TeX: the LaTeX and METAFONT story"},
+      {"\\TeX and Bib\\TeX{} with \\AmS\\ and \\LaTeXe", "TeX and BibTeX with AMS and LaTeX2e"},
+      {"Stra\\ss e, G\\o del", "Straße, Gødel"},
+      {"a\\unknowncommand{kept} and a\\unknown b", "a unknowncommand kept and a unknown b"},
+      {"\\METAFONT{}\\foo{}x", "METAFONT foo x"},
+      {"x\\hspace{1em}y\\newline z \\noopsort{1}w", "x y z w"},
   };
   for (const Case& c : cases) {
     std::string out;
     appendLatexAsText(c.latex, out, true);
     EXPECT_EQ(out, c.text) << c.latex;
+  }
+}
+
+TEST(BibTexReader, PreambleMacrosAreExpandedAndUnknownCommandsKeptAndCounted) {
+  ImportReport report;
+  const auto refs = read(
+      "@preamble{ \"\\def\\emdash{---}\" # \"\\newcommand{\\TUB}{TUGboat}\"\n"
+      "  # \"\\newcommand\\bibnote[1]{#1}\\providecommand{\\TUB}{not this}\"\n"
+      "  # \"\\renewcommand*{\\Journal}[0]{J \\TUB}\"}\n"
+      "@article{k, title = {The \\METAFONT{} story\\emdash{}part 2},\n"
+      "  journal = \"\\Journal{}\", author = {Knuth, Donald}}\n"
+      "@article{m, title = {A \\bibnote{x} and \\foo{} and \\bar}, journal = {\\TUB}}\n",
+      &report);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(test::field(refs[0], 'T'), "The METAFONT story—part 2");
+  EXPECT_EQ(test::field(refs[0], 'J'), "J TUGboat");
+  EXPECT_EQ(test::field(refs[1], 'T'), "A bibnote x and foo and bar");
+  EXPECT_EQ(test::field(refs[1], 'J'), "TUGboat");
+  // A macro with an argument is not expanded, but kept as its name like any command not known.
+  EXPECT_EQ(report.charactersChanged, 3u);
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].kind, ImportNote::Kind::Changed);
+  EXPECT_EQ(report.notes[0].line, 6u);
+  EXPECT_EQ(report.notes[0].text,
+            "the title (T): 3 LaTeX commands not known kept as their names (\\bibnote, \\foo, "
+            "\\bar)");
+}
+
+TEST(BibTexReader, ExpansionsStopAtTheirLimitAndSaySo) {
+  // Abbreviations that double twelve times, macros that do, and a macro that uses itself: each
+  // value stops growing at the limit, is reported, and what fits in the field is kept.
+  std::string doubling = "@string{s0 = \"0123456789abcdef\"}\n";
+  std::string macros = "@preamble{\"\\def\\ma{0123456789abcdef}";
+  for (int i = 1; i <= 12; ++i) {
+    doubling += "@string{s" + std::to_string(i) + " = s" + std::to_string(i - 1) + " # s" +
+                std::to_string(i - 1) + "}\n";
+    const std::string name(1, static_cast<char>('a' + i)), before(1, static_cast<char>('a' + i - 1));
+    macros += "\\def\\m" + name + "{\\m" + before + "\\m" + before + "}";
+  }
+  macros += "\\def\\again{x\\again}\"}\n";
+  struct Case {
+    std::string text;
+    char letter;
+    std::string kept;
+  };
+  const std::string sixteen = "0123456789abcdef";
+  std::string many;
+  while (many.size() < 145) many += sixteen;
+  const Case cases[] = {
+      {doubling + "@article{k, journal = s12}", 'J', many.substr(0, 145)},
+      {macros + "@article{k, journal = {\\mm}}", 'J', many.substr(0, 145)},
+      {macros + "@article{k, journal = {\\again}}", 'J', std::string(16, 'x')},
+  };
+  for (const Case& c : cases) {
+    ImportReport report;
+    const auto refs = read(c.text, &report);
+    ASSERT_EQ(refs.size(), 1u) << c.text;
+    EXPECT_EQ(test::field(refs[0], c.letter), c.kept) << c.text;
+    ASSERT_FALSE(report.notes.empty()) << c.text;
+    EXPECT_EQ(report.notes[0].kind, ImportNote::Kind::Shortened) << c.text;
+    EXPECT_NE(report.notes[0].text.find("expanded only so far"), std::string::npos)
+        << report.notes[0].text;
   }
 }
 
@@ -184,6 +255,25 @@ TEST(BibTexReader, TextBetweenEntriesIsAComment) {
                          &report);
   ASSERT_EQ(refs.size(), 2u);
   EXPECT_EQ(report.skipped, 0u);
+}
+
+TEST(BibTexReader, CommentsAndStrayAtsAreIgnoredTextSaidOnceNotSkippedRecords) {
+  ImportReport report;
+  const auto refs = read("% Written by someone@example.org\n"       // 1
+                         "@Comment{jabref-meta: databaseType:bibtex;}\n"  // 2
+                         "@Comment This file is generated\n"         // 3
+                         "@article{a, title={One}}\n"                // 4
+                         "@ alone, and @ at the end\n"               // 5
+                         "@article b, title = {Broken}}\n"           // 6: meant as an entry
+                         "@book{c, title={Two}}\n",                  // 7
+                         &report);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(report.ignoredPlaces, 5u);
+  EXPECT_EQ(report.describe(),
+            (std::vector<std::string>{
+                "line 1: ignored text outside the records (and in 4 more places)",
+                "line 6: skipped: @article is not followed by { or ("}));
 }
 
 TEST(BibTexReader, LinesAreCountedRightAfterAValueThatRanAway) {

@@ -82,6 +82,24 @@ TEST(CslJsonReader, TextThatIsNotJsonEndsTheReadingWhereItemsCannotBeFound) {
   }
 }
 
+TEST(CslJsonReader, AnItemNestedTooDeepIsSkippedAndTheRestRead) {
+  const std::string deep = "{\"title\": \"Deep\", \"x\": " + std::string(100, '[') +
+                           "\"a]}\"" + std::string(100, ']') + "}";
+  for (const std::string& text : {"[{\"title\": \"One\"},\n" + deep + ",\n{\"title\": \"Two\"}]",
+                                  "[{\"title\": \"One\"}, " + deep + ", {\"title\": \"Two\"}]"}) {
+    ImportReport report;
+    const auto refs = read(text, &report);
+    ASSERT_EQ(refs.size(), 2u) << text;
+    EXPECT_EQ(test::field(refs[1], 'T'), "Two");
+    ASSERT_EQ(report.skipped, 1u);
+    EXPECT_EQ(report.notes[0].line, text.find('\n') == std::string::npos ? 1u : 2u);
+    EXPECT_EQ(report.notes[0].text, "an item nested more than 64 levels deep");
+  }
+  ImportReport alone;
+  EXPECT_TRUE(read(deep, &alone).empty());
+  EXPECT_EQ(alone.skipped, 1u);
+}
+
 TEST(CslJsonReader, OneItemAloneIsAFileToo) {
   const auto refs = read(R"({"type": "article-journal", "title": "Alone", "note": "Abstract"})");
   ASSERT_EQ(refs.size(), 1u);
@@ -106,6 +124,40 @@ TEST(CslJsonReader, EscapesNamesDatesAndMarkupInTheirForms) {
             "Smith Jr J, de La Fontaine J, Madonna, The Consortium");
   EXPECT_EQ(test::field(refs[0], 'Y'), "2003");
   EXPECT_EQ(test::field(refs[0], 'G'), "e12");
+}
+
+TEST(CslJsonReader, GreekSpansAndParticlesComeInAsTheyAreMeant) {
+  struct Case {
+    const char* json;  // one item's members
+    char letter;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A Greek name or word is one "?" a letter; a Greek letter alone is spelled out.
+      {R"("author": [{"family": "Άγρας", "given": "Τ."}])", 'A', "????? ?"},
+      {R"("title": "Ιστορία of the α-helix and NF-κB in μm")", 'T',
+       "??????? of the alpha-helix and NF-kappaB in µm"},
+      // Spans go, whatever their class; an italic or bold one is that style.
+      {R"("title": "<span class=\"nodecor\">Mind</span> and <span class=\"nocase\">iPod</span>")", 'T',
+       "Mind and iPod"},
+      {R"("title": "<span style=\"font-style:italic;\">E. coli</span> <span style=\"font-variant:small-caps;\">dna</span>")",
+       'T', "\\~E. coli\\~ dna"},
+      {R"("title": "An <span class=\"nodecor\">unclosed span")", 'T', "An unclosed span"},
+      // Particles as written: an apostrophe or a hyphen joins them to the surname.
+      {R"("author": [{"family": "Jones", "given": "A.", "dropping-particle": "d'"}])", 'A', "d'Jones A"},
+      {R"("author": [{"family": "Farabi", "given": "Abu", "non-dropping-particle": "al-"}])", 'A', "al-Farabi A"},
+      {R"("author": [{"family": "Berg", "given": "B.", "non-dropping-particle": "van der"}])", 'A', "van der Berg B"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"([{"type": "article-journal", )") + c.json + "}]";
+    ImportReport report;
+    const auto refs = read(text, &report);
+    ASSERT_EQ(refs.size(), 1u) << c.json;
+    EXPECT_EQ(test::field(refs[0], c.letter), c.expected) << c.json;
+  }
+  ImportReport report;
+  read(std::string(R"([{"type": "book", )") + cases[0].json + "}]", &report);
+  EXPECT_EQ(report.charactersChanged, 6u);
 }
 
 TEST(CslJsonReader, TypesMapToTheCitationTypes) {

@@ -560,6 +560,26 @@ TEST(MedlineText, LinesAreSplitAlikeWhateverThePiecesTheyArriveIn) {
   }
 }
 
+TEST(MedlineText, LinesEndingInCrAloneAreSplitAlikeWhateverThePieces) {
+  // Three CRs alone before any line feed make CR the line end; a LF then stays in its line.
+  const std::string text = "TI  - a\rAU  - b\r\rTI  - d\nx\rSO  - e";
+  const std::vector<std::string> whole = {"TI  - a", "AU  - b", "", "TI  - d\nx", "SO  - e"};
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    for (std::size_t second = cut; second <= text.size(); ++second) {
+      std::vector<std::string> lines;
+      LineSplitter splitter;
+      std::size_t from = 0;
+      for (std::size_t to : {cut, second, text.size()}) {
+        splitter.feed(std::string_view(text).substr(from, to - from));
+        for (std::string_view line; splitter.next(line);) lines.emplace_back(line);
+        from = to;
+      }
+      if (std::string_view last; splitter.finish(last)) lines.emplace_back(last);
+      ASSERT_EQ(lines, whole) << cut << " " << second;
+    }
+  }
+}
+
 // Lines of every length, so that line feeds and CRs fall on each side of wherever the splitter
 // looks in steps, pieces that end anywhere, and line feeds in a row.
 TEST(MedlineText, LongTextsAreSplitAlikeWhateverThePiecesTheyArriveIn) {

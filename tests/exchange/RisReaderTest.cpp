@@ -92,6 +92,28 @@ TEST(RisReader, BrokenRecordsAreSkippedWithTheirLinesAndTheRestRead) {
   EXPECT_EQ(report.notes[1].line, 8u);
 }
 
+TEST(RisReader, TextBetweenRecordsIsIgnoredTextSaidOnceNotSkippedRecords) {
+  const std::string text =
+      "Provider: A Publisher\n"         // 1: a header
+      "Content: text/plain\n"           // 2
+      "\n"                              // 3
+      "TY  - JOUR\nTI  - First\nER  - \n"  // 4-6
+      "UR  - http://x\n"                // 7: a tagged line after the record's end
+      "TY  - JOUR\nTI  - Second\nER  - \n"  // 8-10
+      "  \n"                            // 11: blanks are nothing
+      "Notes between\n"                 // 12
+      "AU  - Orphan, A.\nER  - \n";      // 13-14: it ends as a record does: a record without TY
+  ImportReport report;
+  const auto refs = read(text, &report);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(report.ignoredPlaces, 2u);
+  EXPECT_EQ(report.describe(),
+            (std::vector<std::string>{
+                "line 1: ignored text outside the records (and in 1 more place)",
+                "line 12: skipped: the record does not begin with a TY line"}));
+}
+
 TEST(RisReader, TypesMapToTheThreeCitationTypes) {
   const std::pair<const char*, const char*> cases[] = {
       {"JOUR", "J"}, {"ABST", "A"}, {"BOOK", "B"}, {"EDBOOK", "B"}, {"THES", "B"},

@@ -23,7 +23,13 @@ namespace quorvex::fuzz {
 inline std::vector<ReferenceRecord> readChecked(ExchangeFormat format, std::string_view text) {
   std::vector<ReferenceRecord> refs;
   std::size_t lastDone = 0, lastLine = 0;
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // Lines end in LF, CR LF or CR alone.
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++lines;
+    }
+  }
   ImportReport report = exchangeFormatReader(format)(
       text, [&](const ReferenceRecord& ref, const ReadPosition& at) {
         for (char letter : fieldLetters) FUZZ_CHECK(!fieldTextProblem(letter, ref.text(letter)));

@@ -253,7 +253,7 @@ TEST_F(BibliographyRunTest, DdeLinkIsADestinationWithItsOwnSteps) {
   BibliographyRun run(lib.state, lib.platform, lib.files, lib.db, lib.marks);
   run.setDdeLink(&dde);
   ASSERT_EQ(run.runBibliography(), BibliographyResult::Finished);
-  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
+  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "ended", "close"}));
   // With DDE on, lines are not wrapped at the layout's width, in the text file either.
   EXPECT_EQ(dde.log.text(), std::string(100, 'x') + " " + std::string(100, 'y') + "\n");
   EXPECT_EQ(lib.file("bib.txt"), dde.log.text().substr(0, 201) + "\r\n");

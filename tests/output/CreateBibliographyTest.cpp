@@ -132,7 +132,7 @@ TEST_F(CreateBibliographyTest, TheRunUsesTheLinks) {
   EXPECT_EQ(command.run(lib.db, lib.marks), BibliographyResult::Finished);
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(watch.expired()) << "let go once the run has ended";
-  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
+  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "ended", "close"}));
   EXPECT_EQ(dde.log.text(), "1\n");
   EXPECT_EQ(lib.file("bib.txt"), "1\r\n");
 

@@ -3,6 +3,7 @@
 #include "Library.h"
 #include "output/CitationCodes.h"
 #include "output/ManuscriptSource.h"
+#include "support/FakeDde.h"
 
 namespace quorvex {
 namespace {
@@ -170,6 +171,26 @@ TEST_F(ManuscriptSourceTest, TheClosingWordsCountTheCodesAndNameWhatWasWritten) 
   EXPECT_EQ(bibliography.runBibliography(), BibliographyResult::NoManuscript);
   EXPECT_FALSE(manuscript.scanned());
   EXPECT_EQ(texts().back(), "Manuscript can't be found.");
+
+  // A word processor that lost part of the bibliography is said so, with its count, and is not
+  // among what was written.
+  test::FakeDde dde;
+  dde.lost = 1;
+  lib.files.remove("bib.txt");
+  setManuscript(wordPerfectPrefix() + "{Q#2} and {Q#3}");
+  lib.state.toDde = true;
+  lib.platform.clear();
+  lib.platform.messageAnswers = {MessageAnswer::No};
+  BibliographyRun withDde(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  withDde.setDdeLink(&dde);
+  ManuscriptSource cited(lib.state, lib.platform, lib.files, lib.db);
+  cited.setClosingMessage(true);
+  cited.attachTo(withDde);
+  ASSERT_EQ(withDde.runBibliography(), BibliographyResult::WordProcessorIncomplete);
+  EXPECT_EQ(lib.platform.messages().back().text,
+            "2 citation codes, naming 2 references.\nThe word processor got 1 of 2 references; "
+            "the bibliography in it is incomplete.\nWritten: the text file bib.txt.\nNo new "
+            "version of the manuscript was written.");
 }
 
 TEST_F(ManuscriptSourceTest, AuthorYearForms) {

@@ -274,11 +274,14 @@ TEST_F(DdeLinkTest, APendingErrorIsAskedAboutAndNoSkipsOneCommand) {
   // WordPerfect: FileNew() (1), ParagraphHangingIndent() (2), Type("t") (3), HardReturn() (4).
   client.errorAfter[2] = DMLERR_SERVER_DIED;
   lib.platform.messageAnswers = {MessageAnswer::No};
-  ASSERT_EQ(run(WP_WORDPERFECT), BibliographyResult::Finished);
+  // The reference lacks its text: the run says so at its end.
+  ASSERT_EQ(run(WP_WORDPERFECT), BibliographyResult::WordProcessorIncomplete);
   EXPECT_EQ(client.commands(),
             (Commands{"FileNew()", "ParagraphHangingIndent()", "HardReturn()"}));
   auto messages = lib.platform.messages();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].text,
+            "0 of 1 references reached the word processor.\nThe bibliography in it is incomplete.");
   EXPECT_EQ(messages[0].text, "Your word processor has terminated\n\nDo you wish to continue?");
   EXPECT_EQ(messages[0].caption, "DDE Error Reported to Quorvex:");
   EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
@@ -354,9 +357,11 @@ TEST_F(DdeLinkTest, ARefusedTextCommandIsReportedAndTheRunGoesOn) {
   // Word: [FileNew] is 2, then [HangingIndent] 3; the first of the long run's pieces is 4.
   client.refuse[4] = DMLERR_NOTPROCESSED;
   lib.platform.messageAnswers = {MessageAnswer::Yes};
-  ASSERT_EQ(run(WP_WORD), BibliographyResult::Finished);
+  ASSERT_EQ(run(WP_WORD), BibliographyResult::WordProcessorIncomplete);
   auto messages = lib.platform.messages();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2].text,
+            "1 of 2 references reached the word processor.\nThe bibliography in it is incomplete.");
   EXPECT_EQ(messages[0].text, "DDE Error in ::output");
   EXPECT_EQ(messages[0].caption, "Quorvex");
   EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
@@ -414,22 +419,116 @@ TEST_F(DdeLinkTest, AfterADisconnectNothingMoreIsSentOrAsked) {
   lib.mark({1, 2});
   lib.useTemplate("\\T\\/");
   lib.state.toTextFile = true;
-  // The word processor goes away after the first text command (Word: 1 status, 2 FileNew,
-  // 3 HangingIndent, 4 the text).
-  client.afterExecute = [&](std::size_t n) {
-    if (n != 4) return;
-    client.setPendingError(DMLERR_SERVER_DIED);
-    client.notify({DdeNotificationType::Disconnect, client.callsOf("connect")[0].conversation});
+  // The word processor goes away at the first text command (Word: 1 status, 2 FileNew,
+  // 3 HangingIndent, 4 the text), having carried it out or not: the user hears of it once.
+  for (const bool refused : {false, true}) {
+    client = test::FakeDdeClient();
+    if (refused) client.refuse[4] = DMLERR_SERVER_DIED;
+    client.afterExecute = [&](std::size_t n) {
+      if (n != 4) return;
+      client.setPendingError(DMLERR_SERVER_DIED);
+      client.notify({DdeNotificationType::Disconnect, client.callsOf("connect")[0].conversation});
+    };
+    lib.platform.clear();
+    lib.files.remove("bib.txt");
+    lib.platform.messageAnswers = {MessageAnswer::Yes};
+    ASSERT_EQ(run(WP_WORD), BibliographyResult::WordProcessorIncomplete);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Word processor requested a DDE Disconnect.",
+                           "Your word processor has terminated\n\nDo you wish to continue?",
+                           "0 of 2 references reached the word processor.\nThe bibliography in "
+                           "it is incomplete."}))
+        << refused;
+    EXPECT_EQ(client.executes(), 4u);
+    // The rest of the run is not harmed.
+    EXPECT_EQ(lib.file("bib.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);
+  }
+}
+
+TEST_F(DdeLinkTest, WhatReachedTheWordProcessorIsCounted) {
+  lib.add({"T=one"});
+  lib.add({"T=two"});
+  lib.add({"T=three"});
+  lib.mark({1, 2, 3});
+  lib.useTemplate("\\T\\/");
+  // Word: 1 status, 2 FileNew, then per reference [HangingIndent] (the first only), the text
+  // and [InsertPara]: 3-5, 6-7, 8-9; 10 the end.
+  struct Case {
+    const char* what;
+    std::uint8_t wordProcessor;
+    std::function<void(test::FakeDdeClient&)> script;
+    DdeDelivery delivery;
   };
-  lib.platform.messageAnswers = {MessageAnswer::Yes};
-  ASSERT_EQ(run(WP_WORD), BibliographyResult::Finished);
-  EXPECT_EQ(texts(), (std::vector<std::string>{
-                         "Word processor requested a DDE Disconnect.",
-                         "Your word processor has terminated\n\nDo you wish to continue?"}));
-  EXPECT_EQ(client.executes(), 4u);
-  // The rest of the run is not harmed.
-  EXPECT_EQ(lib.file("bib.txt"), "one\r\ntwo\r\n");
-  EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);
+  const Case cases[] = {
+      {"every command carried out", WP_WORD, [](test::FakeDdeClient&) {}, {3, 3, true}},
+      {"the second's text failed", WP_WORD,
+       [](test::FakeDdeClient& c) { c.failCompletion = {6}; }, {3, 2, false}},
+      {"no answer ever came", WP_WORD, [](test::FakeDdeClient& c) { c.completes = false; },
+       {3, 0, false}},
+      {"the new document failed", WP_WORD,
+       [](test::FakeDdeClient& c) { c.failCompletion = {2}; }, {3, 3, false}},
+      {"the end failed", WP_WORD, [](test::FakeDdeClient& c) { c.failCompletion = {10}; },
+       {3, 3, false}},
+      // Ami Pro's commands are answered as they go: 1 status, 2 start, then 3-5, 6-7, 8-9.
+      {"a synchronous command refused", WP_AMIPRO,
+       [](test::FakeDdeClient& c) { c.refuse[9] = DMLERR_NOTPROCESSED; }, {3, 2, false}},
+  };
+  for (const Case& c : cases) {
+    client = test::FakeDdeClient();
+    c.script(client);
+    lib.platform.clear();
+    lib.platform.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    lib.useWordProcessor(c.wordProcessor);
+    TDMLClWnd link(lib.state, lib.platform, client);
+    BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+    bibliography.setDdeLink(&link);
+    EXPECT_EQ(bibliography.runBibliography(), c.delivery.whole
+                                                  ? BibliographyResult::Finished
+                                                  : BibliographyResult::WordProcessorIncomplete)
+        << c.what;
+    EXPECT_EQ(bibliography.delivery(), c.delivery) << c.what;
+    const auto messages = texts();
+    if (c.delivery.whole) {
+      EXPECT_TRUE(messages.empty()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(messages.empty()) << c.what;
+    EXPECT_EQ(messages.back(),
+              c.delivery.delivered < c.delivery.references
+                  ? std::to_string(c.delivery.delivered) +
+                        " of 3 references reached the word processor.\nThe bibliography in it "
+                        "is incomplete."
+                  : "The word processor did not carry out every command of the "
+                    "bibliography.\nThe bibliography in it may be incomplete.")
+        << c.what;
+    EXPECT_EQ(lib.platform.messages().back().caption, "DDE with Word Processor");
+    // Before the OK of the progress dialog.
+    EXPECT_EQ(lib.platform.callsOf("progress.finish").size(), 1u);
+  }
+}
+
+TEST_F(DdeLinkTest, AtTheCursorNoNewDocumentIsMade) {
+  lib.add({"T=t"});
+  lib.mark({1});
+  lib.useTemplate("\\T\\/");
+  lib.state.ddeAtCursor = true;
+  const std::pair<std::uint8_t, Commands> cases[] = {
+      {WP_WORD,
+       {"[Print \"Please wait. Getting bibliography from Quorvex.\"]", "[HangingIndent]",
+        "[Insert \"t\"]", "[InsertPara]", "[Print \"Quorvex Bibliography complete!\"]"}},
+      {WP_WORDPERFECT, {"ParagraphHangingIndent()", "Type(\"t\")", "HardReturn()"}},
+      // Ami Pro's start is typed at the cursor anyway.
+      {WP_AMIPRO,
+       {"[StatusBarMsg (\"Please wait. Getting bibliography from Quorvex.\")]",
+        "[Type(\"[Enter][Enter][Enter]\")]", "[IndentRest()]", "[Type(\"t\")]",
+        "[Type(\"[Enter]\")]", "[StatusBarMsg (\"\")]"}},
+  };
+  for (const auto& [wordProcessor, commands] : cases) {
+    client = test::FakeDdeClient();
+    ASSERT_EQ(run(wordProcessor), BibliographyResult::Finished);
+    EXPECT_EQ(client.commands(), commands) << int(wordProcessor);
+  }
 }
 
 TEST_F(DdeLinkTest, PcWriteIsRefusedBeforeTheRun) {

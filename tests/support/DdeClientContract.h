@@ -1,7 +1,7 @@
-// What every bus implementation of the DDE client must do, against a test server on a bus of
-// the test's own: conversations, commands in order, time-outs, refusals, a server that leaves the
-// bus in the middle, and the notifications of each. A test program includes this once and
-// instantiates DdeClientOverBus with its implementation:
+// What the DDE client must do over every bus transport, against a test server on a bus of the
+// test's own: conversations, commands in order, time-outs, refusals, a server that ends the
+// conversation or leaves the bus in the middle, and the notifications of each. A test program
+// includes this once and instantiates DdeClientOverBus with its transport:
 //
 //   INSTANTIATE_TEST_SUITE_P(Libdbus, DdeClientOverBus,
 //                            ::testing::Values(DdeClientMaker{"libdbus", make, process}));
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DdeClient.h"
+#include "platform/DdeBusClient.h"
 #include "support/DdeTestPeer.h"
 #include "support/SessionBus.h"
 
@@ -23,9 +23,9 @@ namespace quorvex::test {
 
 struct DdeClientMaker {
   std::string name;
-  std::function<std::unique_ptr<DdeClient>(const std::string& busAddress)> make;
+  std::function<std::unique_ptr<DdeBusClient>(const std::string& busAddress)> make;
   // Lets the client take in what the bus has brought, waiting up to the milliseconds given.
-  std::function<void(DdeClient&, int)> process;
+  std::function<void(DdeBusClient&, int)> process;
 };
 
 inline std::string PrintToString(const DdeClientMaker& maker) { return maker.name; }
@@ -75,7 +75,7 @@ class DdeClientOverBus : public ::testing::TestWithParam<DdeClientMaker> {
 
   SessionBus bus;
   std::unique_ptr<DdeTestPeer> peer;
-  std::unique_ptr<DdeClient> client;
+  std::unique_ptr<DdeBusClient> client;
   std::vector<DdeNotification> heard;
 };
 
@@ -160,8 +160,15 @@ TEST_P(DdeClientOverBus, TheServerLeavingMidRunEndsTheConversationOnce) {
   }
   ASSERT_TRUE(until([&] { return heardOf(DdeNotificationType::Disconnect) > 0; }));
   EXPECT_EQ(heardOf(DdeNotificationType::Disconnect), 1);
-  // The commands on the way are lost with the server, without a failure for each.
+  // The commands on the way are lost with the server, without a failure for each; those it
+  // answered before it left are heard of, in order.
   EXPECT_EQ(heardOf(DdeNotificationType::XactComplete), 0);
+  const int done = heardOf(DdeNotificationType::XactComplete, true);
+  EXPECT_LE(done, 199);
+  for (int i = 0; i < done; ++i) {
+    EXPECT_EQ(heard[static_cast<std::size_t>(i)].transaction, static_cast<std::uint32_t>(i + 1));
+  }
+  EXPECT_EQ(heard[heard.size() - 1].type, DdeNotificationType::Disconnect);
   EXPECT_EQ(heard[heard.size() - 1].conversation, c);
   EXPECT_EQ(peer->count(), 199u);
   EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
@@ -169,6 +176,43 @@ TEST_P(DdeClientOverBus, TheServerLeavingMidRunEndsTheConversationOnce) {
   EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
   EXPECT_EQ(send(c, "Type(\"y\")", 1000), 0u);
   EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
+  client->disconnect(c);
+}
+
+TEST_P(DdeClientOverBus, TheServerEndingTheConversationIsADisconnect) {
+  DdeHandle c = conversation();
+  ASSERT_NE(c, 0u);
+  // The server's word processor goes away at its 101st command: that one and every later one
+  // are answered as not carried out because the conversation has ended.
+  peer->terminateAfter = 100;
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 300; ++i) {
+    const std::uint32_t id = send(c, "Type(\"x\")", TIMEOUT_ASYNC);
+    if (id == 0) break;
+    ids.push_back(id);
+  }
+  ASSERT_TRUE(until([&] { return heardOf(DdeNotificationType::Disconnect) == 1; }));
+  ASSERT_EQ(heardOf(DdeNotificationType::XactComplete, true), 100);
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(heard[i].transaction, ids[i]);
+  EXPECT_EQ(heardOf(DdeNotificationType::XactComplete), 0);
+  EXPECT_EQ(heard.back().type, DdeNotificationType::Disconnect);
+  EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
+  EXPECT_EQ(send(c, "Type(\"y\")", TIMEOUT_ASYNC), 0u);
+  EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
+  EXPECT_EQ(peer->count(), 100u);
+  client->disconnect(c);
+
+  // A synchronous command hears of it the same way; a new conversation is a new start.
+  heard.clear();
+  peer->terminateAfter = 1;
+  c = conversation();
+  ASSERT_NE(c, 0u);
+  EXPECT_NE(send(c, "[Bold()]", 2000), 0u);
+  EXPECT_EQ(send(c, "[Bold()]", 2000), 0u);
+  EXPECT_EQ(client->lastError(), DMLERR_SERVER_DIED);
+  EXPECT_EQ(heardOf(DdeNotificationType::Disconnect), 1);
+  EXPECT_EQ(send(c, "[Bold()]", 2000), 0u);
+  EXPECT_EQ(peer->count(), 101u);
   client->disconnect(c);
 }
 

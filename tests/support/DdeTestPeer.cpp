@@ -26,8 +26,7 @@ DdeTestPeer::DdeTestPeer(const std::string& busAddress, std::string service, std
   }
   dbus_connection_set_exit_on_disconnect(bus_, false);
   const std::string name = *ddebus::busNameOf(service_);
-  const int owned =
-      dbus_bus_request_name(bus_, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+  const int owned = dbus_bus_request_name(bus_, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
   dbus_error_free(&error);
   ready_ = owned == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
   thread_ = std::thread([this] { serve(); });
@@ -60,9 +59,9 @@ std::vector<unsigned> DdeTestPeer::formats() const {
 
 bool DdeTestPeer::waitFor(std::size_t n, int timeoutMs) {
   std::unique_lock lock(mutex_);
-  return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return count_ >= n || gone_; }) &&
-         count_ >= n;
+  return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return count_ >= n || gone_;
+  }) && count_ >= n;
 }
 
 bool DdeTestPeer::waitForDisconnect(int timeoutMs) {
@@ -99,6 +98,9 @@ unsigned DdeTestPeer::take(unsigned format, std::string data) {
     leave();
     return ddebus::kNotProcessed;
   }
+  if (terminateAfter >= 0 && ++sinceConnect_ > static_cast<std::size_t>(terminateAfter)) {
+    return ddebus::kTerminated;
+  }
   if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
   const bool refuse = !refused.empty() && data == refused + '\0';
   std::lock_guard lock(mutex_);
@@ -125,6 +127,7 @@ void DdeTestPeer::handle(DBusMessage* message) {
                                      "not now");
     } else {
       ++connects_;
+      sinceConnect_ = 0;
       reply = dbus_message_new_method_return(message);
     }
   } else if (member == ddebus::kDisconnect) {
@@ -145,10 +148,11 @@ void DdeTestPeer::handle(DBusMessage* message) {
     } else {
       const unsigned result = take(format, std::string(bytes, static_cast<std::size_t>(length)));
       if (!bus_) return;
+      const std::string error(result == ddebus::kTerminated ? ddebus::kErrorTerminated
+                                                            : ddebus::kErrorNotProcessed);
       reply = result == ddebus::kProcessed
                   ? dbus_message_new_method_return(message)
-                  : dbus_message_new_error(
-                        message, std::string(ddebus::kErrorNotProcessed).c_str(), "refused");
+                  : dbus_message_new_error(message, error.c_str(), "refused");
     }
   } else if (member == ddebus::kExecuteBatch) {
     std::vector<dbus_uint32_t> results;

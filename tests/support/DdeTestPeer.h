@@ -27,11 +27,15 @@ class DdeTestPeer {
   bool ready() const { return ready_; }
 
   // How it answers; set before the commands come.
-  std::atomic<int> delayMs{0};           // waits this long before answering each command
-  std::atomic<int> vanishAfter{-1};      // leaves the bus, unanswered, at this command (from 1)
+  std::atomic<int> delayMs{0};       // waits this long before answering each command
+  std::atomic<int> vanishAfter{-1};  // leaves the bus, unanswered, at this command (from 1)
   std::atomic<bool> refuseConnect{false};
-  std::atomic<bool> record{true};        // keeps the commands (off for speed)
-  std::string refused;                   // a command (without its zero) answered NotProcessed
+  // Ends the conversation from its side after this many commands of it (its word processor went
+  // away): every later command, until the next Connect, is answered ddebus::kTerminated, or
+  // with its error.
+  std::atomic<int> terminateAfter{-1};
+  std::atomic<bool> record{true};  // keeps the commands (off for speed)
+  std::string refused;             // a command (without its zero) answered NotProcessed
 
   // What arrived, in order: the data of each Execute, zero included.
   std::vector<std::string> commands() const;
@@ -67,6 +71,7 @@ class DdeTestPeer {
   std::vector<unsigned> formats_;
   std::atomic<std::size_t> count_{0};
   std::atomic<int> connects_{0};
+  std::size_t sinceConnect_ = 0;  // commands of the conversation (the serving thread's)
   std::atomic<int> disconnects_{0};
 };
 

@@ -1,5 +1,6 @@
 // A stand-in for the link to a running word processor: it records the steps of the run and
-// logs the citation events it receives.
+// logs the citation events it receives. It reports every reference delivered, unless a test
+// says how many were lost.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ class FakeDde final : public DdeDestination {
   bool connects = true;
   std::vector<std::string> steps;
   EventLog log{true};
+  unsigned references = 0;  // beginReference() calls
+  unsigned lost = 0;        // of them, the ones endConversation() reports lost
 
   bool connect() override {
     steps.push_back("connect");
@@ -24,6 +27,11 @@ class FakeDde final : public DdeDestination {
   bool isOpen() const override { return open; }
   void beginBibliography() override { steps.push_back("begin"); }
   void endBibliography() override { steps.push_back("end"); }
+  void beginReference() override { ++references; }
+  DdeDelivery endConversation() override {
+    steps.push_back("ended");
+    return {references, references - lost, lost == 0};
+  }
   void close() override {
     steps.push_back("close");
     open = false;
@@ -47,6 +55,8 @@ class BorrowedDde final : public DdeDestination {
   bool isOpen() const override { return to_.isOpen(); }
   void beginBibliography() override { to_.beginBibliography(); }
   void endBibliography() override { to_.endBibliography(); }
+  void beginReference() override { to_.beginReference(); }
+  DdeDelivery endConversation() override { return to_.endConversation(); }
   void close() override { to_.close(); }
   void beginPage(int n) override { to_.beginPage(n); }
   void beginLine() override { to_.beginLine(); }

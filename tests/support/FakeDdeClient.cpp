@@ -25,6 +25,12 @@ std::uint32_t FakeDdeClient::notify(const DdeNotification& notification) {
   return callback_ ? callback_(notification) : 0;
 }
 
+void FakeDdeClient::deliverDue() {
+  std::vector<DdeNotification> due;
+  due.swap(due_);
+  for (const DdeNotification& notification : due) notify(notification);
+}
+
 bool FakeDdeClient::makeCallback(DdeCallback callback) {
   calls.push_back({"makeCallback"});
   if (failCallback) return false;
@@ -89,6 +95,7 @@ std::uint32_t FakeDdeClient::execute(DdeHandle conversation, std::string_view da
   call.format = format;
   call.item = item;
   calls.push_back(call);
+  deliverDue();
   const std::size_t number = ++executes_;
   std::uint32_t result = timeout == TIMEOUT_ASYNC ? static_cast<std::uint32_t>(number) : 1;
   if (!conversation || conversation != conversation_) {
@@ -99,11 +106,17 @@ std::uint32_t FakeDdeClient::execute(DdeHandle conversation, std::string_view da
     result = 0;
   }
   if (auto error = errorAfter.find(number); error != errorAfter.end()) pending_ = error->second;
+  if (result && timeout == TIMEOUT_ASYNC && completes) {
+    DdeNotification done{DdeNotificationType::XactComplete, conversation, result};
+    done.hasData = !failCompletion.count(number);
+    due_.push_back(done);
+  }
   if (afterExecute) afterExecute(number);
   return result;
 }
 
 unsigned FakeDdeClient::lastError() {
+  deliverDue();
   DdeCall call{"lastError"};
   call.number = pending_;
   calls.push_back(call);
@@ -116,12 +129,14 @@ bool FakeDdeClient::disconnect(DdeHandle conversation) {
   call.number = conversation;
   calls.push_back(call);
   if (!conversation || conversation != conversation_) return false;
+  deliverDue();  // ending it waits for the answers due
   conversation_ = 0;
   return true;
 }
 
 bool FakeDdeClient::uninitialize() {
   calls.push_back({"uninitialize"});
+  due_.clear();
   if (!initialized_) return false;
   initialized_ = false;
   conversation_ = 0;

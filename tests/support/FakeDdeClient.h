@@ -1,6 +1,8 @@
 // A scripted DDE client for the tests: it records every call with its arguments, answers as a
 // word processor that takes every command, and lets a test make any step fail, leave any error
 // code pending, refuse a transaction, or deliver any notification to the program's callback.
+// An asynchronous execute completes, with data, at the program's next call of the client (as
+// the bus client hears the answer there).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,10 @@ class FakeDdeClient : public DdeClient {
   std::map<std::size_t, unsigned> errorAfter;
   // Called after each execute with its number, to deliver notifications mid-run.
   std::function<void(std::size_t)> afterExecute;
+  // Asynchronous executes (by number) whose completion comes without data: not carried out.
+  std::set<std::size_t> failCompletion;
+  // Whether asynchronous executes complete at all (a word processor that never answers).
+  bool completes = true;
 
   std::vector<DdeCall> calls;
 
@@ -76,6 +82,9 @@ class FakeDdeClient : public DdeClient {
   std::set<DdeHandle> live_;
   DdeHandle conversation_ = 0;
   std::size_t executes_ = 0;
+  std::vector<DdeNotification> due_;  // completions for the next call
+
+  void deliverDue();
 };
 
 }  // namespace quorvex::test

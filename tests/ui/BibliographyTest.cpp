@@ -142,7 +142,11 @@ TEST_F(Bibliographies, TheDialogAsTabledAndInItsFirstStateEveryTime) {
           {Bib::DDE, "DD&E with Word Processor", true, "Bibliography Destination:"},
           {Bib::APPEND_BIBLIOGRAPHY, "Append to manuscript's new &version", false,
            "Bibliography Destination:"},
+          {Bib::AT_CURSOR, "&At the cursor of the current document", false,
+           "Bibliography Destination:"},
       };
+      // The cursor is a choice of DDE's.
+      EXPECT_TRUE(controlOf<QWidget>(dialog, Bib::AT_CURSOR)->isEnabled());
       // Only a manuscript has a new version to append to.
       EXPECT_FALSE(controlOf<QWidget>(dialog, Bib::APPEND_BIBLIOGRAPHY)->isEnabled());
       for (const Expected& c : controls) {
@@ -167,7 +171,9 @@ TEST_F(Bibliographies, TheDialogAsTabledAndInItsFirstStateEveryTime) {
         // Choices made now must not be there next time.
         click(dialog, Bib::NUMBER_FILE);
         setChecked(dialog, Bib::TEXT_FILE, true);
+        setChecked(dialog, Bib::AT_CURSOR, true);
         setChecked(dialog, Bib::DDE, false);
+        EXPECT_FALSE(controlOf<QWidget>(dialog, Bib::AT_CURSOR)->isEnabled());
       }
       press(dialog, ID_CANCEL);
     });
@@ -455,7 +461,7 @@ TEST_F(Bibliographies, TheLinksOfTheHooksAreUsed) {
   editFirstStyle("\\N\\/", "and");
   create(false, false, true, Bib::MANUSCRIPT);
   EXPECT_EQ(manuscriptSteps, 1);
-  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "close"}));
+  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "begin", "end", "ended", "close"}));
   EXPECT_EQ(dde.log.text(), "4\n");
 }
 
@@ -483,6 +489,58 @@ TEST_F(Bibliographies, TheDdeCheckBoxSendsTheBibliographyToTheWordProcessor) {
   EXPECT_EQ(commands.back(),
             "[Print \"Quorvex Bibliography complete!\"][EditGoTo .Destination=\"\\StartOfDoc\"]");
   EXPECT_FALSE(client.initialized());  // the link is closed with the run
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// At the cursor of the current document: no new document, and the cursor stays where the
+// bibliography ends.
+TEST_F(Bibliographies, TheBibliographyAtTheCursorOfTheCurrentDocument) {
+  quorvex::test::FakeDdeClient client;
+  frame->hooks().bibliographyLinks.ddeLink = [&client](OutputState& state, Platform& platform) {
+    return std::unique_ptr<DdeDestination>(std::make_unique<TDMLClWnd>(state, platform, client));
+  };
+  frame->command(CM_WORD);
+  mark({1});
+  createByKeys([](QWidget* dialog) {
+    setChecked(dialog, Bib::AT_CURSOR, true);
+    press(dialog, ID_OK);
+  });
+  const std::vector<std::string> commands = client.commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "[FileNew .NewTemplate=0]"), 0);
+  EXPECT_EQ(commands[1], "[HangingIndent]");
+  EXPECT_EQ(commands.back(), "[Print \"Quorvex Bibliography complete!\"]");
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// Reference > Cite in Word Processor and the windows' Cite button: the marked references, or
+// the selected one, at the word processor's cursor; their citations once Cite formatted is on.
+TEST_F(Bibliographies, CiteTypesTheMarkedOrTheSelectedReferences) {
+  quorvex::test::FakeDde dde;
+  frame->hooks().bibliographyLinks.ddeLink = [&dde](OutputState&, Platform&) {
+    return std::unique_ptr<DdeDestination>(std::make_unique<quorvex::test::BorrowedDde>(dde));
+  };
+  ASSERT_TRUE(frame->commandEnabled(CM_CITE));
+  file->list().select(4);
+  ASSERT_TRUE(frame->command(CM_CITE));
+  EXPECT_EQ(dde.log.text(), "{Q#5}");
+  // Only the citation: no start or end of a bibliography, no line of its own.
+  EXPECT_EQ(dde.steps, (std::vector<std::string>{"connect", "ended", "close"}));
+
+  mark({1, 3});
+  dde = quorvex::test::FakeDde();
+  QTest::mouseClick(file->control(ID_CITE), Qt::LeftButton);
+  EXPECT_EQ(dde.log.text(), "{Q#2}; {Q#4}");
+
+  // Formatted, in a style that replaces codes by the authors and year.
+  editFirstStyle("\\T\\/", "and");
+  frame->state().currentStyle.setCitationMode(0);
+  ASSERT_TRUE(frame->command(CM_CITEFORMATTED));
+  EXPECT_TRUE(frame->state().citeFormatted);
+  dde = quorvex::test::FakeDde();
+  ASSERT_TRUE(frame->command(CM_CITE));
+  EXPECT_EQ(dde.log.text().find("{Q#"), std::string::npos) << dde.log.text();
+  EXPECT_NE(dde.log.text().find("; "), std::string::npos) << dde.log.text();
   EXPECT_TRUE(platform.messages().empty());
 }
 

@@ -305,6 +305,8 @@ TEST(MainMenu, TheMenuBarAsTabled) {
         {"Add &Ref...\tCtrl+R", 115},
         {"-", 0},
         {"&Create bibliography...\tCtrl+C", 145},
+        {"C&ite in Word Processor", 146},
+        {"Cite &formatted", 147},
         {"Select format sty&le...\tCtrl+L", 150}}},
       {"&Options",
        {{"> &Word Processor", 0},

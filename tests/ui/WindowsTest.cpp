@@ -38,6 +38,9 @@ TEST_F(Windows, TheButtonStripAndItsControls) {
       {ID_FONT, "Font", "Switch the list to the other fixed-pitch font"},
       {ID_SEARCH, "Search", "Search the database (Reference > Search..., Ctrl+S)"},
       {ID_ADD, "Add", "Add references (Reference > Add Ref..., R or Ctrl+R)"},
+      {ID_CITE, "Cite",
+       "Type the citation codes of the marked references, or of the selected one, at the word "
+       "processor's cursor (Reference > Cite in Word Processor)"},
       {ID_MARK, "Mark", "Mark or unmark the selected reference (Edit > Mark)"},
       {ID_MARKALL, "Mark All", "Mark every reference listed (Edit > Mark All)"},
       {ID_UNMARKALL, "Unmark All", "Unmark every reference listed (Edit > Unmark All)"},
@@ -81,6 +84,8 @@ TEST_F(Windows, TheButtonStripAndItsControls) {
   EXPECT_EQ(search->control(ID_COMBINE)->toolTip(),
             "Combine two searches (Reference > Combine searches..., Ctrl+M)");
   EXPECT_LT(search->control(ID_COMBINE)->geometry().right(), search->control(ID_MARK)->x());
+  ASSERT_NE(search->control(ID_CITE), nullptr);
+  EXPECT_LT(search->control(ID_CITE)->geometry().right(), search->control(ID_MARK)->x());
   EXPECT_EQ(search->list().lineCount(), 3u);
   EXPECT_EQ(search->countLabel()->text(), "3 References");
 }

@@ -24,6 +24,11 @@ class NotProcessed(Exception):
     """A command the bridge does not carry out."""
 
 
+class Ended(Exception):
+    """The document of a conversation can take no more steps: Writer went away, or the document
+    was closed. The conversation ends with it; nothing of it goes anywhere else."""
+
+
 def decode(data):
     """Windows-1252 bytes as text; the five bytes the code page leaves free keep their values."""
     out = []

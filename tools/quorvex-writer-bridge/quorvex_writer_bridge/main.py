@@ -81,7 +81,7 @@ def main(argv=None):
     print("ready", flush=True)
     loop.run()
     for conversation in list(bridge.conversations.values()):
-        conversation.document.close()
+        conversation.close()
     office.close()
     return 0
 

@@ -7,7 +7,10 @@ PATH_PREFIX = "/org/quorvex/Dde/"
 INTERFACE = "org.quorvex.Dde.Conversation"
 ERROR_NOT_PROCESSED = "org.quorvex.Dde.Error.NotProcessed"
 ERROR_BUSY = "org.quorvex.Dde.Error.Busy"
-PROCESSED, NOT_PROCESSED, BUSY = 0, 1, 2
+# Not processed because the conversation has ended: its Writer went away. Every later command
+# of the conversation gets this answer until the client begins a new one.
+ERROR_TERMINATED = "org.quorvex.Dde.Error.Terminated"
+PROCESSED, NOT_PROCESSED, BUSY, TERMINATED = 0, 1, 2, 3
 
 # The word processors the bridge stands in for: service, topic and macro language.
 SERVICES = (("WordPerfect", "Commands", "wordperfect"),

@@ -1,6 +1,12 @@
 """The bridge on the session bus: one object per word processor's topic, a conversation per
 client, and the commands of each conversation handed to its Writer document.
 
+A conversation lives and dies with its document: when Writer goes away in the middle of one (or
+the user closes its document), the conversation ends there, and every later command of it is
+answered as not processed (TERMINATED) until the client begins a new conversation. Nothing of a
+conversation is ever carried over to another document or another Writer, which would leave a
+bibliography there that begins halfway and looks whole.
+
 Only connections of the bridge's own user are served: the session bus is the user's own, and
 the bridge checks every new caller's user all the same before it takes a conversation."""
 
@@ -16,6 +22,10 @@ class NotProcessedError(dbus.DBusException):
     _dbus_error_name = names.ERROR_NOT_PROCESSED
 
 
+class TerminatedError(dbus.DBusException):
+    _dbus_error_name = names.ERROR_TERMINATED
+
+
 class AccessDenied(dbus.DBusException):
     _dbus_error_name = "org.freedesktop.DBus.Error.AccessDenied"
 
@@ -24,6 +34,13 @@ class Conversation:
     def __init__(self, dialect, document):
         self.dialect = dialect
         self.document = document
+        self.ended = False
+
+    def close(self):
+        try:
+            self.document.close()
+        except Exception:  # a document whose Writer is gone has nothing left to tidy
+            pass
 
 
 class Topic(dbus.service.Object):
@@ -43,7 +60,10 @@ class Topic(dbus.service.Object):
     @dbus.service.method(names.INTERFACE, in_signature="uay", out_signature="",
                          sender_keyword="sender", byte_arrays=True)
     def Execute(self, data_format, data, sender=None):
-        if self.bridge.execute(sender, self, data_format, bytes(data)) != names.PROCESSED:
+        result = self.bridge.execute(sender, self, data_format, bytes(data))
+        if result == names.TERMINATED:
+            raise TerminatedError("Writer has gone; the conversation has ended")
+        if result != names.PROCESSED:
             raise NotProcessedError("the command was not carried out")
 
     @dbus.service.method(names.INTERFACE, in_signature="a(uay)", out_signature="au",
@@ -105,14 +125,18 @@ class Bridge:
         key = (sender, topic.__dbus_object_path__)
         old = self.conversations.pop(key, None)
         if old is not None:
-            old.document.close()
+            old.close()
         self.conversations[key] = Conversation(topic.dialect, self.make_document())
         self.log("%s: conversation with %s" % (topic.service, sender))
 
     def execute(self, sender, topic, data_format, data):
         self._check(sender)
         conversation = self.conversations.get((sender, topic.__dbus_object_path__))
-        if conversation is None or data_format != self.CF_TEXT:
+        if conversation is None:
+            return names.NOT_PROCESSED
+        if conversation.ended:
+            return names.TERMINATED
+        if data_format != self.CF_TEXT:
             return names.NOT_PROCESSED
         try:
             steps = dialects.read(conversation.dialect, data)
@@ -121,16 +145,19 @@ class Bridge:
             return names.NOT_PROCESSED
         try:
             conversation.document.run(steps)
-        except dialects.NotProcessed as failed:
-            self.log("%s: not carried out (%s)" % (topic.service, failed))
-            return names.NOT_PROCESSED
+        except Exception as failed:  # dialects.Ended, or anything else the document met
+            conversation.ended = True
+            conversation.close()
+            self.log("%s: conversation with %s ended: %s" % (topic.service, sender, failed))
+            return names.TERMINATED
         self._soon_idle()
         return names.PROCESSED
 
     def disconnect(self, sender, topic):
         conversation = self.conversations.pop((sender, topic.__dbus_object_path__), None)
         if conversation is not None:
-            conversation.document.close()
+            if not conversation.ended:
+                conversation.close()
             self.log("%s: conversation with %s ended" % (topic.service, sender))
 
     def _owner_changed(self, name, old, new):
@@ -138,7 +165,9 @@ class Bridge:
             return
         self.users.pop(name, None)
         for key in [k for k in self.conversations if k[0] == name]:
-            self.conversations.pop(key).document.close()
+            conversation = self.conversations.pop(key)
+            if not conversation.ended:
+                conversation.close()
             self.log("conversation with %s ended: it left the bus" % name)
 
     def _soon_idle(self):
@@ -155,4 +184,5 @@ class Bridge:
             return
         self.idle_pending = False
         for conversation in self.conversations.values():
-            conversation.document.idle()
+            if not conversation.ended:
+                conversation.document.idle()

@@ -1,5 +1,9 @@
 """LibreOffice Writer through UNO: the office the bridge attaches to (or starts), and the
-document of one conversation, which carries out the steps the dialect readers give."""
+document of one conversation, which carries out the steps the dialect readers give.
+
+A conversation keeps the office and the document it began with. When either fails it, the
+conversation's document raises Ended and takes no step more: it is never carried over to a new
+document or to a LibreOffice started anew."""
 
 import os
 import subprocess
@@ -8,7 +12,7 @@ import time
 
 import uno  # noqa: F401  (LibreOffice's Python bridge; it also lets com.sun.star be imported)
 
-from .dialects import NotProcessed
+from .dialects import Ended, NotProcessed
 
 # Units of 1/100 mm: a hanging indent of 1.27 cm, as a word processor's default tab.
 HANGING_INDENT = 1270
@@ -28,6 +32,8 @@ class Office:
         self._desktop = None
         self._context = None
         self._process = None
+        # Counts the attachments to a LibreOffice: a conversation works with one of them only.
+        self.generation = 0
 
     def _resolve(self):
         import uno
@@ -37,7 +43,15 @@ class Office:
         return resolver.resolve(
             "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
 
-    def desktop(self):
+    def desktop(self, check=False):
+        """LibreOffice's desktop, attached to (or started) when there is none yet. With `check`,
+        one attached before is asked first whether it still answers, and attached anew if not."""
+        if self._desktop is not None and check:
+            try:
+                self._desktop.getCurrentComponent()
+            except Exception:
+                self.log("Writer no longer answers; attaching anew")
+                self.forget()
         if self._desktop is not None:
             return self._desktop
         from com.sun.star.connection import NoConnectException
@@ -47,6 +61,7 @@ class Office:
             self._start()
         self._desktop = self._context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self._context)
+        self.generation += 1
         return self._desktop
 
     def _start(self):
@@ -58,6 +73,8 @@ class Office:
         if self.profile:
             command.append("-env:UserInstallation=file://" + os.path.abspath(self.profile))
         self.log("starting " + " ".join(command))
+        if self._process is not None:
+            self._process.poll()  # one started before and gone since
         try:
             self._process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -121,51 +138,75 @@ class WriterDocument:
         self.last = None       # the attributes of the text just before the cursor, if known
         self.indicator = None
         self.locked = False
+        self.generation = None  # the office's attachment this conversation began with
+        self.at_cursor = False  # typing into the user's document at the user's cursor
+        self.lost = False       # the office or the document failed: no step more
 
     def run(self, steps):
         try:
             for step in steps:
                 getattr(self, "_" + step[0])(*step[1:])
-        except NotProcessed:
-            raise
         except Exception as error:  # the office is gone, or the user closed the document
             self.office.log("Writer: %s" % error)
-            self.document = None
-            self.office.forget()
-            raise NotProcessed(str(error))
+            self.lost = True
+            raise Ended(str(error) or type(error).__name__)
 
     def idle(self):
         """No command for a moment: let the document show what it got."""
-        if self.locked and self.document is not None:
+        if self.locked and self.document is not None and not self.lost:
             try:
                 self.document.unlockControllers()
             except Exception:
-                self.document = None
-            self.locked = False
+                self.lost = True
+        self.locked = False
 
     def close(self):
         # What the status bar says stays there (Word's "complete!"), until a status replaces it.
         self.idle()
+        if self.at_cursor and not self.lost:
+            # The user's cursor goes on after what was typed at it, as after typing.
+            try:
+                view = self.document.getCurrentController().getViewCursor()
+                view.gotoRange(self.cursor.getEnd(), False)
+            except Exception:
+                pass
+
+    def _office(self):
+        """The office of this conversation: the first step attaches to it (starting LibreOffice
+        if need be); every later one must find the same, still answering."""
+        if self.lost:
+            raise Ended("the conversation has lost its document")
+        if self.generation is None:
+            self.office.desktop(check=True)
+            self.generation = self.office.generation
+        elif self.office.generation != self.generation or self.office._desktop is None:
+            raise Ended("Writer has been started anew since the conversation began")
+        return self.office
 
     # ---- the steps ----
 
-    def _use(self, document):
+    def _use(self, document, at_cursor=False):
         self.idle()
         self.document = document
-        text = document.getText()
         controller = document.getCurrentController()
         if controller is not None:
-            self.cursor = text.createTextCursorByRange(controller.getViewCursor().getStart())
+            # Where the user's cursor is, in the body, a table cell or a frame.
+            view = controller.getViewCursor()
+            self.cursor = view.getText().createTextCursorByRange(view.getStart())
         else:
+            text = document.getText()
             self.cursor = text.createTextCursorByRange(text.getEnd())
+        self.at_cursor = at_cursor
         self.on = set()
         self.last = None
 
     def _target(self):
-        """The document to type into: the conversation's, else the user's current one, else a
-        new one."""
+        """The document to type into: the conversation's, else the user's current one (at its
+        cursor), else a new one."""
+        office = self._office()
         if self.document is None:
-            self._use(self.office.current_document() or self.office.new_document())
+            current = office.current_document()
+            self._use(current or office.new_document(), at_cursor=current is not None)
         if not self.locked:
             # Typing into a document shown on screen is much faster when it is not drawn after
             # every piece; it is drawn when the commands pause.
@@ -174,7 +215,7 @@ class WriterDocument:
         return self.document
 
     def _new_document(self):
-        self._use(self.office.new_document())
+        self._use(self._office().new_document())
         self._target()
 
     def _toggle(self, attribute):
@@ -202,10 +243,10 @@ class WriterDocument:
              BOLD if "bold" in self.on else NORMAL))
 
     def _type(self, text):
-        document = self._target()
+        self._target()
         if not text:
             return
-        document.getText().insertString(self.cursor, text, False)
+        self.cursor.getText().insertString(self.cursor, text, False)
         # Typed text takes the attributes of the text before it; only where those differ from
         # what is switched on does it need formatting of its own.
         if self.last != self.on:
@@ -215,15 +256,15 @@ class WriterDocument:
         self.last = frozenset(self.on)
 
     def _backspace(self):
-        document = self._target()
+        self._target()
         if self.cursor.goLeft(1, True):
-            document.getText().insertString(self.cursor, "", True)
+            self.cursor.getText().insertString(self.cursor, "", True)
             self.last = None
 
     def _paragraph(self, indent):
         from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
-        document = self._target()
-        document.getText().insertControlCharacter(self.cursor, PARAGRAPH_BREAK, False)
+        self._target()
+        self.cursor.getText().insertControlCharacter(self.cursor, PARAGRAPH_BREAK, False)
         # A new paragraph may carry on the attributes the last one ended with.
         self.last = None
         if indent == "reset":
@@ -236,8 +277,9 @@ class WriterDocument:
 
     def _status(self, text):
         self.office.log("status: " + text if text else "status cleared")
+        office = self._office()
         try:
-            document = self.document or self.office.current_document()
+            document = self.document or office.current_document()
             if document is None:
                 return
             if self.indicator is not None:
@@ -253,6 +295,7 @@ class WriterDocument:
     def _go_to_start(self):
         document = self._target()
         self.idle()
+        self.at_cursor = False
         controller = document.getCurrentController()
         if controller is not None:
             controller.getViewCursor().gotoStart(False)

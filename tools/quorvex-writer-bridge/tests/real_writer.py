@@ -9,15 +9,11 @@ Run under dbus-run-session:  real_writer.py QRVEX BRIDGE
 Exits 77 (skipped) with the reason when this machine cannot run LibreOffice."""
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 import xml.etree.ElementTree as ET
 
-SKIP = 77
+from writer_session import BridgeProcess, Work, Writer, fail, require_writer, run
 
 NS = {
     "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
@@ -43,24 +39,6 @@ STYLE = ["--name", "Writer check", "--journal-connector", "and",
          "--book-connector", "and", "--book", "\\B\\L\\B (\\Y) \\~\\T\\~. \\Pu.\\/\\/",
          "--sort", "0", "--indent", "10"]
 DIALECTS = ("wordperfect", "word", "amipro")
-
-
-def skip(reason):
-    print("SKIPPED: " + reason, flush=True)
-    sys.exit(SKIP)
-
-
-def fail(message):
-    print("FAILED: " + message, flush=True)
-    sys.exit(1)
-
-
-def run(command, **kwargs):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)
-    if result.returncode != 0:
-        fail("%s exited %d\n%s%s" % (" ".join(command), result.returncode, result.stdout,
-                                      result.stderr))
-    return result.stdout
 
 
 # ---- what the formatting engine sends: paragraphs of runs with their attributes ----
@@ -171,56 +149,15 @@ def document_paragraphs(fodt):
     return paragraphs
 
 
-# ---- Writer, through its own UNO pipe ----
-
-class Writer:
-    def __init__(self, pipe):
-        import uno
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        context = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        self.desktop = context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", context)
-
-    def documents(self):
-        found = []
-        components = self.desktop.getComponents().createEnumeration()
-        while components.hasMoreElements():
-            found.append(components.nextElement())
-        return found
-
-    @staticmethod
-    def store(document, path, filter_name, options=None):
-        import uno
-        from com.sun.star.beans import PropertyValue
-        properties = []
-        for name, value in (("FilterName", filter_name), ("FilterOptions", options)):
-            if value is not None:
-                p = PropertyValue()
-                p.Name, p.Value = name, value
-                properties.append(p)
-        document.storeToURL(uno.systemPathToFileUrl(path), tuple(properties))
-
-
 def main():
     if len(sys.argv) != 3:
         fail("usage: real_writer.py QRVEX BRIDGE")
     qrvex, bridge = sys.argv[1], sys.argv[2]
-    if not shutil.which("soffice"):
-        skip("LibreOffice is not installed (Debian package libreoffice-writer-nogui)")
-    try:
-        import uno  # noqa: F401
-    except ImportError:
-        skip("LibreOffice's Python bridge is missing (Debian package python3-uno)")
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        fail("no session bus: run under dbus-run-session")
-
-    work = tempfile.mkdtemp(prefix="quorvex-writer-")
-    pipe = "quorvex-test-%d-%d" % (os.getuid(), os.getpid())
+    require_writer()
+    work = Work()
     process = None
     try:
-        lib = os.path.join(work, "lib")
+        lib = work.file("lib")
         run([qrvex, "init", lib])
         db, config = os.path.join(lib, "check.Qrv"), os.path.join(lib, "qrvex.cfg")
         run([qrvex, "create", db])
@@ -230,28 +167,14 @@ def main():
         numbers = list(range(1, len(REFERENCES) + 1))
         expected = expected_paragraphs(qrvex, db, config, numbers)
 
-        process = subprocess.Popen(
-            [bridge, "--headless", "--pipe", pipe, "--profile", os.path.join(work, "profile")],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        log = []
-        threading.Thread(target=lambda: log.extend(process.stderr), daemon=True).start()
         started = time.monotonic()
-        if process.stdout.readline().strip() != "ready":
-            process.wait(timeout=10)
-            if any("cannot start LibreOffice" in line or "does not answer" in line for line in log):
-                skip("LibreOffice does not start here:\n" + "".join(log))
-            fail("the bridge did not start:\n" + "".join(log))
-        # The bridge says on standard error whether it could reach Writer before it is ready.
-        deadline = time.monotonic() + 10
-        while not any("Writer is" in line for line in log) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        if any("Writer is not ready" in line for line in log):
-            skip("LibreOffice does not start here:\n" + "".join(log))
+        process = BridgeProcess(bridge, work)
+        process.wait_ready()
         print("bridge and Writer ready in %.1f s" % (time.monotonic() - started), flush=True)
-        writer = Writer(pipe)
+        writer = Writer(work.pipe)
 
         for dialect in DIALECTS:
-            text_file = os.path.join(work, dialect + ".txt")
+            text_file = work.file(dialect + ".txt")
             started = time.monotonic()
             out = run([qrvex, "bib", db, "--config", config, "--style", "11", "--refs",
                        ",".join(map(str, numbers)), "--dde", "--wp-type", dialect,
@@ -263,7 +186,7 @@ def main():
             while True:
                 documents = writer.documents()
                 if len(documents) == 1:
-                    fodt = os.path.join(work, dialect + ".fodt")
+                    fodt = work.file(dialect + ".fodt")
                     Writer.store(documents[0], fodt, "OpenDocument Text Flat XML")
                     paragraphs = document_paragraphs(fodt)
                     if len(paragraphs) >= len(expected):
@@ -272,7 +195,7 @@ def main():
                     fail("%s: Writer has %d documents" % (dialect, len(documents)))
                 time.sleep(0.2)
             document = documents[0]
-            text_out = os.path.join(work, dialect + ".document.txt")
+            text_out = work.file(dialect + ".document.txt")
             Writer.store(document, text_out, "Text (encoded)", "UTF8,LF,,,")
             document.close(True)
             check(dialect, text_file, text_out, fodt, expected)
@@ -280,12 +203,8 @@ def main():
                   (dialect, len(expected), time.monotonic() - started), flush=True)
     finally:
         if process is not None:
-            process.terminate()
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                process.kill()
-        shutil.rmtree(work, ignore_errors=True)
+            process.stop()
+        work.remove()
     print("1 passed, 0 failed")
 
 

@@ -1,5 +1,6 @@
 """The bridge's service with a document that writes down what it is told, one JSON line a
-call on standard output, instead of typing into Writer."""
+call on standard output, instead of typing into Writer. A line "gone" on standard input makes
+Writer go away (every document's next step fails), "back" brings a new one."""
 
 import json
 import sys
@@ -8,11 +9,12 @@ import dbus
 import dbus.mainloop.glib
 from gi.repository import GLib
 
-from quorvex_writer_bridge import service
+from quorvex_writer_bridge import dialects, service
 
 
 class RecordingDocument:
     count = 0
+    writer_gone = False
 
     def __init__(self):
         RecordingDocument.count += 1
@@ -22,6 +24,9 @@ class RecordingDocument:
         print(json.dumps([self.number] + list(what)), flush=True)
 
     def run(self, steps):
+        if RecordingDocument.writer_gone:
+            self._say("gone", steps)
+            raise dialects.Ended("Writer went away")
         self._say("run", steps)
 
     def idle(self):
@@ -45,6 +50,14 @@ def main():
         print(error, file=sys.stderr)
         return 1
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, lambda: loop.quit() or False)
+
+    def control(source, condition):
+        line = sys.stdin.readline().strip()
+        if line in ("gone", "back"):
+            RecordingDocument.writer_gone = line == "gone"
+            print(json.dumps([line]), flush=True)
+        return bool(line)
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, control)
     print(json.dumps(["ready"]), flush=True)
     loop.run()
     return 0

@@ -23,9 +23,10 @@ class Bridge:
     def __init__(self):
         self.process = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "recording_bridge.py")],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, PYTHONPATH=os.path.dirname(HERE)))
         self.lines = queue.Queue()
+        self.history = []  # every line read, in order
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -33,7 +34,16 @@ class Bridge:
             self.lines.put(json.loads(line))
 
     def next(self):
-        return self.lines.get(timeout=10)
+        line = self.lines.get(timeout=10)
+        self.history.append(line)
+        return line
+
+    def tell(self, line):
+        """Writer goes ("gone") or a new one is there ("back"); waits until the bridge knows."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        while self.next() != [line]:
+            pass
 
     def stop(self):
         self.process.terminate()
@@ -119,6 +129,38 @@ class ServiceOnTheBus(unittest.TestCase):
         other.close()
         lines = self.events(lambda line: line[1] == "close")
         self.assertEqual(lines[-1][1], "close")
+
+    def test_a_conversation_whose_writer_goes_away_ends_there(self):
+        word = self.topic()
+        word.Connect()
+        batch = dbus.Array([(dbus.UInt32(1), dbus.ByteArray(b"[FileNew .NewTemplate=0]\0")),
+                            (dbus.UInt32(1), dbus.ByteArray(b'[Insert ", 904(2), "]\0'))],
+                           signature="(uay)")
+        self.assertEqual(list(word.ExecuteBatch(batch)), [names.PROCESSED] * 2)
+        first = self.events(lambda line: line[1] == "run" and line[2][0][0] == "type")[-1][0]
+        since = len(self.bridge.history)
+        self.bridge.tell("gone")
+        rest = dbus.Array([(dbus.UInt32(1), dbus.ByteArray(b'[Insert "100-120."]\0')),
+                           (dbus.UInt32(1), dbus.ByteArray(b"[InsertPara]\0"))],
+                          signature="(uay)")
+        self.assertEqual(list(word.ExecuteBatch(rest)), [names.TERMINATED] * 2)
+        # Writer back, the conversation is over all the same: nothing of it goes on.
+        self.bridge.tell("back")
+        self.assertEqual(list(word.ExecuteBatch(rest)), [names.TERMINATED] * 2)
+        with self.assertRaises(dbus.DBusException) as ended:
+            word.Execute(dbus.UInt32(1), dbus.ByteArray(b'[Insert "x"]\0'))
+        self.assertEqual(ended.exception.get_dbus_name(), names.ERROR_TERMINATED)
+        # A new conversation starts afresh, in a document of its own.
+        word.Connect()
+        word.Execute(dbus.UInt32(1), dbus.ByteArray(b'[Insert "y"]\0'))
+        lines = self.events(lambda line: line[1] == "run")
+        self.assertEqual(lines[-1][2], [["type", "y"]])
+        self.assertNotEqual(lines[-1][0], first)
+        # The first document heard of one step it could not take, and of nothing after it.
+        failed = [line for line in self.bridge.history[since:]
+                  if line[0] == first and line[1] in ("run", "gone")]
+        self.assertEqual(failed, [[first, "gone", [["type", "100-120."]]]])
+        word.Disconnect()
 
     def test_a_second_bridge_is_refused(self):
         second = subprocess.run([sys.executable, os.path.join(HERE, "recording_bridge.py")],

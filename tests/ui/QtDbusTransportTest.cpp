@@ -1,9 +1,7 @@
-#include "ui/QtDdeClient.h"
-
 #include <QCoreApplication>
-#include <QThread>
 
 #include "support/DdeClientContract.h"
+#include "ui/QtDbusTransport.h"
 
 namespace quorvex::test {
 namespace {
@@ -12,12 +10,13 @@ INSTANTIATE_TEST_SUITE_P(
     QtDBus, DdeClientOverBus,
     ::testing::Values(DdeClientMaker{
         "QtDBus",
-        [](const std::string& address) -> std::unique_ptr<DdeClient> {
-          return std::make_unique<ui::QtDdeClient>(QString::fromStdString(address));
+        [](const std::string& address) -> std::unique_ptr<DdeBusClient> {
+          return ui::makeQtDdeClient(QString::fromStdString(address));
         },
-        [](DdeClient&, int ms) {
+        // The desktop program hears of the bus while it processes its messages.
+        [](DdeBusClient& client, int ms) {
           QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-          QThread::msleep(1);
+          client.processMessages(std::chrono::milliseconds(1));
         }}),
     [](const auto& info) { return info.param.name; });
 
