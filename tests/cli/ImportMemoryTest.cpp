@@ -81,11 +81,14 @@ TEST(ImportMemory, FilesMadeToExplodeAreReadInLittleMemory) {
   for (const Case& c : cases) {
     test::TempDir dir;
     const std::string db = dir.file("t.Qrv");
-    ASSERT_EQ(runQrvex(dir, {"create", db}).status, 0);
+    // What the program takes doing next to nothing (a few megabytes, much more in a build with
+    // sanitizers) does not count against the import.
+    const Ran created = runQrvex(dir, {"create", db});
+    ASSERT_EQ(created.status, 0);
     Ran run = runQrvex(dir, {"import", db, corpus + c.file, "--format", "bibtex"});
     EXPECT_EQ(run.status, 0) << c.file;
     EXPECT_NE(run.out.find(c.shortened), std::string::npos) << c.file << "\n" << run.out;
-    EXPECT_LT(run.peakKb, 64 * 1024) << c.file;
+    EXPECT_LT(run.peakKb - created.peakKb, 64 * 1024) << c.file;
   }
 }
 
