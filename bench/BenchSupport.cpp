@@ -17,7 +17,7 @@
 #include "core/CodePage.h"
 #include "core/LittleEndian.h"
 #include "core/ReferenceDatabase.h"
-#include "format/SampleLibrary.h"
+#include "support/SampleLibrary.h"
 
 namespace quorvex::bench {
 namespace {

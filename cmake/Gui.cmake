@@ -1,8 +1,6 @@
 # The desktop program: the Qt user interface library, the quorvex executable, its help file,
-# icons and desktop entry.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
-
-set(QUORVEX_RELEASE_MONTH "December 2026")
+# icons and desktop entry. Qt D-Bus carries its word-processor link on the session bus.
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 
 file(GLOB QUORVEX_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
 list(REMOVE_ITEM QUORVEX_UI_SOURCES ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
@@ -10,7 +8,7 @@ file(GLOB QUORVEX_UI_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.h)
 
 add_library(quorvex_ui STATIC ${QUORVEX_UI_SOURCES} ${QUORVEX_UI_HEADERS})
 set_target_properties(quorvex_ui PROPERTIES AUTOMOC ON)
-target_link_libraries(quorvex_ui PUBLIC quorvex_logic Qt6::Widgets)
+target_link_libraries(quorvex_ui PUBLIC quorvex_logic Qt6::Widgets Qt6::DBus)
 target_compile_definitions(quorvex_ui PRIVATE QUORVEX_RELEASE_MONTH="${QUORVEX_RELEASE_MONTH}")
 
 add_executable(quorvex ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
@@ -41,6 +39,14 @@ add_custom_target(quorvex_icons ALL DEPENDS ${QUORVEX_ICON_DIR}/48x48/apps/quorv
 install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The help viewer looks beside the program, then in ../share/quorvex.
 install(FILES ${QUORVEX_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex)
+# The desktop entries: the program, which opens the databases (application/x-quorvex-references)
+# it is started on, and "Import into Quorvex" for citation files. The file types themselves, for
+# the shared MIME database, and what software centres show.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+              ${PROJECT_SOURCE_DIR}/resources/quorvex-import.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME quorvex.xml)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quorvex.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${QUORVEX_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

@@ -15,6 +15,8 @@ packages=(
   xvfb xauth
   openbox xdotool x11-utils imagemagick
   libreoffice-writer-nogui python3-uno python3-dbus python3-gi
+  man-db groff-base zsh
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info
 )
 packages+=("$@")
 

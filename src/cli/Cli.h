@@ -79,4 +79,11 @@ void addExchangeCommands(std::vector<CommandSpec>& commands);
 
 int runQrvex(const std::vector<std::string>& args, CliContext& io);
 
+// The texts of qrvex --help and qrvex COMMAND --help, which the manual page and the shell
+// completion are made from as well.
+void printOverview(std::ostream& out);
+void printCommandHelp(const CommandSpec& command, std::ostream& out);
+// "qrvex NAME SYNOPSIS": the first line of a command's usage.
+std::string usageLine(const CommandSpec& command);
+
 }  // namespace quorvex

@@ -16,6 +16,7 @@ constexpr std::string_view kOverview =
     "\n"
     "Usage: qrvex COMMAND [ARGUMENTS]\n"
     "       qrvex COMMAND --help    what one command does\n"
+    "       qrvex --version         print the version\n"
     "\n"
     "DB is a reference file (name.Qrv); its key file (name.Qrk) lies beside it.\n"
     "Texts are read and written as UTF-8 and stored as Windows-1252.\n"
@@ -29,6 +30,8 @@ constexpr std::string_view kOverview =
     "                  the command fails with exit status 1.\n"
     "\n"
     "Commands:\n";
+
+}  // namespace
 
 std::string usageLine(const CommandSpec& command) {
   return "qrvex " + command.name + (command.synopsis.empty() ? "" : " " + command.synopsis);
@@ -54,6 +57,8 @@ void printCommandHelp(const CommandSpec& command, std::ostream& out) {
   if (!command.help.empty()) out << "\n" << command.help;
   if (!command.help.empty() && command.help.back() != '\n') out << '\n';
 }
+
+namespace {
 
 // The command whose (one- or two-word) name the arguments begin with, preferring the longer.
 const CommandSpec* findCommand(const std::vector<std::string>& args, std::size_t& words) {

@@ -64,6 +64,8 @@ std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name) {
   for (ExchangeFormat format : kExchangeFormats) {
     if (exchangeFormatExtension(format) == extension) return format;
   }
+  // PubMed saves its citations in the MEDLINE format under .nbib.
+  if (extension == "nbib") return ExchangeFormat::Medline;
   return std::nullopt;
 }
 

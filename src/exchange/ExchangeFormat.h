@@ -28,7 +28,8 @@ std::string exchangeFormatFilter(ExchangeFormat format);
 // The usual extension, without its period: "med", "ris", "bib", "json".
 std::string_view exchangeFormatExtension(ExchangeFormat format);
 
-// The format a file's name says by its extension (.med, .ris, .bib, .json, in any case);
+// The format a file's name says by its extension (.med, .ris, .bib, .json, in any case, and
+// PubMed's .nbib for MEDLINE);
 // nullopt for any other name.
 std::optional<ExchangeFormat> exchangeFormatOfFileName(std::string_view name);
 

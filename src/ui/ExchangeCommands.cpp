@@ -1,6 +1,8 @@
 #include "ui/ExchangeCommands.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "exchange/MedlineExport.h"
 #include "exchange/MedlineImport.h"
@@ -24,8 +26,20 @@ void installExchangeCommands(CommandHooks& hooks) {
   auto importFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
   auto exportFormat = std::make_shared<ExchangeFormat>(ExchangeFormat::Medline);
   hooks.importDialog = [importFormat](TMyMDIFrame& frame, TMyMDIChild&) {
-    TImportDialog dialog(&frame, frame.state(), frame.platform(), *importFormat);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    // Started on a file to import: the dialog opens on it, in the format its name says, and
+    // Cancel leaves the settings as they were.
+    ExchangeFormat format = *importFormat;
+    const std::string held = frame.state().importFileName;
+    std::optional<std::string> named = frame.takeStartupImport();
+    if (named) {
+      frame.state().importFileName = *named;
+      if (auto said = exchangeFormatOfFileName(*named)) format = *said;
+    }
+    TImportDialog dialog(&frame, frame.state(), frame.platform(), format);
+    if (dialog.exec() != QDialog::Accepted) {
+      frame.state().importFileName = held;
+      return false;
+    }
     *importFormat = dialog.format();
     return true;
   };

@@ -25,7 +25,11 @@ class TMyApp {
          CommandHooks hooks);
   ~TMyApp();
 
-  // Makes the frame, shows it and loads the configuration with its start-up database.
+  // A database to open in place of the configuration's start-up database, and a file to open the
+  // Import dialog on once started (empty for none); names that hold in any current directory.
+  void setStartupFiles(std::string database, std::string importFile);
+  // Makes the frame, shows it and loads the configuration with its start-up database (or the
+  // database named), then opens the Import dialog on the file named.
   void initMainWindow();
   // Runs the message loop until the frame is closed; the exit code.
   int run();
@@ -38,6 +42,8 @@ class TMyApp {
   Platform& platform_;
   FileSystem& fileSystem_;
   std::string commandLine_;
+  std::string database_;
+  std::string importFile_;
   CommandHooks hooks_;
   const std::vector<AcceleratorEntry>& accelerators_;
   std::unique_ptr<TMyMDIFrame> frame_;

@@ -24,6 +24,7 @@
 #include "ui/Artwork.h"
 #include "ui/Commands.h"
 #include "ui/MainMenu.h"
+#include "ui/TImportDialog.h"
 #include "ui/TSearchWindow.h"
 
 namespace quorvex::ui {
@@ -105,14 +106,16 @@ std::string openFailureReason(FileSystem& fileSystem, const std::string& name, i
   }
 }
 
-// The configuration file in the current directory, under the name it has on disk (names are
-// case-sensitive here); empty when there is none.
-std::string configFileInCurrentDirectory(FileSystem& fileSystem) {
-  if (fileSystem.exists(kConfigFileName)) return kConfigFileName;
+// The configuration file in a folder (the current directory when empty), under the name it has
+// on disk (names are case-sensitive here); empty when there is none.
+std::string configFileIn(FileSystem& fileSystem, const std::string& folder = {}) {
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  if (fileSystem.exists(prefix + kConfigFileName)) return prefix + kConfigFileName;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     std::string name = entry.path().filename().string();
-    if (lowerCase(name) == kConfigFileName && entry.is_regular_file(error)) return name;
+    if (lowerCase(name) == kConfigFileName && entry.is_regular_file(error)) return prefix + name;
   }
   return {};
 }
@@ -507,11 +510,15 @@ void TMyMDIFrame::refreshFromDisk() {
 // ---- start-up and options
 
 void TMyMDIFrame::loadOptionsFile(bool startUp) {
+  // A database named on the command line opens whatever becomes of the configuration, as File >
+  // Open would open it.
+  const std::string named = startUp ? startupDatabase_ : std::string();
   std::string name;
   if (startUp && !commandLine_.empty()) {
     name = commandLine_;
   } else if (startUp) {
-    name = configFileInCurrentDirectory(fileSystem_);
+    if (!named.empty()) name = configFileIn(fileSystem_, std::filesystem::path(named).parent_path().string());
+    if (name.empty()) name = configFileIn(fileSystem_);
   }
   if (name.empty()) {
     FileDialogRequest request;
@@ -520,15 +527,24 @@ void TMyMDIFrame::loadOptionsFile(bool startUp) {
     request.filterIndex = 1;
     request.flags = kFileMustExist | kPathMustExist | kHideReadOnly;
     std::optional<std::string> chosen = platform_.openFileDialog(request);
-    if (!chosen) return;
+    if (!chosen) {
+      if (!named.empty()) openStartupDatabase(named);
+      return;
+    }
     name = *chosen;
   }
   state_.configPath = name;
-  if (!loadConfiguration(state_, platform_, fileSystem_)) return;
+  if (!loadConfiguration(state_, platform_, fileSystem_)) {
+    if (!named.empty()) openStartupDatabase(named);
+    return;
+  }
   setOptionMarks();
   changeToStartupDirectory();
+  openStartupDatabase(named.empty() ? state_.startupDatabaseName : named);
+}
 
-  currentDatabaseName = state_.startupDatabaseName;
+void TMyMDIFrame::openStartupDatabase(const std::string& name) {
+  currentDatabaseName = name;
   if (currentDatabaseName.empty()) return;
   TFileWindow* window = openFileWindow(currentDatabaseName, TFileWindow::Mode::Existing);
   if (!window) return;
@@ -635,6 +651,35 @@ void TMyMDIFrame::fileOpen() {
   if (!name) return;
   currentDatabaseName = *name;
   openFileWindow(currentDatabaseName, TFileWindow::Mode::Existing);
+}
+
+void TMyMDIFrame::importAtStartUp(const std::string& file) {
+  if (!hooks_.importDialog || !hooks_.importFile) return;
+  if (!activeChild()) fileOpen();
+  if (!activeChild()) return;
+  // The dialog holds 79 characters: a long name is given from the current directory if that is
+  // short enough.
+  std::string name = file;
+  if (name.size() > static_cast<std::size_t>(kMedlineNameMost)) {
+    std::error_code error;
+    std::string relative = std::filesystem::relative(file, error).string();
+    if (!error && !relative.empty()) name = relative;
+  }
+  if (name.size() > static_cast<std::size_t>(kMedlineNameMost)) {
+    platform_.message("The name of the file to import is longer than the Import dialog holds (" +
+                          std::to_string(kMedlineNameMost) + " characters).",
+                      file, MessageIcon::Exclamation);
+    return;
+  }
+  startupImport_ = name;
+  importReferences();
+  startupImport_.reset();
+}
+
+std::optional<std::string> TMyMDIFrame::takeStartupImport() {
+  std::optional<std::string> file = std::move(startupImport_);
+  startupImport_.reset();
+  return file;
 }
 
 // ---- commands on the active child

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,21 @@ class TMyMDIFrame final : public QMainWindow {
   // Start-up and Load options: chooses the configuration file (with startUp, the command line,
   // else qrvex.cfg in the current directory, else the open dialog), loads it, sets the menu
   // marks, the start-up directory, and opens the start-up database in a new file window.
+  // A database named on the command line opens at start-up in place of the start-up database,
+  // also when no configuration is loaded, and its folder's qrvex.cfg comes before the current
+  // directory's.
   void loadOptionsFile(bool startUp);
   // The configuration file named on the command line (empty for none).
   void setCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
+  // The database named on the command line (empty for none), by a name that holds in any
+  // current directory.
+  void setStartupDatabase(std::string database) { startupDatabase_ = std::move(database); }
+  // After start-up, a file named to import: File > Import on it, into the active window's
+  // database (asking with the Open dialog first when no window is open). The import dialog opens
+  // on the file, in the format its extension names; the rest is File > Import's.
+  void importAtStartUp(const std::string& file);
+  // The file importAtStartUp() gives the import dialog, once; nullopt otherwise.
+  std::optional<std::string> takeStartupImport();
 
   // The active child window; null when there is none.
   TMyMDIChild* activeChild() const;
@@ -127,6 +140,8 @@ class TMyMDIFrame final : public QMainWindow {
   void rebuildWindowList();
   void setOptionMarks();
   bool changeToStartupDirectory();
+  // The last step of start-up and Load options: a file window on the database, maximized.
+  void openStartupDatabase(const std::string& name);
   // The windows on the same files as `database`, their databases read anew where another object
   // holds them.
   std::vector<TMyMDIChild*> windowsOnFilesOf(WatchedDatabase& database);
@@ -162,6 +177,8 @@ class TMyMDIFrame final : public QMainWindow {
   std::vector<QAction*> windowListActions_;
   std::map<int, QAction*> actions_;
   std::string commandLine_;
+  std::string startupDatabase_;
+  std::optional<std::string> startupImport_;
   bool shutDown_ = false;
   QTimer* diskWatch_ = nullptr;
   bool startsMaximized_ = false;

@@ -78,17 +78,29 @@ TEST(ImportMemory, FilesMadeToExplodeAreReadInLittleMemory) {
       {"preamble-macros-doubling-forty-times", "shortened: 3\n"},
       {"crossref-children-of-a-parent-with-many-fields", "shortened: 0\n"},
   };
+  // The sanitizers' shadow memory and quarantine add tens of megabytes to any process: there the
+  // limit is on what an import grows past a run that reads an entry or two.
+  long allowanceKb = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+  {
+    test::TempDir dir;
+    const std::string db = dir.file("t.Qrv");
+    const std::string small = dir.file("small.bib");
+    std::ofstream(small) << "@article{a, title = {A title}, author = {Smith, John}, year = 1990}\n";
+    ASSERT_EQ(runQrvex(dir, {"create", db}).status, 0);
+    Ran base = runQrvex(dir, {"import", db, small, "--format", "bibtex"});
+    ASSERT_EQ(base.status, 0) << base.out;
+    allowanceKb += base.peakKb - 8 * 1024;
+  }
+#endif
   for (const Case& c : cases) {
     test::TempDir dir;
     const std::string db = dir.file("t.Qrv");
-    // What the program takes doing next to nothing (a few megabytes, much more in a build with
-    // sanitizers) does not count against the import.
-    const Ran created = runQrvex(dir, {"create", db});
-    ASSERT_EQ(created.status, 0);
+    ASSERT_EQ(runQrvex(dir, {"create", db}).status, 0);
     Ran run = runQrvex(dir, {"import", db, corpus + c.file, "--format", "bibtex"});
     EXPECT_EQ(run.status, 0) << c.file;
     EXPECT_NE(run.out.find(c.shortened), std::string::npos) << c.file << "\n" << run.out;
-    EXPECT_LT(run.peakKb - created.peakKb, 64 * 1024) << c.file;
+    EXPECT_LT(run.peakKb, allowanceKb) << c.file;
   }
 }
 

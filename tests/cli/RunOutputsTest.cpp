@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "format/SampleLibrary.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
 

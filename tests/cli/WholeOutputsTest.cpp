@@ -18,10 +18,10 @@
 
 #include "cli/Cli.h"
 #include "core/LittleEndian.h"
-#include "format/SampleLibrary.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 #include "support/QrvexRunner.h"
+#include "support/SampleLibrary.h"
 #include "support/TempDir.h"
 
 namespace quorvex {

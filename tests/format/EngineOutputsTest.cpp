@@ -17,8 +17,8 @@
 
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
-#include "format/SampleLibrary.h"
 #include "support/FakePlatform.h"
+#include "support/SampleLibrary.h"
 
 namespace quorvex {
 namespace {

@@ -9,7 +9,8 @@ import signal
 import sys
 
 
-def parse(argv):
+def parser():
+    """The command line, which --help and the manual page describe."""
     parser = argparse.ArgumentParser(
         prog="quorvex-writer-bridge",
         description="LibreOffice Writer as the word processor of Quorvex's \"DDE with Word "
@@ -17,7 +18,8 @@ def parse(argv):
                     "types the bibliographies Quorvex sends into Writer documents.")
     parser.add_argument("--pipe", default="quorvex-writer-%d" % os.getuid(),
                         help="the UNO pipe on which Writer listens (started with this pipe "
-                             "when none answers); default %(default)s")
+                             "when none answers); default quorvex-writer-UID, UID being your "
+                             "user id")
     parser.add_argument("--soffice", default="soffice",
                         help="the LibreOffice program to start (default %(default)s)")
     parser.add_argument("--headless", action="store_true",
@@ -25,7 +27,11 @@ def parse(argv):
     parser.add_argument("--profile", metavar="DIR",
                         help="the LibreOffice user profile folder of a LibreOffice it starts")
     parser.add_argument("--quiet", action="store_true", help="print nothing but errors")
-    return parser.parse_args(argv)
+    return parser
+
+
+def parse(argv):
+    return parser().parse_args(argv)
 
 
 def main(argv=None):

@@ -1,4 +1,4 @@
-#include "format/SampleLibrary.h"
+#include "support/SampleLibrary.h"
 
 #include <algorithm>
 #include <cstdint>
