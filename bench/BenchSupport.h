@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,28 @@ DbNums allMarked(unsigned count);
 // in the temporary folder and removed when the benchmark ends; its reference file name.
 const std::string& fullDatabase(unsigned count = 65535);
 
+// `count` realistic PubMed records in MEDLINE form (abstracts, affiliations, a dozen subject
+// headings, wrapped lines, accents and Greek letters), about 2 KB each, the same for a seed.
+std::string makeCitations(unsigned count, unsigned seed = 7);
+// A folder in the temporary folder for this run's files, removed when the benchmark ends.
+std::filesystem::path benchFolder();
+// The file of `count` citations (makeCitations); the 10,000 one where QUORVEX_MEDLINE_FILE says:
+// written there when missing and read from there otherwise.
+std::string citationFile(unsigned count);
+
+// The qrvex paths, for the benchmarks that measure the program beside them.
+// qrvex list DB: the pair opened for reading, every reference's line made and written out in
+// UTF-8, as qrvex's printer takes them; nullopt when the pair does not open.
+std::optional<std::string> qrvexList(Platform& platform, const std::string& database);
+// qrvex search DB --in any --text TEXT (TEXT in Windows-1252): the same with only the lines of
+// the references that match.
+std::optional<std::string> qrvexSearch(Platform& platform, const std::string& database,
+                                       std::string_view text);
+// qrvex import DB FILE of a MEDLINE file into a new pair made at database, its files reached
+// through databaseFiles: the number of references added, nullopt when the import failed.
+std::optional<unsigned> qrvexImport(Platform& platform, FileSystem& databaseFiles,
+                                    const std::string& database, const std::string& medlineFile);
+
 // The two files of a pair mapped into memory, as a program that did nothing but read them would
 // see them: the floor the program's own reading is measured against.
 class MappedPair {
@@ -110,5 +134,9 @@ struct FloorGoal {
   double most;  // the goal: measured / floor at most this
 };
 int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals);
+// The same with each measured operation printed under `heading`, the time of the other one
+// after the words `against`: "desktop open 12.3 ms beside qrvex's 10.1 ms: 1.2 x (goal: ...)".
+int runComparisons(int argc, char** argv, const std::vector<FloorGoal>& goals,
+                   std::string_view heading, std::string_view against);
 
 }  // namespace quorvex::bench

@@ -26,15 +26,14 @@ namespace {
 const std::vector<ReferenceRecord>& library() {
   static const std::vector<ReferenceRecord> refs = [] {
     bench::SilentPlatform platform;
-    CoreState state;
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     std::vector<ReferenceRecord> out;
     if (db.makeForExisting(bench::fullDatabase()) != OPEN_OK) return out;
     out.reserve(db.count());
+    ReferenceRecord ref;
     for (unsigned n = 1; n <= db.count(); ++n) {
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      if (db.readRecord(fieldLetters) != READ_OK) return std::vector<ReferenceRecord>();
-      out.push_back(state.currentRef);
+      if (!db.read(n, ref).ok()) return std::vector<ReferenceRecord>();
+      out.push_back(ref);
     }
     return out;
   }();
@@ -124,7 +123,7 @@ void BM_ImportRun(benchmark::State& bench) {
   unsigned added = 0;
   for (auto _ : bench) {
     bench.PauseTiming();
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     if (db.makeForNew(besideDatabase("import.Qrv")) != 0) {
       bench.SkipWithError("cannot make the database");
       return;
@@ -152,7 +151,7 @@ void BM_ExportRun(benchmark::State& bench) {
   bench::SilentPlatform platform;
   platform.answer = MessageAnswer::Ok;  // replace the last round's file
   FormatState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(bench::fullDatabase()) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;

@@ -16,7 +16,7 @@ void BM_ExportMedline(benchmark::State& bench) {
   bench::SilentPlatform platform;
   platform.answer = MessageAnswer::Ok;  // replace last round's file
   FormatState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;

@@ -19,7 +19,7 @@ void BM_FillFileWindowList(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
   CoreState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
@@ -36,23 +36,6 @@ void BM_FillFileWindowList(benchmark::State& bench) {
   bench.counters["references"] = db.count();
 }
 BENCHMARK(BM_FillFileWindowList)->Unit(benchmark::kMillisecond);
-
-// qrvex list DB: the lines of every reference, in UTF-8.
-std::string listCommand(CoreState& state, Platform& platform, Database& db) {
-  ReferenceList list(state, platform, db);
-  list.dbNums = std::make_unique<DbNums>();
-  list.dbNums->reserve(db.count());
-  for (unsigned n = 1; n <= db.count(); ++n) list.dbNums->add(static_cast<std::int32_t>(n));
-  // Each line printed as it is made, as qrvex's printer takes them.
-  std::string out;
-  out.reserve(std::size_t{db.count()} * (kListLineLength + 1));
-  list.lineSink = [&out](std::string_view line) {
-    appendAnsiAsUtf8(out, line);
-    out += '\n';
-  };
-  list.ViewReferencesBy(CM_VIEWNUMBER, VR_GIVEN, true);
-  return out;
-}
 
 // The same bytes from the mapped files, as a small C program would write them: each record's
 // four columns cut and padded straight into the output, code page 437 turned into UTF-8 through
@@ -73,20 +56,13 @@ std::string listFloor(const std::string& path) {
 void BM_ListCommand(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
-  CoreState state;
-  // As qrvex list does it: the database opened for reading, listed and closed.
-  auto list = [&]() -> std::optional<std::string> {
-    ReferenceDatabase db(state, platform);
-    if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
-    return listCommand(state, platform, db);
-  };
-  std::optional<std::string> first = list();
+  std::optional<std::string> first = bench::qrvexList(platform, path);
   if (!first || *first != listFloor(path)) {
     bench.SkipWithError("the floor does not write what qrvex list writes");
     return;
   }
   std::size_t bytes = 0;
-  for (auto _ : bench) bytes = list()->size();
+  for (auto _ : bench) bytes = bench::qrvexList(platform, path)->size();
   bench.counters["output bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,7 @@ void setUp(OutputState& state, const std::string& path, bool wordPerfect, std::u
 // One run, the database opened for reading as qrvex bib opens it; the number formatted.
 unsigned runOnce(OutputState& state, bench::SilentPlatform& platform, const std::string& path,
                  const DbNums& marks) {
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path, Access::Read) != OPEN_OK) return 0;
   BibliographyRun run(state, platform, bench::unsyncedFileSystem(), db, marks);
   if (run.runBibliography() != BibliographyResult::Finished) return 0;

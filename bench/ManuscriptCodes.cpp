@@ -49,7 +49,7 @@ const std::string& manuscript() {
 struct Fixture {
   bench::SilentPlatform platform;
   OutputState state;
-  ReferenceDatabase db{state, platform};
+  ReferenceDatabase db{platform};
   DbNums marks;
   std::uint64_t bytes = 0;
 

@@ -92,7 +92,7 @@ const std::string& manuscript() {
 struct Fixture {
   bench::SilentPlatform platform;
   OutputState state;
-  ReferenceDatabase db{state, platform};
+  ReferenceDatabase db{platform};
   DbNums marks;
   std::string newVersion;
 

@@ -18,22 +18,21 @@ namespace {
 void readAll(benchmark::State& bench, bool oneRun) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
-  CoreState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(path) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
   }
   std::size_t bytes = 0;
+  ReferenceRecord ref;
   for (auto _ : bench) {
     if (oneRun) db.beginReading();
     for (unsigned n = 1; n <= db.count(); ++n) {
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      if (db.readRecord(fieldLetters) != READ_OK) {
+      if (!db.read(n, ref).ok()) {
         bench.SkipWithError("a reference did not read");
         return;
       }
-      bytes += state.currentRef.text('T').size();
+      bytes += ref.text('T').size();
     }
     if (oneRun) db.endReading();
   }

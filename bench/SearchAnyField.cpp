@@ -23,7 +23,7 @@ void BM_SearchAnyFieldAndList(benchmark::State& bench) {
   bench::SilentPlatform platform;
   CoreState state;
   SearchState settings;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   if (db.makeForExisting(bench::fullDatabase()) != OPEN_OK) {
     bench.SkipWithError("cannot open the benchmark database");
     return;
@@ -42,26 +42,6 @@ void BM_SearchAnyFieldAndList(benchmark::State& bench) {
 BENCHMARK(BM_SearchAnyFieldAndList)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kText = "hypoxia";
-
-// qrvex search DB --in any --text hypoxia: opened for reading, searched, the lines in UTF-8.
-std::optional<std::string> searchCommand(CoreState& state, Platform& platform,
-                                         const std::string& path) {
-  ReferenceDatabase db(state, platform);
-  if (db.makeForExisting(path, Access::Read) != OPEN_OK) return std::nullopt;
-  SearchState settings;
-  settings.searchField = SEARCH_ANY_FIELD;
-  settings.searchText = kText;
-  ReferenceList window(state, platform, db);
-  window.matchesTexts = SearchMatcher(settings);
-  // Each line printed as it is made, as qrvex's printer takes them.
-  std::string out;
-  window.lineSink = [&out](std::string_view line) {
-    appendAnsiAsUtf8(out, line);
-    out += '\n';
-  };
-  window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
-  return out;
-}
 
 // The same bytes from the mapped files, as a small C program would make them: the six fields
 // lowered through a table into a buffer and searched, and the line of each match written
@@ -109,14 +89,13 @@ std::string searchFloor(const std::string& path) {
 void BM_SearchCommand(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
   bench::SilentPlatform platform;
-  CoreState state;
-  std::optional<std::string> first = searchCommand(state, platform, path);
+  std::optional<std::string> first = bench::qrvexSearch(platform, path, kText);
   if (!first || *first != searchFloor(path)) {
     bench.SkipWithError("the floor does not write what qrvex search writes");
     return;
   }
   std::size_t bytes = 0;
-  for (auto _ : bench) bytes = searchCommand(state, platform, path)->size();
+  for (auto _ : bench) bytes = bench::qrvexSearch(platform, path, kText)->size();
   bench.counters["output bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SearchCommand)->Unit(benchmark::kMillisecond);

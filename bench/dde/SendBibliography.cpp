@@ -62,7 +62,7 @@ struct Scene {
   test::DdeTestPeer peer;
   bench::SilentPlatform platform;
   OutputState state;
-  ReferenceDatabase db{state, platform};
+  ReferenceDatabase db{platform};
   bool ready = false;
 };
 

@@ -1,13 +1,16 @@
 // Opening a full database (65,535 references) in a file window on the offscreen platform, until
-// every line is built and the window is shown. Targets: under half a second, and under 100 MB
-// resident for the whole program with the window open (the "resident MB" counter, read after the
-// window is up; "peak MB" is the high-water mark of the run).
+// every line is built and the window is shown, beside what qrvex list does with the same
+// database in the same run (every line made and written out in UTF-8). Targets: within 1.5 x of
+// qrvex list, under half a second, and under 100 MB resident for the whole program with the
+// window open (the "resident MB" counter, read after the window is up; "peak MB" is the
+// high-water mark of the run).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "BenchSupport.h"
 #include "UiBenchMain.h"
@@ -58,9 +61,21 @@ void BM_OpenFullDatabaseInAFileWindow(benchmark::State& bench) {
   bench.counters["resident MB"] = resident;
   bench.counters["peak MB"] = statusMegabytes("VmHWM:");
 }
-BENCHMARK(BM_OpenFullDatabaseInAFileWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenFullDatabaseInAFileWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_QrvexList(benchmark::State& bench) {
+  const std::string& path = bench::fullDatabase();
+  bench::SilentPlatform platform;
+  bench::timeQrvexOutput(bench, [&] { return bench::qrvexList(platform, path); });
+}
+BENCHMARK(BM_QrvexList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvex
 
-int main(int argc, char** argv) { return quorvex::bench::runUiBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return quorvex::bench::runUiBesideQrvex(
+      argc, argv,
+      {{"open 65,535 in a file window", "BM_OpenFullDatabaseInAFileWindow/iterations:20",
+        "BM_QrvexList", 1.5}});
+}

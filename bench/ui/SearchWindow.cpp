@@ -1,9 +1,12 @@
 // The Search command after its dialog, over a full database (65,535 references) open in a file
 // window: a new search window, every reference tested, the result lines built and put into the
-// window's model. The window's own painting is left out. Target: under 100 ms.
+// window's model; beside what qrvex search --in any does with the same text in the same run
+// (the matching lines written out in UTF-8). The window's own painting is left out. Targets:
+// within 1.5 x of qrvex search, and under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <optional>
 
 #include "BenchSupport.h"
 #include "UiBenchMain.h"
@@ -17,6 +20,8 @@
 
 namespace quorvex {
 namespace {
+
+constexpr const char* kText = "van der";
 
 void BM_SearchAnyFieldIntoASearchWindow(benchmark::State& bench) {
   const std::string& path = bench::fullDatabase();
@@ -34,7 +39,7 @@ void BM_SearchAnyFieldIntoASearchWindow(benchmark::State& bench) {
   int rows = 0;
   for (auto _ : bench) {
     state.searchField = SEARCH_ANY_FIELD;
-    state.searchText = "Van der";
+    state.searchText = kText;
     ui::TSearchWindow* window = ui::showSearchResults(frame, file->database());
     if (!window) {
       bench.SkipWithError("nothing matched");
@@ -50,7 +55,18 @@ void BM_SearchAnyFieldIntoASearchWindow(benchmark::State& bench) {
 }
 BENCHMARK(BM_SearchAnyFieldIntoASearchWindow)->Unit(benchmark::kMillisecond);
 
+void BM_QrvexSearch(benchmark::State& bench) {
+  const std::string& path = bench::fullDatabase();
+  bench::SilentPlatform platform;
+  bench::timeQrvexOutput(bench, [&] { return bench::qrvexSearch(platform, path, kText); });
+}
+BENCHMARK(BM_QrvexSearch)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorvex
 
-int main(int argc, char** argv) { return quorvex::bench::runUiBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return quorvex::bench::runUiBesideQrvex(
+      argc, argv,
+      {{"search any field", "BM_SearchAnyFieldIntoASearchWindow", "BM_QrvexSearch", 1.5}});
+}

@@ -42,13 +42,14 @@ void writeThroughWindows(benchmark::State& bench, WriteMode mode, bool others) {
   }
   QCoreApplication::processEvents();
   unsigned n = 0;
+  ReferenceRecord ref;
+  ref.setText('T', "Written through the first window");
+  ref.setText('A', "Writer W");
   for (auto _ : bench) {
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', "Written through the first window");
-    state.currentRef.setText('A', "Writer W");
-    state.currentRefNum = static_cast<std::uint16_t>(mode == WRITE_REPLACE ? ++n % kReferences + 1
-                                                                           : 0);
-    if (file->database().writeRecord(mode) != WriteResult::Written) {
+    Database& db = file->database();
+    const Status written =
+        mode == WRITE_REPLACE ? db.replace(++n % kReferences + 1, ref) : db.append(ref);
+    if (!written.ok()) {
       bench.SkipWithError("the write failed");
       return;
     }

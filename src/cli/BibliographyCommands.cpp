@@ -302,8 +302,8 @@ int runFormat(Invocation& invocation) {
   state.citationNumber = 1;
   state.pageNumber = 1;
   engine.beginPage(1);
-  state.currentRefNum = static_cast<std::uint16_t>(*number);
-  engine.doActualFormatting(*database);
+  ReferenceRecord ref;
+  engine.doActualFormatting(*database, *number, ref);
 
   std::ostream& out = invocation.io.out;
   if (invocation.has("--events")) {

@@ -39,8 +39,8 @@ std::string specialFileProblem(FileSystem& files, const std::string& path) {
 
 std::unique_ptr<ReferenceDatabase> openDatabase(Invocation& invocation, const std::string& path,
                                                 Access access) {
-  auto database = std::make_unique<ReferenceDatabase>(invocation.state, invocation.platform,
-                                                      invocation.io.fileSystem);
+  auto database =
+      std::make_unique<ReferenceDatabase>(invocation.platform, invocation.io.fileSystem);
   if (path.empty() || database->setFileNames(path) != 0) {
     invocation.fail(nameFailure(path));
     return nullptr;
@@ -125,7 +125,7 @@ void LinePrinter::flush() {
 std::string setFieldFromUtf8(ReferenceRecord& record, char letter, std::string_view utf8) {
   const FieldInfo* info = fieldInfo(letter);
   if (!info) return std::string("there is no field ") + letter;
-  auto ansi = utf8ToAnsi(utf8);
+  auto ansi = utf8ToAnsiExactly(utf8);
   if (!ansi) {
     return "the " + std::string(info->name) + " (" + letter +
            ") holds a character that Windows-1252 cannot hold";

@@ -160,7 +160,7 @@ int runInit(Invocation& invocation) {
   if (!writeBundledConfiguration(state, invocation.platform, files, configPath, directory)) {
     return invocation.fail("cannot write " + configPath);
   }
-  int written = writeDemoLibrary(state, invocation.platform, files, libraryPath);
+  int written = writeDemoLibrary(invocation.platform, files, libraryPath);
   if (written < 0) return invocation.fail("cannot write the demo library " + libraryPath);
   invocation.io.out << "configuration: " << configPath << '\n'
                     << "library: " << libraryPath << " (" << written << " references)\n";
@@ -281,7 +281,7 @@ int assignSetting(Invocation& invocation, std::string_view name, std::string_vie
       state.options.setQuoteCharacter(static_cast<std::uint16_t>(*number));
       return kExitOk;
     }
-    auto ansi = utf8ToAnsi(value);
+    auto ansi = utf8ToAnsiExactly(value);
     if (ansi && ansi->size() == 1 && !(ansi->front() >= '0' && ansi->front() <= '9') &&
         !isControlCharacter(static_cast<unsigned char>(ansi->front()))) {
       state.options.setQuoteCharacter(static_cast<unsigned char>(ansi->front()));
@@ -406,7 +406,7 @@ int runStyleShow(Invocation& invocation) {
 // The Windows-1252 text of an option, or nullopt after saying why it cannot be stored.
 std::optional<std::string> ansiOption(Invocation& invocation, const std::string& option,
                                       std::size_t most) {
-  auto ansi = utf8ToAnsi(invocation.value(option));
+  auto ansi = utf8ToAnsiExactly(invocation.value(option));
   if (!ansi) {
     invocation.fail(option +
                     " holds a character that Windows-1252 cannot hold; nothing was written");

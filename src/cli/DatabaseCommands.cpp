@@ -42,30 +42,30 @@ int assignFields(Invocation& invocation, std::size_t first, ReferenceRecord& rec
   return kExitOk;
 }
 
-int reportWrite(Invocation& invocation, const ReferenceDatabase& database, WriteResult result) {
-  switch (result) {
-    case WriteResult::Written: return kExitOk;
-    case WriteResult::ReadOnly:
+int reportWrite(Invocation& invocation, const ReferenceDatabase& database, const Status& result) {
+  switch (result.code()) {
+    case Status::Code::Ok: return kExitOk;
+    case Status::Code::ReadOnly:
       if (database.isDamaged()) {
         return invocation.fail("the database is damaged (" + database.damage() +
                                "); nothing was written");
       }
       return invocation.fail("the database is read-only; nothing was written");
-    case WriteResult::Failed: return kExitFailed;  // the database has said why
+    default: return kExitFailed;  // the database has said why
   }
-  return kExitFailed;
 }
 
-// Sets currentRefNum to the reference named by the argument and reads it.
-int readReference(Invocation& invocation, ReferenceDatabase& database, const std::string& arg) {
-  auto number = parseReferenceNumber(arg);
-  if (!number) return invocation.usage("'" + arg + "' is not a reference number");
-  if (*number > database.count()) {
+// Reads the reference named by the argument into ref; number is set to it.
+int readReference(Invocation& invocation, ReferenceDatabase& database, const std::string& arg,
+                  ReferenceRecord& ref, unsigned& number) {
+  auto parsed = parseReferenceNumber(arg);
+  if (!parsed) return invocation.usage("'" + arg + "' is not a reference number");
+  number = *parsed;
+  if (number > database.count()) {
     return invocation.fail("there is no reference " + arg + "; the database holds " +
                            std::to_string(database.count()));
   }
-  invocation.state.currentRefNum = static_cast<std::uint16_t>(*number);
-  if (database.readRecord(fieldLetters) != READ_OK) {
+  if (!database.read(number, ref).ok()) {
     return invocation.fail("reference " + arg + " cannot be read");
   }
   return kExitOk;
@@ -73,7 +73,7 @@ int readReference(Invocation& invocation, ReferenceDatabase& database, const std
 
 int runCreate(Invocation& invocation) {
   const std::string& path = invocation.positional[0];
-  ReferenceDatabase database(invocation.state, invocation.platform, invocation.io.fileSystem);
+  ReferenceDatabase database(invocation.platform, invocation.io.fileSystem);
   if (path.empty() || database.setFileNames(path) != 0) return invocation.fail(nameFailure(path));
   FileSystem& files = invocation.io.fileSystem;
   for (const std::string& name : {database.referenceFileName(), database.keyFileName()}) {
@@ -109,36 +109,36 @@ int runInfo(Invocation& invocation) {
 int runAdd(Invocation& invocation) {
   auto database = openDatabase(invocation, invocation.positional[0], Access::ReadWrite);
   if (!database) return kExitFailed;
-  ReferenceRecord& ref = invocation.state.currentRef;
-  ref.clearReference();
+  ReferenceRecord ref;
   if (int status = assignFields(invocation, 1, ref); status != kExitOk) return status;
-  invocation.state.currentRefNum = static_cast<std::uint16_t>(database->count() + 1);
-  int status = reportWrite(invocation, *database, database->writeRecord(WRITE_APPEND));
-  if (status == kExitOk) invocation.io.out << invocation.state.currentRefNum << '\n';
+  const Status written = database->append(ref);
+  int status = reportWrite(invocation, *database, written);
+  if (status == kExitOk) invocation.io.out << written.number() << '\n';
   return status;
 }
 
 int runReplace(Invocation& invocation) {
   auto database = openDatabase(invocation, invocation.positional[0], Access::ReadWrite);
   if (!database) return kExitFailed;
-  if (int status = readReference(invocation, *database, invocation.positional[1]);
+  ReferenceRecord ref;
+  unsigned number = 0;
+  if (int status = readReference(invocation, *database, invocation.positional[1], ref, number);
       status != kExitOk) {
     return status;
   }
-  if (int status = assignFields(invocation, 2, invocation.state.currentRef); status != kExitOk) {
-    return status;
-  }
-  return reportWrite(invocation, *database, database->writeRecord(WRITE_REPLACE));
+  if (int status = assignFields(invocation, 2, ref); status != kExitOk) return status;
+  return reportWrite(invocation, *database, database->replace(number, ref));
 }
 
 int runShow(Invocation& invocation) {
   auto database = openDatabase(invocation, invocation.positional[0], Access::Read);
   if (!database) return kExitFailed;
-  if (int status = readReference(invocation, *database, invocation.positional[1]);
+  ReferenceRecord ref;
+  unsigned number = 0;
+  if (int status = readReference(invocation, *database, invocation.positional[1], ref, number);
       status != kExitOk) {
     return status;
   }
-  const ReferenceRecord& ref = invocation.state.currentRef;
   std::ostream& out = invocation.io.out;
   std::string letters = std::string(fieldLetters) + "N";
   if (invocation.has("--json")) {

@@ -11,7 +11,7 @@ namespace {
 // The two file names of the pair DB names; false after saying why it names none.
 bool pairNames(Invocation& invocation, std::string& referenceName, std::string& keyName) {
   const std::string& path = invocation.positional[0];
-  ReferenceDatabase names(invocation.state, invocation.platform, invocation.io.fileSystem);
+  ReferenceDatabase names(invocation.platform, invocation.io.fileSystem);
   if (path.empty() || names.setFileNames(path) != 0) {
     invocation.fail(nameFailure(path));
     return false;

@@ -4,7 +4,7 @@
 #include "cli/CliDatabase.h"
 #include "core/CodePage.h"
 #include "core/ReferenceList.h"
-#include "output/NumberFile.h"
+#include "io/NumberFile.h"
 #include "search/CombineSearches.h"
 #include "search/ReferenceSearch.h"
 
@@ -31,7 +31,7 @@ int runSearch(Invocation& invocation) {
   if (!field) {
     return invocation.usage("--in is one of title, author, journal, any, year, type, keywords");
   }
-  auto text = utf8ToAnsi(invocation.value("--text"));
+  auto text = utf8ToAnsiExactly(invocation.value("--text"));
   if (!text)
     return invocation.fail("the search text holds a character that Windows-1252 cannot hold");
   if (text->size() > kSearchTextMost) {

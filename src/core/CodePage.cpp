@@ -68,7 +68,36 @@ constexpr std::array<char16_t, 32> kAnsiHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// The UTF-8 form of every Windows-1252 byte from 0x80 up: its length, then its bytes.
+// Writes cp as UTF-8 at out; the number of bytes, 1 to 4.
+constexpr std::size_t encodeUtf8(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+constexpr char32_t unicodeOfAnsi(unsigned char c) {
+  return c >= 0x80 && c < 0xA0 ? kAnsiHigh[c - 0x80] : c;
+}
+
+// The UTF-8 form of every Windows-1252 byte from 0x80 up: its length, then its bytes (two or
+// three).
 struct Utf8Form {
   unsigned char length;
   char bytes[3];
@@ -76,18 +105,11 @@ struct Utf8Form {
 constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
   std::array<Utf8Form, 128> forms{};
   for (int i = 0; i < 128; ++i) {
-    char32_t cp = i < 32 ? kAnsiHigh[i] : static_cast<char32_t>(0x80 + i);
+    char bytes[4] = {};
     Utf8Form& f = forms[i];
-    if (cp < 0x800) {
-      f.length = 2;
-      f.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-      f.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      f.length = 3;
-      f.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-      f.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      f.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    f.length = static_cast<unsigned char>(
+        encodeUtf8(unicodeOfAnsi(static_cast<unsigned char>(0x80 + i)), bytes));
+    for (int k = 0; k < 3; ++k) f.bytes[k] = bytes[k];
   }
   return forms;
 }
@@ -143,6 +165,58 @@ std::string ansiToReadableOem(std::string_view ansi) {
   out.reserve(ansi.size());
   appendAnsiAsReadableOem(out, ansi);
   return out;
+}
+
+char32_t ansiToUnicode(unsigned char c) { return unicodeOfAnsi(c); }
+
+void appendUtf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, encodeUtf8(cp, bytes));
+}
+
+DecodedCharacter decodeUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  auto c = static_cast<unsigned char>(bytes[0]);
+  if (c < 0x80) return {c, 1};
+  std::size_t length;
+  char32_t cp;
+  char32_t least;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    cp = c & 0x1F;
+    least = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    cp = c & 0x0F;
+    least = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    cp = c & 0x07;
+    least = 0x10000;
+  } else {
+    return {};
+  }
+  if (bytes.size() < length) return {};
+  for (std::size_t k = 1; k < length; ++k) {
+    auto cc = static_cast<unsigned char>(bytes[k]);
+    if ((cc & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, length};
+}
+
+bool isUtf8(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p += asciiPrefix(p, static_cast<std::size_t>(end - p));
+    if (p == end) break;
+    DecodedCharacter decoded = decodeUtf8(std::string_view(p, static_cast<std::size_t>(end - p)));
+    if (decoded.length == 0) return false;
+    p += decoded.length;
+  }
+  return true;
 }
 
 std::optional<unsigned char> unicodeToAnsi(char32_t cp) {
@@ -277,42 +351,20 @@ void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
   }
 }
 
-std::optional<std::string> utf8ToAnsi(std::string_view utf8) {
+std::optional<std::string> utf8ToAnsiExactly(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    std::size_t extra;
-    if (c < 0x80) {
-      cp = c;
-      extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      return std::nullopt;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= utf8.size()) return std::nullopt;
-      auto cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms are not UTF-8.
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra]) return std::nullopt;
-    auto ansi = unicodeToAnsi(cp);
+  while (!utf8.empty()) {
+    const std::size_t ascii = asciiPrefix(utf8.data(), utf8.size());
+    out.append(utf8.substr(0, ascii));
+    utf8.remove_prefix(ascii);
+    if (utf8.empty()) break;
+    const DecodedCharacter decoded = decodeUtf8(utf8);
+    if (decoded.length == 0) return std::nullopt;
+    auto ansi = unicodeToAnsi(decoded.cp);
     if (!ansi) return std::nullopt;
     out.push_back(static_cast<char>(*ansi));
-    i += extra + 1;
+    utf8.remove_prefix(decoded.length);
   }
   return out;
 }

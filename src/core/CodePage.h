@@ -6,8 +6,11 @@
 // other, the others are paired so that a round trip never loses a byte. Bytes below 0x80 are the
 // same in both.
 //
-// UTF-8 is what the terminal and the desktop widgets speak; text that Windows-1252 cannot hold is
-// refused, never replaced.
+// UTF-8 is what the terminal, the desktop widgets and other programs' files speak. Here are the
+// one table of Windows-1252, the one UTF-8 encoder and decoder, and the strict conversion from
+// UTF-8, which refuses text that Windows-1252 cannot hold (the edges: a typed text, a command-line
+// argument); the lenient one, which an import uses and which writes the nearest text the code
+// page holds, is exchange/ImportedText's appendUtf8AsNearestAnsi, built on these.
 //
 // Files that people read in code page 437 (a bibliography's text file, a Word or PC-Write file)
 // take the readable form instead of the round trip's: a character 437 lacks becomes the nearest
@@ -104,18 +107,33 @@ void ansiToOemCopy(char* to, const char* from, std::size_t length);
 void appendAnsiAsReadableOem(std::string& out, std::string_view ansi);
 std::string ansiToReadableOem(std::string_view ansi);
 
-// Windows-1252 to UTF-8. Every byte has a character (the five bytes the code page leaves
-// undefined become the C1 controls of the same value), so this never fails.
+// The Unicode character of a Windows-1252 byte. Every byte has one: the five bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the same value.
+char32_t ansiToUnicode(unsigned char c);
+// The Windows-1252 byte of one Unicode character, the other way round (the C1 controls of the
+// five undefined bytes give those bytes back); nullopt when the code page lacks it.
+std::optional<unsigned char> unicodeToAnsi(char32_t cp);
+
+// Appends a character (at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+// The code point of the well-formed UTF-8 sequence at the start of text and its length; length
+// 0 when there is none there (an overlong form, a surrogate, a sequence cut short, a stray byte).
+struct DecodedCharacter {
+  char32_t cp = 0;
+  std::size_t length = 0;
+};
+DecodedCharacter decodeUtf8(std::string_view text);
+// True when the whole text is well-formed UTF-8.
+bool isUtf8(std::string_view text);
+
+// Windows-1252 to UTF-8, each byte its character (ansiToUnicode), so this never fails.
 std::string ansiToUtf8(std::string_view ansi);
 // The same, added to the end of out.
 void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 
-// UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a character
-// Windows-1252 cannot hold.
-std::optional<std::string> utf8ToAnsi(std::string_view utf8);
-
-// The Windows-1252 byte of one Unicode character; nullopt when the code page lacks it.
-std::optional<unsigned char> unicodeToAnsi(char32_t cp);
+// The strict conversion: UTF-8 to Windows-1252 with every character kept as it is; nullopt when
+// the text is not well-formed UTF-8 or holds a character Windows-1252 cannot hold.
+std::optional<std::string> utf8ToAnsiExactly(std::string_view utf8);
 
 // The Windows ANSI case mapping: ASCII letters and the accented letters of Windows-1252.
 unsigned char ansiToLower(unsigned char c);

@@ -55,9 +55,10 @@ std::uint32_t drawPairingNumber() {
 // and a record whose lengths do not fit its fields is refused before anything past it counts.
 constexpr std::size_t kFirstRead = 1160;
 
-// What the first bytes of a stored record say, read as readRecord reads it.
+// What the first bytes of a stored record say, read as a read takes it.
 struct ParsedRecord {
-  int head = READ_OK;       // READ_DEGENERATE or READ_WRONG_NUMBER before any field is looked at
+  // Degenerate or WrongNumber before any field is looked at.
+  Status::Code head = Status::Code::Ok;
   bool unreadable = false;  // nothing could be read at the key position
   std::array<std::uint16_t, 10> start{};
   std::array<std::uint16_t, 10> length{};  // of the text that is kept
@@ -68,15 +69,15 @@ ParsedRecord parseRecord(const std::uint8_t* record, std::size_t have, unsigned 
   ParsedRecord parsed;
   if (!record || have == 0) {
     parsed.unreadable = true;
-    parsed.head = READ_DEGENERATE;
+    parsed.head = Status::Code::Degenerate;
     return parsed;
   }
   if (record[kMarker] != kMarkerValue || have < kTexts) {
-    parsed.head = READ_DEGENERATE;
+    parsed.head = Status::Code::Degenerate;
     return parsed;
   }
   if (get16(record + kNumber) != n) {
-    parsed.head = READ_WRONG_NUMBER;
+    parsed.head = Status::Code::WrongNumber;
     return parsed;
   }
   // Field i starts at 14 + the sum of table entries 0 to i.
@@ -87,7 +88,7 @@ ParsedRecord parseRecord(const std::uint8_t* record, std::size_t have, unsigned 
   }
   for (int i = 0; i < 9; ++i) {
     if (record[kLengths + i] > kFields[i].capacity) {
-      parsed.head = READ_DEGENERATE;
+      parsed.head = Status::Code::Degenerate;
       return parsed;
     }
   }
@@ -189,8 +190,8 @@ std::string numbers(unsigned first, unsigned last) {
 
 }  // namespace
 
-ReferenceDatabase::ReferenceDatabase(CoreState& state, Platform& platform, FileSystem& fileSystem)
-    : state_(state), platform_(platform), fileSystem_(fileSystem) {}
+ReferenceDatabase::ReferenceDatabase(Platform& platform, FileSystem& fileSystem)
+    : platform_(platform), fileSystem_(fileSystem) {}
 
 ReferenceDatabase::~ReferenceDatabase() { close(); }
 
@@ -245,7 +246,6 @@ int ReferenceDatabase::create() {
   put16(header.data() + kMagic2000, 2000);
   put16(header.data() + kCount, 0);
   put16(header.data() + kSuperseded, 0);
-  state_.currentRefNum = 0;
   if (!reference->write(header.data(), header.size()) || !reference->commit()) {
     return OPEN_NO_REFERENCE_FILE;
   }
@@ -795,44 +795,45 @@ ReferenceDatabase::Locking ReferenceDatabase::lockForRead() {
   return locking;
 }
 
-int ReferenceDatabase::readRecord(std::string_view selection) {
-  const unsigned n = state_.currentRefNum;
+Status ReferenceDatabase::readFields(unsigned n, ReferenceRecord& record,
+                                     std::string_view selection) {
   if (!isOpen()) {
-    state_.currentRef.clearReference();
-    return READ_DEGENERATE;
+    record.clearReference();
+    return Status::failed(Status::Code::Degenerate, "the database is not open", n);
   }
   if (readsUnlocked() && n >= 1 && n <= count()) {
     // Read from the copy without the lock. Only a read that will succeed is done this way; any
     // other is done again under the lock, where a closer look may find the pair changed.
     std::size_t have = 0;
     fromSnapshot_ = true;
-    const std::uint8_t* record = storedBytes(n, kFirstRead, have);
+    const std::uint8_t* stored = storedBytes(n, kFirstRead, have);
     fromSnapshot_ = false;
-    ParsedRecord parsed = parseRecord(record, have, n);
+    ParsedRecord parsed = parseRecord(stored, have, n);
     const unsigned wanted = selectedFields(selection);
-    if (parsed.head == READ_OK && (parsed.broken & wanted) == 0) {
-      fillFields(state_.currentRef, record, parsed, wanted);
-      setNumberText(state_.currentRef, n);
-      return READ_OK;
+    if (parsed.head == Status::Code::Ok && (parsed.broken & wanted) == 0) {
+      fillFields(record, stored, parsed, wanted);
+      setNumberText(record, n);
+      return Status::done(n);
     }
   }
   if (lockForRead() == Locking::Elsewhere) {
-    state_.currentRef.clearReference();
+    record.clearReference();
     speak();
-    return READ_BUSY;
+    return Status::failed(Status::Code::Busy,
+                          lockBusyText(referenceName_, referenceFile_->lockHolder()), n);
   }
   // Reads see a batch's references before they are committed, so they are written first.
   writeUnwritten();
   const std::size_t earlier = notices_.size();
-  int result = readLocked(selection, n);
-  if (result != READ_OK) {
+  Status result = readLocked(n, record, selection);
+  if (!result.ok()) {
     const std::size_t told = notices_.size();
     if (refresh(Look::Full) == Refresh::Reloaded) {
       // The quick look missed a change (a key file replaced by a repair): read again.
       notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(earlier),
                      notices_.begin() + static_cast<std::ptrdiff_t>(told));
       if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
-      result = readLocked(selection, n);
+      result = readLocked(n, record, selection);
     }
   }
   unlockAfter();
@@ -840,37 +841,44 @@ int ReferenceDatabase::readRecord(std::string_view selection) {
   return result;
 }
 
-int ReferenceDatabase::readLocked(std::string_view selection, unsigned n) {
+Status ReferenceDatabase::readLocked(unsigned n, ReferenceRecord& record,
+                                     std::string_view selection) {
   auto degenerate = [&] {
-    tell("Reference #" + std::to_string(n), "Degenerate Reference File");
-    return READ_DEGENERATE;
+    std::string text = "Reference #" + std::to_string(n);
+    tell(text, "Degenerate Reference File");
+    return Status::failed(Status::Code::Degenerate, std::move(text), n);
   };
   if (n < 1 || n > count()) {
-    state_.currentRef.clearReference();
+    record.clearReference();
     return degenerate();
   }
   std::size_t have = 0;
-  const std::uint8_t* record = storedBytes(n, kFirstRead, have);
-  const ParsedRecord parsed = parseRecord(record, have, n);
+  const std::uint8_t* stored = storedBytes(n, kFirstRead, have);
+  const ParsedRecord parsed = parseRecord(stored, have, n);
   if (parsed.unreadable) tell("whichRefFile", "fread() Error");
-  if (parsed.head == READ_WRONG_NUMBER) return READ_WRONG_NUMBER;
-  if (parsed.head != READ_OK) return degenerate();
+  if (parsed.head == Status::Code::WrongNumber) {
+    return Status::failed(Status::Code::WrongNumber,
+                          "the record at the key position of reference " + std::to_string(n) +
+                              " is another reference's",
+                          n);
+  }
+  if (parsed.head != Status::Code::Ok) return degenerate();
 
   const unsigned wanted = selectedFields(selection);
   const unsigned broken = parsed.broken & wanted;
   if (broken == 0) {
-    fillFields(state_.currentRef, record, parsed, wanted);
-    setNumberText(state_.currentRef, n);
-    return READ_OK;
+    fillFields(record, stored, parsed, wanted);
+    setNumberText(record, n);
+    return Status::done(n);
   }
   // The fields before the first broken one are read; then the read fails.
   const unsigned firstBroken = broken & (~broken + 1u);
-  fillFields(state_.currentRef, record, parsed, wanted & (firstBroken - 1u));
+  fillFields(record, stored, parsed, wanted & (firstBroken - 1u));
   return degenerate();
 }
 
 bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
-  // While a batch holds references it has not written, reads go through readRecord, which
+  // While a batch holds references it has not written, reads go through read(), which
   // writes them first.
   if (!isOpen() || n < 1 || !unwrittenRecords_.empty()) return false;
   if (readsUnlocked()) {
@@ -916,7 +924,7 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
   std::size_t have = 0;
   const std::uint8_t* record = storedBytes(n, kFirstRead, have);
   const ParsedRecord parsed = parseRecord(record, have, n);
-  if (parsed.head != READ_OK || parsed.broken != 0) return false;
+  if (parsed.head != Status::Code::Ok || parsed.broken != 0) return false;
   // A text with a NUL inside reads, as in memory, up to that NUL. A record as this program
   // writes it has no NUL but the one after each text, so they are counted first.
   const std::size_t nuls =
@@ -935,8 +943,9 @@ bool ReferenceDatabase::viewLocked(unsigned n, RecordTexts& texts) {
 // ---- writing ----
 
 // The texts are taken straight from the record image and converted where they land.
-void ReferenceDatabase::appendStoredRecord(std::string& out, std::uint16_t number) const {
-  const std::uint8_t* image = state_.currentRef.recordBlock().data();
+void ReferenceDatabase::appendStoredRecord(std::string& out, const ReferenceRecord& ref,
+                                           std::uint16_t number) {
+  const std::uint8_t* image = ref.recordBlock().data();
   std::array<std::size_t, 10> lengths{};
   std::size_t size = kTexts;
   for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -997,60 +1006,73 @@ const std::string& ReferenceDatabase::nameOf(const File* file) const {
   return file == keyFile_.get() ? keyName_ : referenceName_;
 }
 
-WriteResult ReferenceDatabase::writeFailed(const std::string& file) {
-  tell("Writing to this file failed.\nThe reference was not saved.", file,
-       MessageIcon::Exclamation);
-  return WriteResult::Failed;
+Status ReferenceDatabase::writeFailed(const std::string& file) {
+  std::string text = "Writing to this file failed.\nThe reference was not saved.";
+  tell(text, file, MessageIcon::Exclamation);
+  return Status::failed(Status::Code::Failed, std::move(text));
+}
+
+Status ReferenceDatabase::failure(std::size_t noticesBefore, unsigned n) const {
+  return Status::failed(
+      Status::Code::Failed,
+      notices_.size() > noticesBefore ? notices_.back().text : "The reference was not saved.", n);
 }
 
 // The write failed and so did putting the files back: the reference is there if the last write
 // reached the disk after all. Saying so keeps a retry from storing it twice.
-WriteResult ReferenceDatabase::mayHaveBeenStored(const std::string& file, unsigned first,
-                                                 unsigned last) {
+Status ReferenceDatabase::mayHaveBeenStored(const std::string& file, unsigned first,
+                                            unsigned last) {
   std::string which = numbers(first, last);
-  tell("Writing to this file failed, and so did undoing the write.\n" +
-           std::string(first == last ? "The reference" : "The references") +
-           " may have been stored as " + which + ": look at " + which + " before you save again.",
-       file, MessageIcon::Exclamation);
-  return WriteResult::Failed;
+  std::string text = "Writing to this file failed, and so did undoing the write.\n" +
+                     std::string(first == last ? "The reference" : "The references") +
+                     " may have been stored as " + which + ": look at " + which +
+                     " before you save again.";
+  tell(text, file, MessageIcon::Exclamation);
+  return Status::failed(Status::Code::Failed, std::move(text), first);
 }
 
-WriteResult ReferenceDatabase::writeRecord(WriteMode mode) {
+Status ReferenceDatabase::append(const ReferenceRecord& record) {
+  return write(WRITE_APPEND, 0, record);
+}
+
+Status ReferenceDatabase::replace(unsigned n, const ReferenceRecord& record) {
+  return write(WRITE_REPLACE, n, record);
+}
+
+Status ReferenceDatabase::write(WriteMode mode, unsigned n, const ReferenceRecord& record) {
   dropReadAhead();
+  const Status readOnly = Status::failed(Status::Code::ReadOnly, "the database is read-only", n);
   if (!isOpen()) {
-    writeFailed(referenceName_);
+    Status failed = writeFailed(referenceName_);
     speak();
-    return WriteResult::Failed;
+    return failed;
   }
-  if (!writesAllowed()) return WriteResult::ReadOnly;
-  if (mode != WRITE_APPEND && mode != WRITE_REPLACE) {
-    writeFailed(referenceName_);
-    speak();
-    return WriteResult::Failed;
-  }
-  WriteResult result = WriteResult::Failed;
+  if (!writesAllowed()) return readOnly;
+  Status result;
   switch (lockFor(LockKind::Exclusive)) {
-    case Locking::Busy:
-      tell(
+    case Locking::Busy: {
+      std::string text =
           "Another window of this program is working on this database.\nThe reference was not "
-          "saved; save it again when that work is done.",
-          referenceName_, MessageIcon::Exclamation);
-      result = WriteResult::Failed;
+          "saved; save it again when that work is done.";
+      tell(text, referenceName_, MessageIcon::Exclamation);
+      result = Status::failed(Status::Code::Failed, std::move(text), n);
       break;
-    case Locking::Elsewhere:
-      tell(lockBusyText("This database", referenceFile_->lockHolder()) +
-               ".\nThe reference was not saved; save it again once it is free.",
-           referenceName_, MessageIcon::Exclamation);
-      result = WriteResult::Failed;
+    }
+    case Locking::Elsewhere: {
+      std::string text = lockBusyText("This database", referenceFile_->lockHolder()) +
+                         ".\nThe reference was not saved; save it again once it is free.";
+      tell(text, referenceName_, MessageIcon::Exclamation);
+      result = Status::failed(Status::Code::Busy, std::move(text), n);
       break;
+    }
     case Locking::Unreadable: result = writeFailed(referenceName_); break;
     case Locking::Held:
       if (!writesAllowed()) {
-        result = WriteResult::ReadOnly;  // found damaged just now; the user has been told
+        result = readOnly;  // found damaged just now; the user has been told
       } else if (mode == WRITE_APPEND) {
-        result = append();
+        result = appendLocked(record);
       } else {
-        result = replace();
+        result = replaceLocked(n, record);
       }
       break;
   }
@@ -1093,14 +1115,15 @@ std::optional<std::uint64_t> ReferenceDatabase::endForNewRecord() {
 // The record goes to the end of the reference file and its key entry into place before either
 // count is raised: until then nothing points at the new data. Outside a batch the three are
 // committed at once; in one, at the batch's next commit.
-WriteResult ReferenceDatabase::append() {
+Status ReferenceDatabase::appendLocked(const ReferenceRecord& record) {
+  const std::size_t noticesBefore = notices_.size();
   const unsigned oldCount = count();
   if (oldCount >= kMaxReferences) {
     tell(
         "This database already holds 65535 references, the most a database can "
         "hold.\nThe reference was not added.",
         referenceName_, MessageIcon::Exclamation);
-    return WriteResult::Failed;
+    return failure(noticesBefore);
   }
   const auto n = static_cast<std::uint16_t>(oldCount + 1);
   // In a batch the records gathered so far end where the file will.
@@ -1115,14 +1138,14 @@ WriteResult ReferenceDatabase::append() {
   std::string& records = batch_ ? unwrittenRecords_ : record_;
   if (!batch_) record_.clear();
   const std::size_t from = records.size();
-  appendStoredRecord(records, n);
+  appendStoredRecord(records, record, n);
   if (*end + (records.size() - from) > 0xFFFFFFFFull) {
     records.resize(from);
     tell(
         "The reference file has reached its largest size.\nThe reference was "
         "not added.",
         referenceName_, MessageIcon::Exclamation);
-    return WriteResult::Failed;
+    return failure(noticesBefore);
   }
   const auto position = static_cast<std::uint32_t>(*end);
 
@@ -1152,13 +1175,15 @@ WriteResult ReferenceDatabase::append() {
   // In memory the new reference counts at once; on the disk, from the commit on.
   put16(referenceHeader_.data() + kCount, n);
   put16(keyHeader_.data() + kCount, n);
-  state_.currentRefNum = n;
   if (n >= windowFirst_ && n < windowFirst_ + kKeyWindowSize)
     keyWindow_[n - windowFirst_] = position;
-  if (!batch_) return commitPending() ? WriteResult::Written : WriteResult::Failed;
+  if (!batch_) return commitPending() ? Status::done(n) : failure(noticesBefore);
   // What is gathered goes to the file in pieces of a bounded size, however fast the appends come.
-  if (unwrittenRecords_.size() >= kUnwrittenMost && !writeUnwritten()) return WriteResult::Failed;
-  return commitBatchIfDue() ? WriteResult::Written : WriteResult::Failed;
+  if (unwrittenRecords_.size() >= kUnwrittenMost && !writeUnwritten()) {
+    return failure(noticesBefore);
+  }
+  if (Status committed = commitBatchIfDue(); !committed.ok()) return committed;
+  return Status::done(n);
 }
 
 // Commits the references appended since the last commit: both files first, then the count in
@@ -1226,9 +1251,9 @@ bool ReferenceDatabase::commitPending() {
 
 // The new copy is written and committed, then its key entry; only then is the old copy made
 // unreadable and the replacement counted.
-WriteResult ReferenceDatabase::replace() {
-  if (!commitPending()) return WriteResult::Failed;
-  const unsigned n = state_.currentRefNum;
+Status ReferenceDatabase::replaceLocked(unsigned n, const ReferenceRecord& ref) {
+  const std::size_t noticesBefore = notices_.size();
+  if (!commitPending()) return failure(noticesBefore, n);
   if (n < 1 || n > count()) return writeFailed(referenceName_);
   std::uint8_t oldEntry[kKeyEntrySize];
   if (!readExactly(*keyFile_, keyEntryOffset(n), oldEntry, sizeof oldEntry)) {
@@ -1248,18 +1273,18 @@ WriteResult ReferenceDatabase::replace() {
              "database is damaged; nothing was written. \"qrvex check\" names the faults; "
              "\"qrvex repair\" rebuilds the key file.",
          referenceName_, MessageIcon::Exclamation);
-    return WriteResult::Failed;
+    return failure(noticesBefore, n);
   }
   auto end = endForNewRecord();
   if (!end) return writeFailed(referenceName_);
   std::string record;
-  appendStoredRecord(record, static_cast<std::uint16_t>(n));
+  appendStoredRecord(record, ref, static_cast<std::uint16_t>(n));
   if (*end + record.size() > 0xFFFFFFFFull) {
     tell(
         "The reference file has reached its largest size.\nThe reference was "
         "not saved.",
         referenceName_, MessageIcon::Exclamation);
-    return WriteResult::Failed;
+    return failure(noticesBefore, n);
   }
   const auto position = static_cast<std::uint32_t>(*end);
 
@@ -1288,7 +1313,7 @@ WriteResult ReferenceDatabase::replace() {
         "Writing to this file failed after the reference was saved.\n"
         "The reference is stored; its old copy may not be retired.",
         file, MessageIcon::Exclamation);
-    return WriteResult::Failed;
+    return failure(noticesBefore, n);
   };
   const std::uint8_t zeros[kSupersededSpan] = {};
   const auto superseded = static_cast<std::uint16_t>(supersededCount());
@@ -1300,7 +1325,7 @@ WriteResult ReferenceDatabase::replace() {
   if (raise.failed) return savedAnyway(nameOf(raise.failed));
   readDiskState(disk_);
   recordsEnd_ = disk_.referenceSize;
-  return WriteResult::Written;
+  return Status::done(n);
 }
 
 // ---- batches ----
@@ -1310,10 +1335,11 @@ void ReferenceDatabase::beginBatch() {
   lastCommit_ = std::chrono::steady_clock::now();
 }
 
-bool ReferenceDatabase::commitBatchIfDue() {
-  if (!batch_ || pending_ == 0 || !isOpen()) return true;
-  if (std::chrono::steady_clock::now() - lastCommit_ < kBatchCommitInterval) return true;
-  const bool committed = commitPending();
+Status ReferenceDatabase::commitBatchIfDue() {
+  if (!batch_ || pending_ == 0 || !isOpen()) return {};
+  if (std::chrono::steady_clock::now() - lastCommit_ < kBatchCommitInterval) return {};
+  const std::size_t noticesBefore = notices_.size();
+  const Status committed = commitPending() ? Status() : failure(noticesBefore);
   lastCommit_ = std::chrono::steady_clock::now();
   // Other programs waiting for the pair get their turn now; the next append takes it back.
   const bool locked = hold_ == Hold::Exclusive;
@@ -1323,8 +1349,9 @@ bool ReferenceDatabase::commitBatchIfDue() {
   return committed;
 }
 
-bool ReferenceDatabase::endBatch() {
-  const bool committed = !isOpen() || commitPending();
+Status ReferenceDatabase::endBatch() {
+  const std::size_t noticesBefore = notices_.size();
+  const Status committed = !isOpen() || commitPending() ? Status() : failure(noticesBefore);
   batch_ = false;
   if (isOpen()) unlockAfter();
   speak();

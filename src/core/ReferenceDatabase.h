@@ -14,8 +14,8 @@
 // first looks whether another writer has changed the pair and, if so, reloads what it keeps in
 // memory. Numbers are handed out from the count on the disk, never from a copy in memory. A lock
 // that another program holds is waited for as the platform says (Platform::waitForLock), never
-// without end; when the wait is given up, the operation fails: open() with OPEN_BUSY, a read
-// with READ_BUSY, a write with WriteResult::Failed after a message.
+// without end; when the wait is given up, the operation fails: open() with OPEN_BUSY, a read or
+// a write with Status::Code::Busy (a write after a message).
 //
 // An append, or a replacement, that a crash cut off leaves bytes at the end of the reference file
 // that nothing points at. The next write of a new record goes where they begin, over them, so
@@ -32,7 +32,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CoreState.h"
 #include "core/Database.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
@@ -79,10 +78,9 @@ class ReferenceDatabase final : public Database {
  public:
   using Header = std::array<std::uint8_t, db_layout::kHeaderSize>;
 
-  // A database that is not yet named or open. It reads into and writes from state.currentRef,
-  // speaks to the user through platform, and reaches its files through fileSystem.
-  ReferenceDatabase(CoreState& state, Platform& platform,
-                    FileSystem& fileSystem = systemFileSystem());
+  // A database that is not yet named or open. It speaks to the user through platform, and
+  // reaches its files through fileSystem.
+  explicit ReferenceDatabase(Platform& platform, FileSystem& fileSystem = systemFileSystem());
   ~ReferenceDatabase() override;
 
   // Names and opens an existing pair; the open() result. On a negative result the names are
@@ -118,20 +116,21 @@ class ReferenceDatabase final : public Database {
   // changedOnDisk() does: false, with nothing held and no reading run begun, when another program
   // holds it (a window that refreshes itself on a timer comes back later instead of waiting).
   bool beginReadingIfFree();
-  // As Database::readRecord, under a shared lock on the pair (or the one a reading run or a
+  // As Database::readFields, under a shared lock on the pair (or the one a reading run or a
   // batch holds). The messages of a failed read are shown after the lock is given up.
-  int readRecord(std::string_view selection) override;
-  // As Database::writeRecord, under an exclusive lock on the pair. WriteResult::ReadOnly, with
-  // nothing written, on a read-only or damaged pair or one opened with Access::Read.
-  // WriteResult::Failed, after a message, when another database of this program on this thread
-  // holds the pair (a batch or a reading run in progress), when a replacement's old copy is not
-  // where the key file says (the pair is damaged), or when the files cannot be written; if undoing
-  // a failed write fails too, the message says that the reference may have been stored, and
-  // under which number.
-  WriteResult writeRecord(WriteMode mode) override;
+  Status readFields(unsigned n, ReferenceRecord& record, std::string_view selection) override;
+  // As Database::append and Database::replace, under an exclusive lock on the pair. ReadOnly,
+  // with nothing written, on a read-only or damaged pair or one opened with Access::Read. Failed,
+  // after a message, when another database of this program on this thread holds the pair (a
+  // batch or a reading run in progress), when a replacement's old copy is not where the key
+  // file says (the pair is damaged), or when the files cannot be written; if undoing a failed
+  // write fails too, the message says that the reference may have been stored, and under which
+  // number.
+  Status append(const ReferenceRecord& record) override;
+  Status replace(unsigned n, const ReferenceRecord& record) override;
   void beginReading() override;
   void endReading() override;
-  // As Database::storedTexts, under the lock as readRecord takes it.
+  // As Database::storedTexts, under the lock as a read takes it.
   bool storedTexts(unsigned n, RecordTexts& texts) override;
   // As Database::prefetch, from the maps of the files held under the lock or the copy of a pass.
   void prefetch(unsigned n) override;
@@ -158,12 +157,12 @@ class ReferenceDatabase final : public Database {
   // Reads see the uncommitted references too; a replacement commits them first. Batches do not
   // nest; close() ends one.
   void beginBatch() override;
-  // Commits if the last commit is a second old or more. False when that commit failed: the user
+  // Commits if the last commit is a second old or more. Failed when that commit failed: the user
   // has been told, and count() is what the pair holds.
-  bool commitBatchIfDue() override;
-  // Commits what is left and ends the batch. False when a commit failed (the user has been told
+  Status commitBatchIfDue() override;
+  // Commits what is left and ends the batch. Failed when a commit failed (the user has been told
   // which references were not stored, or may have been); count() is what the pair holds.
-  bool endBatch() override;
+  Status endBatch() override;
 
   // True when another writer -- another database object, in this program or another -- has
   // changed the pair (its count, its replacement count, the size of the reference file, or its
@@ -263,23 +262,29 @@ class ReferenceDatabase final : public Database {
   // The stored record of reference n (at most `want` bytes of it): where its bytes are and how
   // many there are; null when the reference file cannot be read there.
   const std::uint8_t* storedBytes(unsigned n, std::size_t want, std::size_t& have);
-  int readLocked(std::string_view selection, unsigned n);
+  Status readLocked(unsigned n, ReferenceRecord& record, std::string_view selection);
   bool viewLocked(unsigned n, RecordTexts& texts);
   Locking lockForRead();
   // Where the next record goes: the end of the last record that anything points at. Bytes after
   // it that a cut-off write left are cut off first (only under an exclusive lock, where no other
   // writer can have a write under way). nullopt when the file's size cannot be read.
   std::optional<std::uint64_t> endForNewRecord();
-  // Appends currentRef's stored record, numbered number, to out.
-  void appendStoredRecord(std::string& out, std::uint16_t number) const;
-  WriteResult append();
-  WriteResult replace();
+  // Appends the stored record of ref, numbered number, to out.
+  static void appendStoredRecord(std::string& out, const ReferenceRecord& ref,
+                                 std::uint16_t number);
+  // The write itself, under the exclusive lock.
+  Status appendLocked(const ReferenceRecord& record);
+  Status replaceLocked(unsigned n, const ReferenceRecord& record);
+  // An append or a replacement of reference n: the checks, the lock, the write.
+  Status write(WriteMode mode, unsigned n, const ReferenceRecord& record);
+  // The Status of a failed write or commit: what it told the user last.
+  Status failure(std::size_t noticesBefore, unsigned n = 0) const;
   bool commitPending();
   // Writes what a batch has gathered; false after undoing the references not yet committed.
   bool writeUnwritten();
   bool undoPending(const std::string& file, unsigned first, unsigned last);
-  WriteResult writeFailed(const std::string& file);
-  WriteResult mayHaveBeenStored(const std::string& file, unsigned first, unsigned last);
+  Status writeFailed(const std::string& file);
+  Status mayHaveBeenStored(const std::string& file, unsigned first, unsigned last);
   struct Raise {
     const File* failed = nullptr;  // the file whose write failed; null on success
     bool undone = true;            // both headers are back as they were
@@ -287,7 +292,6 @@ class ReferenceDatabase final : public Database {
   Raise raiseInBothHeaders(std::size_t offset, std::uint16_t from, std::uint16_t to);
   bool writeHeaderValue(File& file, Header& copy, std::size_t offset, std::uint16_t value);
 
-  CoreState& state_;
   Platform& platform_;
   FileSystem& fileSystem_;
   bool readOnly_ = false;

@@ -136,15 +136,20 @@ bool ReferenceEditor::storeForm() {
   }
   // Until the write has succeeded, currentRef keeps the stored version: the form still differs
   // from it, so nothing typed can slip away unasked.
-  const ReferenceRecord stored = state_.currentRef;
-  for (char letter : kTextFields) state_.currentRef.setText(letter, form.field(letter));
-  state_.currentRef.setText(
-      'C', kCitationTypeEntries[static_cast<std::size_t>(form.citationType)].substr(0, 1));
-  WriteMode mode = state_.currentRefNum <= database_.count() ? WRITE_REPLACE : WRITE_APPEND;
-  WriteResult result = database_.writeRecord(mode);
-  if (result == WriteResult::Written) return true;
-  state_.currentRef = stored;
-  if (result == WriteResult::ReadOnly) {
+  ReferenceRecord edited = state_.currentRef;
+  for (char letter : kTextFields) edited.setText(letter, form.field(letter));
+  edited.setText('C',
+                 kCitationTypeEntries[static_cast<std::size_t>(form.citationType)].substr(0, 1));
+  const unsigned n = state_.currentRefNum;
+  const Status result =
+      n <= database_.count() ? database_.replace(n, edited) : database_.append(edited);
+  if (result.ok()) {
+    // An append gives the reference its number: the one the pair had next.
+    state_.currentRef = edited;
+    state_.currentRefNum = static_cast<std::uint16_t>(result.number());
+    return true;
+  }
+  if (result.code() == Status::Code::ReadOnly) {
     platform_.message("This database is Read-Only.\nYou cannot save changes", database_.fileName(),
                       MessageIcon::Exclamation);
   }
@@ -155,9 +160,11 @@ bool ReferenceEditor::saveVariant() {
   if (!storeForm()) return false;
   switch (variant_) {
     case VIEW_AND_EDIT:
-      database_.readRecord(fieldLetters);
+      database_.read(state_.currentRefNum, state_.currentRef);
       fillForm();
-      if (window_.selIndex >= 0) window_.replaceLine(static_cast<std::size_t>(window_.selIndex));
+      if (window_.selIndex >= 0) {
+        window_.replaceLine(static_cast<std::size_t>(window_.selIndex), state_.currentRef);
+      }
       break;
     case ADD:
       state_.currentRef.clearReference();
@@ -200,7 +207,7 @@ ReferenceEditor::Outcome ReferenceEditor::moveTo(int index) {
   window_.selIndex = index;
   state_.currentRefNum =
       static_cast<std::uint16_t>((*numbers)[static_cast<std::size_t>(index)].number);
-  database_.readRecord(fieldLetters);
+  database_.read(state_.currentRefNum, state_.currentRef);
   fillForm();
   return Outcome::Stay;
 }
@@ -234,7 +241,7 @@ ReferenceEditor::Outcome ReferenceEditor::goTo() {
   if (count == 0) return Outcome::Stay;
   const int number = static_cast<int>(std::clamp<long long>(typedNumber(*text), 1, count));
   state_.currentRefNum = static_cast<std::uint16_t>(number);
-  database_.readRecord(fieldLetters);
+  database_.read(state_.currentRefNum, state_.currentRef);
   window_.selIndex = number - 1;
   fillForm();
   return Outcome::Stay;

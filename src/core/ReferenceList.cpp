@@ -147,7 +147,10 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
   {
     // One hold on the pair for the whole fill; the message about a failed read waits until after.
     ReadingScope reading(database_);
-    StoredTextsReader reader(state_, database_);
+    // A reference that cannot be read is tested, and fails the fill, as the failed read left
+    // this record.
+    ReferenceRecord scratch;
+    StoredTextsReader reader(database_, scratch);
     RecordTexts texts;
     if (build) {
       if (!dbNums) dbNums = std::make_unique<DbNums>();
@@ -156,9 +159,7 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
         if (mode != VR_SEARCH) dbNums->reserve(dbNums->size() + count);
         for (unsigned n = 1; n <= count; ++n) {
           if (mode == VR_SEARCH) {
-            state_.currentRefNum = static_cast<std::uint16_t>(n);
             if (matchesTexts) {
-              // A reference that cannot be read is tested as the failed read left currentRef.
               reader.read(n, texts);
               if (!matchesTexts(texts)) continue;
             } else if (!matchesSearch || !matchesSearch(n)) {
@@ -175,7 +176,7 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
       lines_.reserve(lines_.size() + dbNums->size());
       for (std::size_t i = 0; i < dbNums->size() && state_.listFilled; ++i) {
         const dbNumsClass& entry = (*dbNums)[i];
-        if (reader.read(static_cast<unsigned>(entry.number), texts) != READ_OK) {
+        if (!reader.read(static_cast<unsigned>(entry.number), texts).ok()) {
           state_.listFilled = false;
           readFailed = true;
           break;
@@ -183,7 +184,6 @@ void ReferenceList::ViewReferencesBy(ListOrder ordering, int mode, bool build) {
         if (!appendLine(texts, entry)) break;
       }
     }
-    reader.finish();
   }
   if (readFailed) platform_.message(database_.fileName(), "Error reading file (ViewRefBy)");
   notifyReset();
@@ -206,7 +206,8 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
   lines_.clear();
   if (dbNums) {
     ReadingScope reading(database_);
-    StoredTextsReader reader(state_, database_);
+    ReferenceRecord scratch;
+    StoredTextsReader reader(database_, scratch);
     RecordTexts texts;
     for (std::size_t i = 0; i < dbNums->size(); ++i) {
       dbNumsClass& entry = (*dbNums)[i];
@@ -216,7 +217,6 @@ void ReferenceList::rebuildMarks(std::string_view caption, int flavour) {
       reader.read(static_cast<unsigned>(entry.number), texts);
       appendLine(texts, entry);
     }
-    reader.finish();
   }
   notifyReset();
   select(selIndex);
@@ -233,18 +233,19 @@ void ReferenceList::markSelected() {
   if (selIndex < 0 || !dbNums || static_cast<std::size_t>(selIndex) >= dbNums->size()) return;
   dbNumsClass& entry = (*dbNums)[static_cast<std::size_t>(selIndex)];
   entry.mark = entry.mark ? 0 : 1;
-  state_.currentRefNum = static_cast<std::uint16_t>(entry.number);
-  database_.readRecord(fieldLetters);
-  replaceLine(static_cast<std::size_t>(selIndex));
+  // A failed read has told the user; the line is built from what it left.
+  ReferenceRecord ref;
+  database_.read(static_cast<unsigned>(entry.number), ref);
+  replaceLine(static_cast<std::size_t>(selIndex), ref);
   select(selIndex);
   if (view_) view_->focusList();
 }
 
-void ReferenceList::addListEntry(unsigned n) {
+void ReferenceList::addListEntry(unsigned n, const ReferenceRecord& ref) {
   if (!dbNums) dbNums = std::make_unique<DbNums>();
   // A reference already listed keeps its one line: the lines follow dbNums one for one.
   if (!dbNums->add(static_cast<std::int32_t>(n))) return;
-  if (appendLine(formatListLine(state_.currentRef, n, order, false)) && view_) {
+  if (appendLine(formatListLine(ref, n, order, false)) && view_) {
     view_->lineAppended(lines_.size() - 1);
   }
 }
@@ -261,11 +262,11 @@ void ReferenceList::removeEntriesAbove(unsigned n) {
   showReferenceCount();
 }
 
-void ReferenceList::replaceLine(std::size_t i) {
+void ReferenceList::replaceLine(std::size_t i, const ReferenceRecord& ref) {
   if (!dbNums || i >= dbNums->size() || i >= lines_.size()) return;
   const dbNumsClass& entry = (*dbNums)[i];
-  std::string text = formatListLine(state_.currentRef, static_cast<unsigned>(entry.number), order,
-                                    entry.mark != 0);
+  std::string text =
+      formatListLine(ref, static_cast<unsigned>(entry.number), order, entry.mark != 0);
   std::memcpy(lines_[i].data(), text.data(), kListLineLength);
   lines_[i][kListLineLength] = '\0';
   if (view_) view_->lineReplaced(i);

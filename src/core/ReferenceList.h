@@ -64,7 +64,7 @@ class ListView {
 
 class ReferenceList {
  public:
-  // A list over database, reading into and from state.currentRef, speaking through platform.
+  // A list over database, speaking through platform; its fills set state.listFilled.
   ReferenceList(CoreState& state, Platform& platform, Database& database);
 
   void setView(ListView* view) { view_ = view; }
@@ -97,14 +97,15 @@ class ReferenceList {
   void unmarkAll();
   void invertMarks();
 
-  // Appends reference n, just read or written into currentRef, as an unmarked entry and line;
+  // Appends reference n, as ref holds it (just read or written), as an unmarked entry and line;
   // nothing when n is listed already.
-  void addListEntry(unsigned n);
+  void addListEntry(unsigned n, const ReferenceRecord& ref);
   // Takes out the entries of references numbered above n, and their lines: the references a
   // failed write took back. The selection moves to the last line left, if it was beyond.
   void removeEntriesAbove(unsigned n);
-  // Builds line i anew from currentRef with its entry's mark and puts it in place.
-  void replaceLine(std::size_t i);
+  // Builds line i anew from ref, the reference of entry i, with the entry's mark and puts it in
+  // place.
+  void replaceLine(std::size_t i, const ReferenceRecord& ref);
   // The count label: "%i References" with the number of entries.
   void showReferenceCount();
   const std::string& countLabel() const { return countLabel_; }

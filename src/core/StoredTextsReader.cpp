@@ -2,32 +2,25 @@
 
 namespace quorvex {
 
-int StoredTextsReader::read(unsigned n, RecordTexts& texts) {
-  state_.currentRefNum = static_cast<std::uint16_t>(n);
+Status StoredTextsReader::read(unsigned n, RecordTexts& texts) {
   if (database_.storedTexts(n, texts)) {
     pending_ = n;
-    return READ_OK;
+    return Status::done(n);
   }
-  // A read that fails may leave in currentRef what the read before it put there.
+  // A read that fails may leave in the record what the read before it put there.
   catchUp();
-  state_.currentRefNum = static_cast<std::uint16_t>(n);
-  const int result = database_.readRecord(fieldLetters);
-  texts = RecordTexts::of(state_.currentRef);
+  const Status result = database_.read(n, record_);
+  texts = RecordTexts::of(record_);
   return result;
 }
 
-void StoredTextsReader::finish() {
-  if (pending_ == 0) return;
-  const std::uint16_t current = state_.currentRefNum;
-  catchUp();
-  state_.currentRefNum = current;
-}
+void StoredTextsReader::finish() { catchUp(); }
 
 void StoredTextsReader::catchUp() {
   if (pending_ == 0) return;
-  state_.currentRefNum = static_cast<std::uint16_t>(pending_);
+  const unsigned n = pending_;
   pending_ = 0;
-  database_.readRecord(fieldLetters);
+  database_.read(n, record_);
 }
 
 }  // namespace quorvex

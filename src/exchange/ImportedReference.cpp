@@ -31,7 +31,7 @@ void noteChanges(ImportReport& report, std::size_t line, char letter,
 std::string toAnsi(std::string_view utf8, CharacterChanges& changes, bool spellOutGreek = true) {
   std::string ansi;
   ansi.reserve(utf8.size());
-  appendUtf8AsAnsi(utf8, ansi, changes, spellOutGreek);
+  appendUtf8AsNearestAnsi(utf8, ansi, changes, spellOutGreek);
   trimBlanks(ansi);
   return ansi;
 }

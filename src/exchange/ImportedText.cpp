@@ -164,28 +164,12 @@ constexpr Composition kCompositions[] = {
     {'z', 0x302, 0x1E91}, {'z', 0x307, 0x017C}, {'z', 0x30C, 0x017E}, {'z', 0x323, 0x1E93}, {'z', 0x331, 0x1E95},
 };
 
-// Unicode of the Windows-1252 bytes 0x80-0x9F; from 0xA0 on the byte is its own code point. The
-// five bytes the code page leaves undefined stand for nothing here (0).
-constexpr std::array<char16_t, 32> kAnsiHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// The Windows-1252 byte of a character the code page holds as it is; 0 when it has none. C1
-// controls have none.
+// The Windows-1252 byte of a character the code page holds as it is; 0 when it has none. The C1
+// controls have none here, the five of the bytes the code page leaves undefined included: an
+// import leaves them out.
 unsigned char ansiOf(char32_t cp) {
-  if (cp < 0x80) return static_cast<unsigned char>(cp);
-  if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
-  for (std::size_t i = 0; i < kAnsiHigh.size(); ++i) {
-    if (kAnsiHigh[i] != 0 && kAnsiHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  }
-  return 0;
-}
-
-char32_t unicodeOfAnsi(unsigned char c) {
-  if (c < 0x80 || c >= 0xA0) return c;
-  return kAnsiHigh[c - 0x80];
+  if (cp >= 0x80 && cp < 0xA0) return 0;
+  return unicodeToAnsi(cp).value_or(0);
 }
 
 constexpr std::array<std::string_view, 25> kGreek = {
@@ -388,24 +372,6 @@ void CharacterChanges::note(char32_t from, std::string_view toAnsi) {
   examples += example;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 char32_t composeLetter(char32_t base, char32_t mark) {
   if (base == 0x131) base = 'i';
   if (base >= 0x80 || mark > 0xFFFF) return 0;
@@ -445,8 +411,7 @@ void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& cha
   }
   if (isCombiningMark(cp)) {
     // Joined with the letter before it when the two make one.
-    char32_t previous =
-        ansi.empty() ? 0 : unicodeOfAnsi(static_cast<unsigned char>(ansi.back()));
+    char32_t previous = ansi.empty() ? 0 : ansiToUnicode(static_cast<unsigned char>(ansi.back()));
     char32_t letter = previous == 0 ? 0 : composeLetter(previous, cp);
     if (letter != 0) {
       if (unsigned char byte = ansiOf(letter); byte != 0) {
@@ -482,61 +447,6 @@ void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& cha
   changes.note(cp, replacement);
 }
 
-DecodedCharacter decodeUtf8(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  auto c = static_cast<unsigned char>(bytes[0]);
-  if (c < 0x80) return {c, 1};
-  std::size_t length;
-  char32_t cp;
-  char32_t least;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    cp = c & 0x1F;
-    least = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    cp = c & 0x0F;
-    least = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    cp = c & 0x07;
-    least = 0x10000;
-  } else {
-    return {};
-  }
-  if (bytes.size() < length) return {};
-  for (std::size_t k = 1; k < length; ++k) {
-    auto cc = static_cast<unsigned char>(bytes[k]);
-    if ((cc & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-  return {cp, length};
-}
-
-bool isUtf8(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    // ASCII eight bytes at a time.
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ull) break;
-      p += 8;
-    }
-    if (p == end) break;
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      ++p;
-      continue;
-    }
-    DecodedCharacter decoded = decodeUtf8(std::string_view(p, static_cast<std::size_t>(end - p)));
-    if (decoded.length == 0) return false;
-    p += decoded.length;
-  }
-  return true;
-}
-
 namespace {
 
 // The Greek letters, with and without their marks.
@@ -561,8 +471,8 @@ bool greekBefore(std::string_view utf8, std::size_t at) {
 
 }  // namespace
 
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
-                      bool spellOutGreek) {
+void appendUtf8AsNearestAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                             bool spellOutGreek) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     auto c = static_cast<unsigned char>(utf8[i]);
@@ -620,13 +530,9 @@ std::string_view fileTextAsUtf8(std::string_view bytes, std::string& scratch, bo
     converted = true;
     scratch.clear();
     scratch.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-      auto byte = static_cast<unsigned char>(c);
-      char32_t cp = unicodeOfAnsi(byte);
-      // The undefined bytes stand for the C1 controls of the same value, which are left out
-      // later.
-      appendUtf8(scratch, cp == 0 ? byte : cp);
-    }
+    // The undefined bytes stand for the C1 controls of the same value, which are left out
+    // later.
+    for (char c : bytes) appendUtf8(scratch, ansiToUnicode(static_cast<unsigned char>(c)));
     text = scratch;
   }
   // Lines may end in CR alone, as old Macintosh programs wrote them: such a CR becomes a LF, so

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/CodePage.h"
+
 namespace quorvex {
 
 // What a conversion changed: how many characters, and the first few as "ł→l, α→alpha".
@@ -31,12 +33,13 @@ struct CharacterChanges {
   void note(char32_t from, std::string_view toAnsi);
 };
 
-// Appends a UTF-8 text to a Windows-1252 field text. White space at the start of the field, and
-// after a blank already there, is left out; a blank may remain at the end, for the caller to
-// trim. Bytes that are not well-formed UTF-8 count as "?". With `spellOutGreek` false (for
-// names), no Greek letter is spelled out: each is "?".
-void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
-                      bool spellOutGreek = true);
+// The lenient conversion: appends a UTF-8 text to a Windows-1252 field text, every character
+// the code page lacks written as the nearest text it holds (above), never failing. White space
+// at the start of the field, and after a blank already there, is left out; a blank may remain at
+// the end, for the caller to trim. Bytes that are not well-formed UTF-8 count as "?". With
+// `spellOutGreek` false (for names), no Greek letter is spelled out: each is "?".
+void appendUtf8AsNearestAnsi(std::string_view utf8, std::string& ansi, CharacterChanges& changes,
+                             bool spellOutGreek = true);
 
 // Appends one character. With `oneLine` false, white space and control characters go over as
 // they are (for a reader that looks at them itself), and only the characters Windows-1252
@@ -44,23 +47,9 @@ void appendUtf8AsAnsi(std::string_view utf8, std::string& ansi, CharacterChanges
 void appendCharacterAsAnsi(char32_t cp, std::string& ansi, CharacterChanges& changes,
                            bool oneLine = true);
 
-// Appends a character as UTF-8.
-void appendUtf8(std::string& out, char32_t cp);
-
 // The letter a base letter and a combining mark make (e and U+0301 make é); 0 when there is
 // none. The dotless i takes marks as i does.
 char32_t composeLetter(char32_t base, char32_t mark);
-
-// The code point of the well-formed UTF-8 sequence at the start of text and its length; length
-// 0 when there is none there.
-struct DecodedCharacter {
-  char32_t cp = 0;
-  std::size_t length = 0;
-};
-DecodedCharacter decodeUtf8(std::string_view text);
-
-// True when the whole text is well-formed UTF-8.
-bool isUtf8(std::string_view text);
 
 // A file's bytes as UTF-8: a UTF-8 byte order mark is dropped; a file that is not well-formed
 // UTF-8 throughout is taken as Windows-1252, which is what older programs wrote. `converted`

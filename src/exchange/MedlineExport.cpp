@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/CodePage.h"
-#include "output/FileReplacement.h"
-#include "output/NumberFile.h"
-#include "output/OutputFile.h"
+#include "io/FileReplacement.h"
+#include "io/NumberFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 
@@ -148,11 +148,10 @@ void MedlineExport::exportRun(std::span<const unsigned> numbers) {
   run_.clear();
   {
     ReadingScope reading(database_);
+    ReferenceRecord ref;
     for (unsigned number : numbers) {
-      state_.currentRefNum = static_cast<std::uint16_t>(number);
       // A reference that cannot be read has been reported by the database; the others go.
-      if (database_.readRecord(fieldLetters) == READ_OK)
-        run_.push_back({number, state_.currentRef});
+      if (database_.read(number, ref).ok()) run_.push_back({number, ref});
     }
   }
   for (const Read& read : run_) {
@@ -190,10 +189,10 @@ void MedlineExport::exportKeyed(std::vector<unsigned> numbers) {
   // The keys depend on the whole set: the authors, years and titles are read first.
   for (std::size_t start = 0; start < once.size(); start += kRunLength) {
     ReadingScope reading(database_);
+    ReferenceRecord ref;
     for (std::size_t i = start; i < once.size() && i < start + kRunLength; ++i) {
-      state_.currentRefNum = static_cast<std::uint16_t>(once[i]);
-      if (database_.readRecord("AYT") == READ_OK) {
-        keys_.add(state_.currentRefNum, state_.currentRef);
+      if (database_.readFields(once[i], ref, "AYT").ok()) {
+        keys_.add(static_cast<std::uint16_t>(once[i]), ref);
       }
     }
   }

@@ -21,7 +21,7 @@
 #include "exchange/ExchangeFormat.h"
 #include "exchange/MedlineWriter.h"
 #include "format/FormatState.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 

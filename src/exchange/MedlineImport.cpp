@@ -80,7 +80,7 @@ ImportResult MedlineImport::run() {
     result = readMedlineRecords(*file, *length);
   }
   file.reset();
-  if (batched && !database_.endBatch()) {
+  if (batched && !database_.endBatch().ok()) {
     result = ImportResult::WriteFailed;
     forgetTakenBack();
   }
@@ -102,7 +102,7 @@ void MedlineImport::forgetTakenBack() {
 }
 
 void MedlineImport::updateProgress() {
-  if (!database_.commitBatchIfDue()) {
+  if (!database_.commitBatchIfDue().ok()) {
     writeFailed_ = stop_ = true;
     forgetTakenBack();
     return;
@@ -121,7 +121,7 @@ ImportResult MedlineImport::readAndStoreAhead(File& file, std::uint64_t length) 
   CitationPipeline citations(settings);
   bool fileRead = false, readFailed = false;
   bool atEnd = false;  // the last line or the end of the file has been reached
-  ReferenceRecord& ref = state_.currentRef;
+  ReferenceRecord& ref = citation_;
   ref.clearReference();
   // The loop stops after the citation in hand once the user stops the import.
   while (!stop_ && !cancelAll_) {
@@ -181,7 +181,7 @@ ImportResult MedlineImport::readMedlineRecords(File& file, std::uint64_t length)
   auto readBlock = [&]() -> std::ptrdiff_t { return file.read(block.data(), block.size()); };
 
   bool readFailed = false;
-  ReferenceRecord& ref = state_.currentRef;
+  ReferenceRecord& ref = citation_;
   MedlineReader reader(ref,
                        {state_.options.medlineVariant(), state_.options.removeSubheadings() != 0});
   LineSplitter lines;
@@ -238,7 +238,7 @@ ImportResult MedlineImport::readExchangeRecords(File& file, std::uint64_t length
     if (got == 0) break;
     bytes.append(block.data(), static_cast<std::size_t>(got));
   }
-  ReferenceRecord& ref = state_.currentRef;
+  ReferenceRecord& ref = citation_;
   report_ = exchangeFormatReader(format)(bytes, [&](const ReferenceRecord& read,
                                                     const ReadPosition& at) {
     ref = read;
@@ -292,40 +292,41 @@ std::string importResultText(unsigned read, unsigned added, const ImportReport& 
   return text;
 }
 
-// The reference in currentRef: shown in the editor, which stores it or not, or stored as it is
+// The citation in hand: shown in the editor, which stores it or not, or stored as it is
 // without its trailing blanks.
 void MedlineImport::storeImportedReference() {
   if (!editing()) {
-    for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(state_.currentRef, letter);
+    for (char letter : std::string_view("TAJVYGEPK")) trimTrailingBlanks(citation_, letter);
     storeCitation();
     return;
   }
   ++read_;
   if (writeFailed_) return;
-  state_.currentRefNum = static_cast<std::uint16_t>(database_.count() + 1);
-  switch (editImportedReference()) {
+  const Edited edited = editImportedReference(citation_);
+  switch (edited.outcome) {
     case ReferenceEditor::Outcome::CancelAll: cancelAll_ = true; break;
     case ReferenceEditor::Outcome::Skip:
     case ReferenceEditor::Outcome::Stay: break;
     case ReferenceEditor::Outcome::Close:
-      stored_.push_back(state_.currentRefNum);
-      window_.addListEntry(state_.currentRefNum);
+      stored_.push_back(static_cast<std::uint16_t>(edited.number));
+      window_.addListEntry(edited.number, edited.stored);
       break;
   }
 }
 
-// The citation in currentRef, its fields as they are to be stored, appended and listed.
+// The citation in hand, its fields as they are to be stored, appended and listed.
 void MedlineImport::storeCitation() {
   ++read_;
   if (writeFailed_) return;
-  if (database_.writeRecord(WRITE_APPEND) != WriteResult::Written) {
+  const Status stored = database_.append(citation_);
+  if (!stored.ok()) {
     writeFailed_ = true;
     stop_ = true;
     forgetTakenBack();
     return;
   }
-  stored_.push_back(state_.currentRefNum);
-  window_.addListEntry(state_.currentRefNum);
+  stored_.push_back(static_cast<std::uint16_t>(stored.number()));
+  window_.addListEntry(stored.number(), citation_);
 }
 
 }  // namespace quorvex

@@ -4,14 +4,17 @@
 // editBeforeImport). The same run imports a RIS, BibTeX or CSL JSON file when `format` says
 // so: its references, as the format's reader makes them (ExchangeFormat.h), go through the
 // same editor, progress dialog, batches and closing box, and the box also counts the records
-// skipped, the characters changed and the fields shortened, and names the first of them. Unless each citation is to be checked in the editor first, a progress
-// dialog shows how much of the file has been read, and its Cancel stops the import after the
-// citation in hand. The references added stay added.
+// skipped, the characters changed and the fields shortened, and names the first of them. Unless
+// each citation is to be checked in the editor first, a progress dialog shows how much of the file
+// has been read, and its Cancel stops the import after the citation in hand. The references added
+// stay added.
 //
 // Typical use, after the import dialog has set the options:
 //
 //   MedlineImport import(state, platform, fileSystem, database, window.list());
-//   import.editImportedReference = [&] { return runImportedReferenceEditor(window); };
+//   import.editImportedReference = [&](const ReferenceRecord& citation) {
+//     return runImportedReferenceEditor(window, citation);
+//   };
 //   import.importMedlineFile();
 #pragma once
 
@@ -45,10 +48,16 @@ class MedlineImport {
   MedlineImport(FormatState& state, Platform& platform, FileSystem& fileSystem, Database& database,
                 ReferenceList& window);
 
-  // With editBeforeImport: shows currentRef, numbered count + 1, in the imported-reference
-  // editor and gives its outcome (Close when the editor saved the citation). Without it set,
-  // every citation is stored as it was read.
-  std::function<ReferenceEditor::Outcome()> editImportedReference;
+  // What the imported-reference editor did with a citation: its outcome, and for Close (the
+  // editor saved it) the number it was stored under and the reference as stored.
+  struct Edited {
+    ReferenceEditor::Outcome outcome = ReferenceEditor::Outcome::Skip;
+    unsigned number = 0;
+    ReferenceRecord stored;
+  };
+  // With editBeforeImport: shows the citation, numbered count + 1, in the imported-reference
+  // editor. Without it set, every citation is stored as it was read.
+  std::function<Edited(const ReferenceRecord& citation)> editImportedReference;
 
   // The format of the file; MEDLINE unless told.
   ExchangeFormat format = ExchangeFormat::Medline;
@@ -83,6 +92,7 @@ class MedlineImport {
   FileSystem& fileSystem_;
   Database& database_;
   ReferenceList& window_;
+  ReferenceRecord citation_;  // the citation in hand, as read
   std::unique_ptr<ProgressDialog> progress_;
   std::uint64_t position_ = 0;
   int scale_ = 0;  // positions are shifted right by this to fit the dialog's 32 bits

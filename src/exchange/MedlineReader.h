@@ -120,8 +120,19 @@ class MedlineReader {
  private:
   void takeAnyLine(std::string_view line);
   // The tags that take a line; those after Source only in layout 4.
-  enum class Tag { Other, Author, Title, Keyword, Source, Journal, JournalTitle, Volume, Issue,
-                   Pages, Date };
+  enum class Tag {
+    Other,
+    Author,
+    Title,
+    Keyword,
+    Source,
+    Journal,
+    JournalTitle,
+    Volume,
+    Issue,
+    Pages,
+    Date
+  };
   // The tag a line begins with, of those that take it.
   Tag tagOf(std::string_view line) const {
     if (line.size() < 3 || line[2] != ' ') return Tag::Other;

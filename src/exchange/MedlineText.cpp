@@ -225,7 +225,7 @@ bool LineSplitter::finish(std::string_view& line) {
   return true;
 }
 
-bool appendUtf8AsAnsi(std::string_view utf8, std::string& out) {
+bool appendWellFormedUtf8AsNearestAnsi(std::string_view utf8, std::string& out) {
   const std::size_t start = out.size();
   while (!utf8.empty()) {
     // A run of ASCII goes over as it is.
@@ -285,8 +285,8 @@ std::string_view MedlineDecoder::toAnsi(std::string_view line, std::string& scra
   mayHoldControls = bytes.control || bytes.high;
   if (!bytes.high) return line;
   scratch.clear();
-  if (encoding_ == MedlineEncoding::Utf8 &&
-      (appendUtf8AsAnsi(line, scratch) || appendDamagedUtf8AsAnsi(line, scratch))) {
+  if (encoding_ == MedlineEncoding::Utf8 && (appendWellFormedUtf8AsNearestAnsi(line, scratch) ||
+                                             appendDamagedUtf8AsAnsi(line, scratch))) {
     return scratch;
   }
   encoding_ = MedlineEncoding::CodePage437;

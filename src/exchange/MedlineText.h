@@ -144,8 +144,9 @@ class LineSplitter {
   std::size_t nextQueued_ = 0;
 };
 
-// Appends a UTF-8 text to out in Windows-1252, characters the code page lacks mapped as
-// described above; false, with out as it was, when the text is not well-formed UTF-8.
-bool appendUtf8AsAnsi(std::string_view utf8, std::string& out);
+// The lenient conversion of a text that must be well-formed UTF-8: appends it to out in
+// Windows-1252, characters the code page lacks mapped as described above, the line's own white
+// space and control characters kept; false, with out as it was, when it is not well-formed.
+bool appendWellFormedUtf8AsNearestAnsi(std::string_view utf8, std::string& out);
 
 }  // namespace quorvex

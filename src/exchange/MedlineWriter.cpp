@@ -155,8 +155,8 @@ void writeMedlineReference(const ReferenceRecord& ref, unsigned sequence,
     issue = std::string_view(volume).substr(
         open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     number = std::string_view(volume).substr(0, open);
-    withIssue = !asRead(issue).empty() && asRead(number) == number &&
-                asRead(issue) == issue && close == volume.size() - 1;
+    withIssue = !asRead(issue).empty() && asRead(number) == number && asRead(issue) == issue &&
+                close == volume.size() - 1;
   }
   if (withIssue) {
     appendLine(out, "IP  - ", issue);

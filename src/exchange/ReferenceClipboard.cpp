@@ -74,18 +74,19 @@ std::optional<std::string> recordBlockProblem(std::span<const std::uint8_t> bloc
   return std::nullopt;
 }
 
-void copyReference(CoreState& state, Platform& platform, ReferenceList& window) {
+void copyReference(Platform& platform, ReferenceList& window, ReferenceRecord& current,
+                   std::uint16_t& number) {
   window.selIndex = window.selectedLine();
   if (window.selIndex >= 0) {
-    state.currentRefNum = static_cast<std::uint16_t>(window.selectedReference());
+    number = static_cast<std::uint16_t>(window.selectedReference());
     // A reference that cannot be read has been reported; nothing half-read is copied.
-    if (window.database().readRecord(fieldLetters) != READ_OK) return;
+    if (!window.database().read(number, current).ok()) return;
   }
-  platform.putOnClipboard(clipboardForms(state.currentRef, state.currentRefNum));
+  platform.putOnClipboard(clipboardForms(current, number));
 }
 
-PasteResult pasteReference(CoreState& state, Platform& platform, ReferenceList& window,
-                           bool inSearchWindow) {
+PasteResult pasteReference(Platform& platform, ReferenceList& window, bool inSearchWindow,
+                           ReferenceRecord& current, std::uint16_t& number) {
   Database& database = window.database();
   if (inSearchWindow) {
     platform.message("You cannot Paste into a Search Window. Try pasting into a File Window.",
@@ -112,7 +113,11 @@ PasteResult pasteReference(CoreState& state, Platform& platform, ReferenceList& 
     return PasteResult::Refused;
   }
 
+  ReferenceRecord pasted;
+  pasted.setRecordBlock(std::span<const std::uint8_t, ReferenceRecord::kBlockSize>(
+      block->data(), ReferenceRecord::kBlockSize));
   PasteResult result;
+  Status written;
   if (answer == MessageAnswer::Yes) {
     window.selIndex = window.selectedLine();
     // Only the line the user chose is replaced; without one, the process's last reference
@@ -124,23 +129,20 @@ PasteResult pasteReference(CoreState& state, Platform& platform, ReferenceList& 
           kPasteCaption, MessageIcon::Exclamation);
       return PasteResult::Refused;
     }
-    state.currentRefNum = static_cast<std::uint16_t>(window.selectedReference());
-    state.currentRef.setRecordBlock(std::span<const std::uint8_t, ReferenceRecord::kBlockSize>(
-        block->data(), ReferenceRecord::kBlockSize));
-    if (database.writeRecord(WRITE_REPLACE) != WriteResult::Written)
-      return PasteResult::WriteFailed;
-    window.replaceLine(static_cast<std::size_t>(window.selIndex));
+    written = database.replace(window.selectedReference(), pasted);
+    if (!written.ok()) return PasteResult::WriteFailed;
+    window.replaceLine(static_cast<std::size_t>(window.selIndex), pasted);
     result = PasteResult::Replaced;
   } else {
-    state.currentRef.setRecordBlock(std::span<const std::uint8_t, ReferenceRecord::kBlockSize>(
-        block->data(), ReferenceRecord::kBlockSize));
-    state.currentRefNum = static_cast<std::uint16_t>(database.count() + 1);
-    if (database.writeRecord(WRITE_APPEND) != WriteResult::Written) return PasteResult::WriteFailed;
-    window.addListEntry(state.currentRefNum);
+    written = database.append(pasted);
+    if (!written.ok()) return PasteResult::WriteFailed;
+    window.addListEntry(written.number(), pasted);
     result = PasteResult::Appended;
   }
   // The current reference is now this database's reference of that number.
-  state.currentRef.setText('N', std::to_string(state.currentRefNum));
+  number = static_cast<std::uint16_t>(written.number());
+  current = pasted;
+  current.setText('N', std::to_string(number));
   window.showReferenceCount();
   return result;
 }

@@ -16,7 +16,6 @@
 #include <span>
 #include <string>
 
-#include "core/CoreState.h"
 #include "core/ReferenceList.h"
 #include "platform/Platform.h"
 
@@ -37,9 +36,11 @@ ClipboardReference clipboardForms(const ReferenceRecord& ref, unsigned number);
 // Why a pasted block is not a reference, in words; nullopt when it is one.
 std::optional<std::string> recordBlockProblem(std::span<const std::uint8_t> block);
 
-// Edit > Copy on a window: the selected reference (or currentRef as it is, under
-// currentRefNum, when no line is selected) goes to the clipboard.
-void copyReference(CoreState& state, Platform& platform, ReferenceList& window);
+// Edit > Copy on a window whose current reference is `current`, numbered `number`: the selected
+// reference is read, becomes the current one and goes to the clipboard; with no line selected,
+// the current reference goes as it is. A reference that cannot be read is not copied.
+void copyReference(Platform& platform, ReferenceList& window, ReferenceRecord& current,
+                   std::uint16_t& number);
 
 enum class PasteResult {
   Replaced,     // the selected reference was written anew from the clipboard
@@ -50,8 +51,9 @@ enum class PasteResult {
 };
 
 // Edit > Paste on a window (inSearchWindow: the window is a search window, which takes no
-// paste).
-PasteResult pasteReference(CoreState& state, Platform& platform, ReferenceList& window,
-                           bool inSearchWindow);
+// paste) whose current reference is `current`, numbered `number`: the reference written becomes
+// the current one.
+PasteResult pasteReference(Platform& platform, ReferenceList& window, bool inSearchWindow,
+                           ReferenceRecord& current, std::uint16_t& number);
 
 }  // namespace quorvex

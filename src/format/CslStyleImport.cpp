@@ -154,7 +154,7 @@ std::string literal(std::string_view utf8, bool& lossy) {
     auto c = static_cast<unsigned char>(utf8[i]);
     std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
     length = std::min(length, utf8.size() - i);
-    std::optional<std::string> ansi = utf8ToAnsi(utf8.substr(i, length));
+    std::optional<std::string> ansi = utf8ToAnsiExactly(utf8.substr(i, length));
     if (ansi && !ansi->empty()) {
       if (*ansi == "\\") out += "\\\\";
       else if (static_cast<unsigned char>((*ansi)[0]) >= 0x20) out += *ansi;

@@ -170,23 +170,20 @@ constexpr DemoReference kReferences[] = {
 
 std::span<const DemoReference> demoReferences() { return kReferences; }
 
-int writeDemoLibrary(CoreState& state, Platform& platform, FileSystem& fileSystem,
-                     std::string_view path) {
-  ReferenceDatabase database(state, platform, fileSystem);
+int writeDemoLibrary(Platform& platform, FileSystem& fileSystem, std::string_view path) {
+  ReferenceDatabase database(platform, fileSystem);
   if (database.makeForNew(path) != 0) return -1;
   int written = 0;
   for (const DemoReference& demo : kReferences) {
     const std::string_view texts[] = {demo.title,     demo.authors, demo.journal,      demo.volume,
                                       demo.pages,     demo.year,    demo.citationType, demo.editor,
                                       demo.publisher, demo.keywords};
-    ReferenceRecord& ref = state.currentRef;
-    ref.clearReference();
+    ReferenceRecord ref;
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      std::optional<std::string> ansi = utf8ToAnsi(texts[i]);
+      std::optional<std::string> ansi = utf8ToAnsiExactly(texts[i]);
       if (!ansi || !ref.setText(fieldLetters[i], *ansi)) return -1;
     }
-    state.currentRefNum = static_cast<std::uint16_t>(database.count() + 1);
-    if (database.writeRecord(WRITE_APPEND) != WriteResult::Written) return -1;
+    if (!database.append(ref).ok()) return -1;
     ++written;
   }
   return written;

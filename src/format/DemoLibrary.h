@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/CoreState.h"
+#include "core/ReferenceRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -33,7 +33,6 @@ std::span<const DemoReference> demoReferences();
 // references in order, so reference n is demoReferences()[n - 1]. The number written on success;
 // -1 when the pair cannot be made or a write fails (the database has told the user through
 // platform when it had anything to say; the caller names the file).
-int writeDemoLibrary(CoreState& state, Platform& platform, FileSystem& fileSystem,
-                     std::string_view path);
+int writeDemoLibrary(Platform& platform, FileSystem& fileSystem, std::string_view path);
 
 }  // namespace quorvex

@@ -88,14 +88,14 @@ char quoteReplacement(const OptionsBlock& options) {
 FormattingEngine::FormattingEngine(FormatState& state, Platform& platform)
     : state_(state), platform_(platform) {}
 
-void FormattingEngine::doActualFormatting(Database& database) {
-  database.readRecord(fieldLetters);
-  formatCurrentReference();
+void FormattingEngine::doActualFormatting(Database& database, unsigned n, ReferenceRecord& ref) {
+  database.read(n, ref);
+  formatReference(ref);
 }
 
-void FormattingEngine::formatCurrentReference() {
+void FormattingEngine::formatReference(const ReferenceRecord& ref) {
   try {
-    buildCitation(citation_);
+    buildCitation(ref, citation_);
     layoutLines(citation_);
   } catch (const std::bad_alloc&) {
     platform_.message("Out of Memory in doActualFormatting", "Memory Error", MessageIcon::Stop);
@@ -115,14 +115,13 @@ const StyleTemplate& FormattingEngine::templateFor(CitationType type) const {
   return templates_[static_cast<std::size_t>(type)];
 }
 
-std::string FormattingEngine::buildCitation() const {
+std::string FormattingEngine::buildCitation(const ReferenceRecord& ref) const {
   std::string citation;
-  buildCitation(citation);
+  buildCitation(ref, citation);
   return citation;
 }
 
-void FormattingEngine::buildCitation(std::string& citation) const {
-  const ReferenceRecord& ref = state_.currentRef;
+void FormattingEngine::buildCitation(const ReferenceRecord& ref, std::string& citation) const {
   const FormatStyle& style = state_.currentStyle;
   const StyleTemplate& chosen = templateFor(citationTypeOf(ref.text('C')));
   const std::string_view t = chosen.text;

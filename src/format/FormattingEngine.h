@@ -8,7 +8,7 @@
 // line width, closes at the end of each line the attributes it opened (and opens them again on
 // the next), and turns each line into output events.
 //
-// The engine works on the process-wide state it is given: currentRef and currentRefNum, the
+// The engine formats the reference it is given, with the process-wide state it is given: the
 // current style, the current page layout, the options (quoteCharacter) and the run counters
 // citationNumber, pageNumber and lineCount, which carry from one citation to the next.
 #pragma once
@@ -40,22 +40,22 @@ class FormattingEngine {
   void setDestinations(OutputDestinations destinations) { destinations_ = std::move(destinations); }
   const OutputDestinations& destinations() const { return destinations_; }
 
-  // Reads reference currentRefNum of the database into currentRef and formats it to every
-  // destination. A reference that cannot be read is formatted from what the read left in
-  // currentRef (the database has told the user). When memory runs out, the user is told and
-  // nothing more is sent for this reference.
-  void doActualFormatting(Database& database);
+  // Reads reference n of the database into ref and formats it to every destination. A
+  // reference that cannot be read is formatted from what the read left in ref (the database has
+  // told the user). When memory runs out, the user is told and nothing more is sent for this
+  // reference.
+  void doActualFormatting(Database& database, unsigned n, ReferenceRecord& ref);
 
-  // Formats currentRef as it stands (both stages), without reading anything.
-  void formatCurrentReference();
+  // Formats ref as it stands (both stages), without reading anything.
+  void formatReference(const ReferenceRecord& ref);
 
   // Starts a page: the line count for the page, then the destinations' beginPage.
   void beginPage(int pageNumber);
 
-  // The citation text of currentRef in the current style, with its codes.
-  std::string buildCitation() const;
+  // The citation text of ref in the current style, with its codes.
+  std::string buildCitation(const ReferenceRecord& ref) const;
   // The same into out, which is emptied first.
-  void buildCitation(std::string& out) const;
+  void buildCitation(const ReferenceRecord& ref, std::string& out) const;
 
   // Cuts a citation text into lines and sends them, counting them into pages.
   void layoutLines(std::string_view citation);

@@ -72,7 +72,7 @@ void StyleEditor::changeStyleName() {
       {"Change Style Name", "Enter new name:", ansiToUtf8(state_.currentStyle.styleName()),
        kMostName});
   if (!name) return;
-  std::optional<std::string> ansi = utf8ToAnsi(*name);
+  std::optional<std::string> ansi = utf8ToAnsiExactly(*name);
   if (!ansi || ansi->size() > static_cast<std::size_t>(kMostName)) {
     platform_.message(ansi ? "A style's name holds at most 40 characters."
                            : "The name holds a character that Windows-1252 cannot hold.",

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "format/WordProcessorProfile.h"
+#include "io/NumberFile.h"
 #include "output/ManuscriptSource.h"
-#include "output/NumberFile.h"
 #include "output/TDMLClWnd.h"
 
 namespace quorvex {
@@ -68,7 +68,6 @@ BibliographyResult BibliographyRun::runBibliography() {
 
   state_.citationNumber = 1;
   state_.pageNumber = 1;
-  state_.currentRefNum = 1;
   state_.options.setTextPageFormatting(0);
 
   if (dde) dde->beginBibliography();
@@ -94,7 +93,7 @@ BibliographyResult BibliographyRun::runBibliography() {
     // The references are read twice, to collect them and to format them, in whatever order the
     // style sorts them; the pass lets the database read its files once for both.
     ReadingPass pass(database_);
-    collector_.emplace(state_, database_);
+    collector_.emplace(database_, current_);
     switch (state_.bibliographySource) {
       case 'N': numberFileReferences(); break;
       case 'W': manuscriptSource_(*this); break;
@@ -282,9 +281,9 @@ void BibliographyRun::numberFileReferences() {
 }
 
 void BibliographyRun::collectReference(std::uint16_t number, unsigned position) {
-  if (!collector_) collector_.emplace(state_, database_);
+  if (!collector_) collector_.emplace(database_, current_);
   RecordTexts texts;
-  const bool read = collector_->read(number, texts) == READ_OK;
+  const bool read = collector_->read(number, texts).ok();
   if (list_.contains(number)) return;
   // It is still formatted, from what the read left, as it always was; the run says how many.
   if (!read) ++unreadable_;
@@ -318,9 +317,8 @@ void BibliographyRun::formatList() {
       // The reference in hand is still formatted; nothing after it.
       if (!progress_->isRunning()) stop_ = cancelled_ = true;
     }
-    state_.currentRefNum = number;
     if (ddeInUse_) ddeLink_->beginReference();
-    engine_.doActualFormatting(database_);
+    engine_.doActualFormatting(database_, number, current_);
     ++state_.citationNumber;
     ++formatted_;
     if ((textFile_ && textFile_->failed()) ||

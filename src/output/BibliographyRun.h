@@ -23,12 +23,12 @@
 #include "core/DbNums.h"
 #include "core/StoredTextsReader.h"
 #include "format/FormattingEngine.h"
+#include "io/NumberFile.h"
+#include "io/OutputFile.h"
+#include "io/RunFiles.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
-#include "output/NumberFile.h"
-#include "output/OutputFile.h"
 #include "output/OutputState.h"
-#include "output/RunFiles.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
 #include "platform/FileSystem.h"
@@ -104,8 +104,8 @@ class BibliographyRun {
   // out, the user is told "Sort Abandoned: Insufficient Memory" (caption "Notice"), the list is
   // emptied again, and the result is false.
   bool collecting(const std::function<void()>& collect);
-  // For the source steps: reads reference `number` (currentRefNum is set to it) and adds it to
-  // the list with the key for its position in the input, unless it is already there.
+  // For the source steps: reads reference `number` and adds it to the list with the key for its
+  // position in the input, unless it is already there.
   void collectReference(std::uint16_t number, unsigned position);
   // Formats the list from its first entry to its last, as long as no stop is requested.
   void formatList();
@@ -156,8 +156,11 @@ class BibliographyRun {
 
   FormattingEngine engine_;
   BibliographyList list_;
+  // The run's reference: each one is read into it to be formatted, and a reference that cannot
+  // be read is formatted from what the failed read left there.
+  ReferenceRecord current_;
   // Collects without converting what the keys do not need; finished before the list is
-  // formatted, so that currentRef is then what reading each reference would have left.
+  // formatted, so that current_ is then what reading each reference would have left.
   std::optional<StoredTextsReader> collector_;
   std::unique_ptr<ProgressDialog> progress_;
   RunFiles files_;

@@ -41,6 +41,8 @@ std::optional<CitationText> CiteInWordProcessor::citation(const std::vector<unsi
     }
   };
   std::vector<unsigned> cited;
+  // A reference that cannot be read is cited from what the failed read left.
+  ReferenceRecord ref;
   for (unsigned number : numbers) {
     if (std::find(cited.begin(), cited.end(), number) != cited.end()) continue;
     if (!cited.empty()) add(CitationText::Style::Plain, std::string(kCiteSeparator));
@@ -49,10 +51,8 @@ std::optional<CitationText> CiteInWordProcessor::citation(const std::vector<unsi
       add(CitationText::Style::Plain, "{Q#" + std::to_string(number) + "}");
       continue;
     }
-    state_.currentRefNum = static_cast<std::uint16_t>(number);
-    database_.readRecord("AY");
-    for (CitationText::Run& run :
-         authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y')).runs) {
+    database_.readFields(number, ref, "AY");
+    for (CitationText::Run& run : authorYearCitation(ref.text('A'), ref.text('Y')).runs) {
       add(run.style, std::move(run.text));
     }
   }

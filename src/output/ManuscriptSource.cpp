@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/FileReplacement.h"
+#include "io/OutputFile.h"
 #include "output/CitationCodes.h"
-#include "output/FileReplacement.h"
 #include "output/ManuscriptCitation.h"
-#include "output/OutputFile.h"
 #include "output/PackageManuscript.h"
 #include "output/WordPerfectFunctions.h"
 
@@ -58,10 +58,7 @@ class Citations {
   // markup is null for a manuscript that writes the citations itself (textOf).
   Citations(OutputState& state, Database& database, const CitationMarkup* markup,
             const BibliographyList& list, unsigned validCodes)
-      : state_(state),
-        database_(database),
-        markup_(markup),
-        byNumber_(state.currentStyle.citationMode() == 1) {
+      : database_(database), markup_(markup), byNumber_(state.currentStyle.citationMode() == 1) {
     // Every number is in the list once, so the first validCodes entries are all of them.
     const auto& entries = list.entries();
     std::size_t listed = std::min<std::size_t>(entries.size(), validCodes);
@@ -98,16 +95,16 @@ class Citations {
     if (byNumber_) {
       made->second = numberCitation(listed->second);
     } else {
-      state_.currentRefNum = number;
-      database_.readRecord("AY");
-      made->second = authorYearCitation(state_.currentRef.text('A'), state_.currentRef.text('Y'));
+      // A reference that cannot be read is cited from what the failed read left.
+      database_.readFields(number, ref_, "AY");
+      made->second = authorYearCitation(ref_.text('A'), ref_.text('Y'));
     }
     return &made->second;
   }
 
-  OutputState& state_;
   Database& database_;
   const CitationMarkup* markup_;
+  ReferenceRecord ref_;
   bool byNumber_;
   std::unordered_map<std::uint16_t, unsigned> position_;
   std::unordered_map<std::uint16_t, CitationText> texts_;

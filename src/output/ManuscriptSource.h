@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "core/Database.h"
+#include "io/FileReplacement.h"
 #include "output/BibliographyParagraphs.h"
 #include "output/BibliographyRun.h"
-#include "output/FileReplacement.h"
 #include "output/ManuscriptKind.h"
 #include "output/OutputState.h"
 #include "platform/FileSystem.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "format/OutputDestination.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 

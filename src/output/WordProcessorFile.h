@@ -13,7 +13,7 @@
 #include "format/FormatState.h"
 #include "format/OutputDestination.h"
 #include "format/WordProcessorProfile.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 

@@ -165,10 +165,9 @@ bool SearchMatcher::operator()(const RecordTexts& texts) {
   return false;
 }
 
-bool matchesSearch(CoreState& state, SearchState& settings, Database& database, unsigned n) {
-  state.currentRefNum = static_cast<std::uint16_t>(n);
-  database.readRecord(fieldLetters);  // a failed read has told the user; test what it left
-  return SearchMatcher(settings)(RecordTexts::of(state.currentRef));
+bool matchesSearch(SearchState& settings, Database& database, unsigned n, ReferenceRecord& record) {
+  database.read(n, record);  // a failed read has told the user; test what it left
+  return SearchMatcher(settings)(RecordTexts::of(record));
 }
 
 std::string searchWindowCaption(int searchNumber, std::string_view searchText) {

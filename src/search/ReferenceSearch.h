@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/CoreState.h"
 #include "core/Database.h"
 #include "core/RecordTexts.h"
 #include "search/SearchState.h"
@@ -29,10 +28,12 @@ enum SearchField : int {
 // The fields a choice tests, in the order they are tried; empty for an unknown choice.
 std::string_view searchedFields(int searchField);
 
-// Reads reference n of database into currentRef and tells whether it matches the settings.
-// Unless caseSensitive is on, settings.searchText is left in lower case (the next dialog shows
-// it so); a Type search cuts it to its first character. currentRef itself is not changed.
-bool matchesSearch(CoreState& state, SearchState& settings, Database& database, unsigned n);
+// Reads reference n of database into record and tells whether it matches the settings; a
+// reference that cannot be read is tested as the failed read left record (the database has told
+// the user). Unless caseSensitive is on, settings.searchText is left in lower case (the next
+// dialog shows it so); a Type search cuts it to its first character. The record's texts
+// themselves are not changed.
+bool matchesSearch(SearchState& settings, Database& database, unsigned n, ReferenceRecord& record);
 
 // The same test on a reference's texts, for a list that reads them (ReferenceList::
 // matchesTexts), with the same effect on the settings: the search text is prepared at the first

@@ -15,9 +15,17 @@
 
 namespace quorvex::ui {
 
-ReferenceEditor::Outcome runImportedReferenceEditor(TMyMDIChild& window) {
+MedlineImport::Edited runImportedReferenceEditor(TMyMDIChild& window,
+                                                 const ReferenceRecord& citation) {
+  QuorvexState& state = window.frame().state();
+  state.currentRef = citation;
+  state.currentRefNum = static_cast<std::uint16_t>(window.database().count() + 1);
   TEditImportedRefDialog dialog(window, window.database());
-  return dialog.run();
+  MedlineImport::Edited edited;
+  edited.outcome = dialog.run();
+  edited.number = state.currentRefNum;
+  edited.stored = state.currentRef;
+  return edited;
 }
 
 void installExchangeCommands(CommandHooks& hooks) {
@@ -44,36 +52,40 @@ void installExchangeCommands(CommandHooks& hooks) {
     return true;
   };
   hooks.importFile = [importFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
-    MedlineImport import(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
-                         window.list());
-    import.format = *importFormat;
-    import.editImportedReference = [&window] { return runImportedReferenceEditor(window);
+    MedlineImport run(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
+                      window.list());
+    run.format = *importFormat;
+    run.editImportedReference = [&window](const ReferenceRecord& citation) {
+      return runImportedReferenceEditor(window, citation);
+    };
+    run.importMedlineFile();
   };
-  import.importMedlineFile();
-};
 
-// The source the export dialog chose, for the export that follows it.
-auto source = std::make_shared<ExportSource>(ExportSource::MarkedReferences);
-hooks.exportDialog = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild&) {
-  TExportDialog dialog(&frame, frame.state(), frame.platform(), *exportFormat);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  *source = dialog.source();
-  *exportFormat = dialog.format();
-  return true;
-};
-hooks.exportFile = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
-  MedlineExport exporter(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
-                         window.list().dbNums.get());
-  exporter.format = *exportFormat;
-  exporter.exportMedlineFile(*source);
-};
+  // The source the export dialog chose, for the export that follows it.
+  auto source = std::make_shared<ExportSource>(ExportSource::MarkedReferences);
+  hooks.exportDialog = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild&) {
+    TExportDialog dialog(&frame, frame.state(), frame.platform(), *exportFormat);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *source = dialog.source();
+    *exportFormat = dialog.format();
+    return true;
+  };
+  hooks.exportFile = [source, exportFormat](TMyMDIFrame& frame, TMyMDIChild& window) {
+    MedlineExport exporter(frame.state(), frame.platform(), frame.fileSystem(), window.database(),
+                           window.list().dbNums.get());
+    exporter.format = *exportFormat;
+    exporter.exportMedlineFile(*source);
+  };
 
-hooks.copyReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
-  copyReference(frame.state(), frame.platform(), window.list());
-};
-hooks.pasteReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
-  pasteReference(frame.state(), frame.platform(), window.list(), window.isSearchWindow());
-};
+  hooks.copyReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
+    QuorvexState& state = frame.state();
+    copyReference(frame.platform(), window.list(), state.currentRef, state.currentRefNum);
+  };
+  hooks.pasteReference = [](TMyMDIFrame& frame, TMyMDIChild& window) {
+    QuorvexState& state = frame.state();
+    pasteReference(frame.platform(), window.list(), window.isSearchWindow(), state.currentRef,
+                   state.currentRefNum);
+  };
 }
 
 }  // namespace quorvex::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ReferenceEditor.h"
+#include "exchange/MedlineImport.h"
 #include "ui/CommandHooks.h"
 
 namespace quorvex::ui {
@@ -11,8 +12,10 @@ namespace quorvex::ui {
 // Puts the four commands into the frame's hooks.
 void installExchangeCommands(CommandHooks& hooks);
 
-// The imported-reference editor on currentRef (numbered count + 1), over the window; its
-// outcome.
-ReferenceEditor::Outcome runImportedReferenceEditor(TMyMDIChild& window);
+// The imported-reference editor over the window on a parsed citation, which becomes the current
+// reference numbered count + 1: its outcome, and for a saved citation its number and the
+// reference as stored.
+MedlineImport::Edited runImportedReferenceEditor(TMyMDIChild& window,
+                                                 const ReferenceRecord& citation);
 
 }  // namespace quorvex::ui

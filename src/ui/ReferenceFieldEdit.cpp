@@ -13,7 +13,8 @@ QString charactersOutsideAnsi(const QString& text) {
   QString outside;
   for (char32_t cp : text.toUcs4()) {
     const QString character = QString::fromUcs4(&cp, 1);
-    if (!utf8ToAnsi(character.toStdString()) && !outside.contains(character)) outside += character;
+    if (!utf8ToAnsiExactly(character.toStdString()) && !outside.contains(character))
+      outside += character;
   }
   return outside;
 }

@@ -231,7 +231,7 @@ QWidget* TEditRefDialog::control(int id) const {
 std::optional<std::string> TEditRefDialog::controlBytes(const Field& field) const {
   const QString text = field.edit->fieldText();
   if (text == field.shownText) return field.shownBytes;
-  return utf8ToAnsi(text.toStdString());
+  return utf8ToAnsiExactly(text.toStdString());
 }
 
 bool TEditRefDialog::takeControls() {

@@ -13,7 +13,7 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
                          FileSystem& fileSystem, const std::string& name, Mode mode)
     : TFileWindow(frame, state, platform,
                   std::make_unique<WatchedDatabase>(
-                      state, std::make_unique<ReferenceDatabase>(state, platform, fileSystem)),
+                      std::make_unique<ReferenceDatabase>(platform, fileSystem)),
                   name, mode) {}
 
 // The database is made before the base, which keeps a reference to it; the window owns it.
@@ -24,6 +24,8 @@ TFileWindow::TFileWindow(TMyMDIFrame& frame, QuorvexState& state, Platform& plat
   setWindowIcon(icon(IconId::IDI_FILE));
   ReferenceDatabase& pair = database_->referenceDatabase();
   openResult_ = mode == Mode::New ? pair.makeForNew(name) : pair.makeForExisting(name);
+  // A new database has no reference yet to be the current one.
+  if (mode == Mode::New && openResult_ == 0) state_.currentRefNum = 0;
   database_->setWritten([&frame](WatchedDatabase& written, WriteMode how, unsigned number) {
     frame.databaseWritten(written, how, number);
   });
@@ -47,8 +49,9 @@ const char* TFileWindow::windowClassName() const { return kFileWindowClass; }
 void TFileWindow::setupWindow() {
   TMyMDIChild::setupWindow();
   platform_.showSplash("Loading Database");
-  viewReferencesByMessage(CM_VIEWNUMBER, VR_BUILD << 16);
+  // The font first: the list then lays its lines out once, when they are all there.
   setListFont(2);
+  viewReferencesByMessage(CM_VIEWNUMBER, VR_BUILD << 16);
   platform_.closeSplash();
 }
 

@@ -285,7 +285,7 @@ void TMyMDIChild::handleDoubleClick() {
   Database& db = database();
   if (!addMode) {
     state_.currentRefNum = static_cast<std::uint16_t>(list_->selectedReference());
-    db.readRecord(fieldLetters);
+    db.read(state_.currentRefNum, state_.currentRef);
     editor(*this, false);
   } else {
     state_.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
@@ -299,12 +299,14 @@ void TMyMDIChild::handleDoubleClick() {
 void TMyMDIChild::appendNewReferences() {
   if (!isFileWindow()) return;
   Database& db = database();
+  // One hold on the pair for all of them: after an import, that is many.
+  ReadingScope reading(db);
+  ReferenceRecord ref;
   while (list_->lineCount() < db.count()) {
     const std::size_t before = list_->lineCount();
     const unsigned n = static_cast<unsigned>(before + 1);
-    state_.currentRefNum = static_cast<std::uint16_t>(n);
-    if (db.readRecord(fieldLetters) != READ_OK) break;
-    list_->addListEntry(n);
+    if (!db.read(n, ref).ok()) break;
+    list_->addListEntry(n, ref);
     if (list_->lineCount() == before) break;  // the list is full
   }
 }
@@ -314,10 +316,8 @@ void TMyMDIChild::showStored(unsigned n) {
   appendNewReferences();
   const std::ptrdiff_t at = list_->dbNums->indexOf(static_cast<std::int32_t>(n));
   if (at >= 0 && static_cast<std::size_t>(at) < list_->lineCount()) {
-    state_.currentRefNum = static_cast<std::uint16_t>(n);
-    if (database().readRecord(fieldLetters) == READ_OK) {
-      list_->replaceLine(static_cast<std::size_t>(at));
-    }
+    ReferenceRecord ref;
+    if (database().read(n, ref).ok()) list_->replaceLine(static_cast<std::size_t>(at), ref);
   }
   list_->showReferenceCount();
 }

@@ -67,7 +67,7 @@ class TMyMDIChild : public QMdiSubWindow, public ListView {
 
   // Showing what is stored now, after a write through any window on the same files: the line of
   // reference n anew where the window lists it, and in a file window the lines of references
-  // added since; then the count. currentRef and currentRefNum are used on the way.
+  // added since; then the count.
   void showStored(unsigned n);
   // Every line built anew from the database, the marks and the selected line kept, after the
   // files were changed by another program. A file window also lists references added since; one

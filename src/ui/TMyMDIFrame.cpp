@@ -452,24 +452,20 @@ std::vector<TMyMDIChild*> TMyMDIFrame::windowsOnFilesOf(WatchedDatabase& databas
   return windows;
 }
 
+// The windows read into records of their own; only the outcome of the last fill a command
+// asked for is kept, since bringing other windows up to date is no fill of the command's.
 void TMyMDIFrame::databaseWritten(WatchedDatabase& database, WriteMode, unsigned number) {
-  const ReferenceRecord keptRef = state_.currentRef;
-  const std::uint16_t keptNumber = state_.currentRefNum;
   const bool keptFilled = state_.listFilled;
   for (TMyMDIChild* child : windowsOnFilesOf(database)) child->showStored(number);
-  state_.currentRef = keptRef;
-  state_.currentRefNum = keptNumber;
   state_.listFilled = keptFilled;
 }
 
 void TMyMDIFrame::databaseChangedElsewhere(WatchedDatabase& database) {
-  const ReferenceRecord keptRef = state_.currentRef;
-  const std::uint16_t keptNumber = state_.currentRefNum;
+  const bool keptFilled = state_.listFilled;
   for (TMyMDIChild* child : windowsOnFilesOf(database)) {
     if (!child->rebuildFromDatabase()) child->close();
   }
-  state_.currentRef = keptRef;
-  state_.currentRefNum = keptNumber;
+  state_.listFilled = keptFilled;
 }
 
 void TMyMDIFrame::databaseReplaced(TFileWindow& made) {

@@ -99,7 +99,7 @@ class TMyMDIFrame final : public QMainWindow {
 
   // After a write through `database`: every window on the same files (the file windows, their
   // search windows, and other file windows opened on the same name) shows what is stored now.
-  // currentRef and currentRefNum are as they were.
+  // The current reference and listFilled are as they were.
   void databaseWritten(WatchedDatabase& database, WriteMode mode, unsigned number);
   // After another writer changed the files of `database` (which has read them anew): every
   // window on them is built anew from what is stored; a search window listing references that

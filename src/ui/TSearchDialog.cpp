@@ -102,7 +102,7 @@ QWidget* TSearchDialog::control(int id) const {
 }
 
 void TSearchDialog::accept() {
-  std::optional<std::string> text = utf8ToAnsi(text_->text().toStdString());
+  std::optional<std::string> text = utf8ToAnsiExactly(text_->text().toStdString());
   if (!text) {
     platform_.message("The search text holds a character that Windows-1252 cannot hold.", "Search",
                       MessageIcon::Exclamation);

@@ -204,8 +204,9 @@ void TStyleEditDialog::show(Text& text, const std::string& bytes) {
 }
 
 std::optional<std::string> TStyleEditDialog::taken(const Text& text) const {
-  return text.shown.bytesFor(text.edit->fieldText(),
-                             [](const QString& now) { return utf8ToAnsi(now.toStdString()); });
+  return text.shown.bytesFor(text.edit->fieldText(), [](const QString& now) {
+    return utf8ToAnsiExactly(now.toStdString());
+  });
 }
 
 void TStyleEditDialog::showForm() {

@@ -2,6 +2,10 @@
 // and word after each write that stored something, so that every window showing those files can
 // show what is stored now. The file window and its search windows share one; another file window
 // on the same files has its own, which changedOnDisk() brings up to date.
+//
+// Every other operation reaches the pair unchanged (DatabaseWrapper). The appends of a batch are
+// told once, when the batch has ended, so that an import is not slowed by the other windows and
+// they show only what the batch committed.
 #pragma once
 
 #include <functional>
@@ -9,16 +13,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/DatabaseWrapper.h"
 #include "core/ReferenceDatabase.h"
 
 namespace quorvex::ui {
 
-class WatchedDatabase final : public Database {
+class WatchedDatabase final : public DatabaseWrapper {
  public:
-  // Told after a write was stored: how, and the number of the reference written.
+  // Told after a write was stored: how, and the number of the reference written (for a batch, the
+  // last number the pair holds when it ended).
   using Written = std::function<void(WatchedDatabase&, WriteMode, unsigned number)>;
 
-  WatchedDatabase(CoreState& state, std::unique_ptr<ReferenceDatabase> database);
+  explicit WatchedDatabase(std::unique_ptr<ReferenceDatabase> database);
 
   void setWritten(Written written) { written_ = std::move(written); }
   ReferenceDatabase& referenceDatabase() { return *database_; }
@@ -28,20 +34,19 @@ class WatchedDatabase final : public Database {
   // count and every read give what the files hold now.
   bool changedOnDisk();
 
-  bool isReadOnly() const override { return database_->isReadOnly(); }
-  int setFileNames(std::string_view name) override { return database_->setFileNames(name); }
-  std::string fileName() const override { return database_->fileName(); }
-  unsigned count() const override { return database_->count(); }
-  int create() override { return database_->create(); }
-  int open() override { return database_->open(); }
-  void close() override { database_->close(); }
-  int readRecord(std::string_view selection) override { return database_->readRecord(selection); }
-  WriteResult writeRecord(WriteMode mode) override;
+  // The writes it watches.
+  Status append(const ReferenceRecord& record) override;
+  Status replace(unsigned n, const ReferenceRecord& record) override;
+  void beginBatch() override;
+  Status endBatch() override;
 
  private:
-  CoreState& state_;
+  void tell(WriteMode mode, unsigned number);
+
   std::unique_ptr<ReferenceDatabase> database_;
   Written written_;
+  bool inBatch_ = false;
+  bool appendedInBatch_ = false;
 };
 
 // Whether two databases are the same pair of files: the same name, or names of one file.

@@ -163,15 +163,13 @@ class TwoPrograms : public ::testing::Test {
   // Reads every reference: title -> number, and the keywords by number.
   void readAll(std::map<std::string, unsigned>& titles, std::map<unsigned, std::string>& keywords) {
     test::FakePlatform platform;
-    CoreState state;
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     ASSERT_EQ(db.makeForExisting(dir.file("shared.Qrv")), OPEN_OK);
     for (unsigned n = 1; n <= db.count(); ++n) {
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      ASSERT_EQ(db.readRecord(fieldLetters), READ_OK) << n;
-      std::string title(state.currentRef.text('T'));
+      const ReferenceRecord ref = test::storedReference(db, n);
+      std::string title(ref.text('T'));
       EXPECT_TRUE(titles.emplace(title, n).second) << title << " is stored twice";
-      keywords[n] = std::string(state.currentRef.text('K'));
+      keywords[n] = std::string(ref.text('K'));
     }
     EXPECT_TRUE(platform.messages().empty());
   }

@@ -44,8 +44,9 @@ TEST_F(ExchangeCommandsTest, ImportPrintsWhatWasReadAndAdded) {
 }
 
 TEST_F(ExchangeCommandsTest, ThePubMedLayoutAndAuthorListsEndedWithEtAl) {
-  std::string file = "PMID- 9\nTI  - Many authors.\nTA  - Cell\nVI  - 177\nIP  - 7\n"
-                     "PG  - 1759-1764.e6\nDP  - 2019 Jun 13\n";
+  std::string file =
+      "PMID- 9\nTI  - Many authors.\nTA  - Cell\nVI  - 177\nIP  - 7\n"
+      "PG  - 1759-1764.e6\nDP  - 2019 Jun 13\n";
   for (int i = 0; i < 30; ++i) file += "AU  - Author" + std::to_string(10 + i) + " A\n";
   fs.setBytes("/pubmed.nbib", {file.begin(), file.end()});
   Outcome run = qrvex({"import", kDb, "/pubmed.nbib", "--variant", "4"});

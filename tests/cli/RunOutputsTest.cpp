@@ -296,8 +296,7 @@ TEST_F(RunOutputsTest, AKillDuringABibliographyLeavesTheOldFile) {
   {
     test::MemFileSystem memory;
     test::FakePlatform platform;
-    CoreState state;
-    ASSERT_EQ(writeSampleLibrary(state, platform, memory, "big.Qrv", 2600), 2600);
+    ASSERT_EQ(writeSampleLibrary(platform, memory, "big.Qrv", 2600), 2600);
     for (const char* name : {"big.Qrv", "big.Qrk"}) {
       std::vector<std::uint8_t> bytes = memory.bytes(name);
       test::writeFile(dir.file(name), std::string(bytes.begin(), bytes.end()));

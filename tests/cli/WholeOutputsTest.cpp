@@ -56,8 +56,7 @@ class WholeOutputsTest : public ::testing::Test {
     // Built in memory, where commits cost nothing, then put on the disk.
     test::MemFileSystem memory;
     test::FakePlatform platform;
-    CoreState state;
-    ASSERT_EQ(writeSampleLibrary(state, platform, memory, "/lib/sample.Qrv", kReferences),
+    ASSERT_EQ(writeSampleLibrary(platform, memory, "/lib/sample.Qrv", kReferences),
               static_cast<int>(kReferences));
     auto put = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
       test::writeFile(path, std::string(bytes.begin(), bytes.end()));

@@ -14,13 +14,13 @@ TEST_F(BatchWritesTest, ReadsAndReplacementsSeeWhatABatchHasNotWrittenYet) {
   makePair({"zero"});
   auto db = openPair();
   db->beginBatch();
-  ASSERT_EQ(add(*db, "one"), WriteResult::Written);
-  ASSERT_EQ(add(*db, "two"), WriteResult::Written);
+  ASSERT_TRUE(add(*db, "one").ok());
+  ASSERT_TRUE(add(*db, "two").ok());
   EXPECT_EQ(titleOf(*db, 3), "two");
-  ASSERT_EQ(add(*db, "three"), WriteResult::Written);
-  ASSERT_EQ(replaceTitle(*db, 4, "three, revised"), WriteResult::Written);
-  ASSERT_EQ(add(*db, "four"), WriteResult::Written);
-  EXPECT_TRUE(db->endBatch());
+  ASSERT_TRUE(add(*db, "three").ok());
+  ASSERT_TRUE(replaceTitle(*db, 4, "three, revised").ok());
+  ASSERT_TRUE(add(*db, "four").ok());
+  EXPECT_TRUE(db->endBatch().ok());
   auto reader = openPair();
   std::vector<std::string> titles;
   for (unsigned n = 1; n <= reader->count(); ++n) titles.push_back(titleOf(*reader, n));
@@ -34,14 +34,14 @@ TEST_F(BatchWritesTest, AListFilledInTheMiddleOfABatchShowsWhatItHasNotWrittenYe
   makePair({"zero", "one"});
   auto db = openPair();
   db->beginBatch();
-  ASSERT_EQ(add(*db, "two"), WriteResult::Written);
-  ASSERT_EQ(add(*db, "three"), WriteResult::Written);
+  ASSERT_TRUE(add(*db, "two").ok());
+  ASSERT_TRUE(add(*db, "three").ok());
   ReferenceList list(state, platform, *db);
   list.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
   const std::vector<std::string> titles{"zero ", "one  ", "two  ", "three"};
   ASSERT_EQ(list.lineCount(), titles.size());
   for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(list.line(i).substr(45, 5), titles[i]);
-  EXPECT_TRUE(db->endBatch());
+  EXPECT_TRUE(db->endBatch().ok());
   EXPECT_TRUE(platform.messages().empty());
 }
 
@@ -64,9 +64,9 @@ TEST_F(BatchWritesTest, ALongBatchIsWrittenInPiecesAndACrashLeavesAPrefix) {
         fs.failAt = fs.operations + n;
       }
       for (unsigned i = 1; i <= kAppends; ++i) {
-        if (add(*db, longTitle + std::to_string(i)) != WriteResult::Written) break;
+        if (!add(*db, longTitle + std::to_string(i)).ok()) break;
       }
-      const bool committed = db->endBatch();
+      const bool committed = db->endBatch().ok();
       if (n == 0) {
         EXPECT_TRUE(committed);
         EXPECT_EQ(db->count(), kAppends + 1);
@@ -81,7 +81,7 @@ TEST_F(BatchWritesTest, ALongBatchIsWrittenInPiecesAndACrashLeavesAPrefix) {
       }
       // What the crash cut off goes under the next reference.
       const unsigned kept = reopened->count();
-      ASSERT_EQ(add(*reopened, "after"), WriteResult::Written);
+      ASSERT_TRUE(add(*reopened, "after").ok());
       EXPECT_EQ(titleOf(*reopened, kept + 1), "after");
       expectChecksClean();
     }

@@ -102,7 +102,7 @@ TEST(CodePage, ReadableOemKeepsWhat437HasAndWritesTheRestAsPlainText) {
 TEST(CodePage, Utf8RoundTripOverEveryByte) {
   for (int c = 1; c < 256; ++c) {
     std::string ansi(1, static_cast<char>(c));
-    auto back = utf8ToAnsi(ansiToUtf8(ansi));
+    auto back = utf8ToAnsiExactly(ansiToUtf8(ansi));
     ASSERT_TRUE(back.has_value()) << c;
     EXPECT_EQ(*back, ansi) << c;
   }
@@ -117,7 +117,48 @@ TEST(CodePage, Utf8ThatWindows1252CannotHoldIsRefused) {
                            "\xC3",              // cut short
                            "\xC0\xAF",          // overlong
                            "\xFF"};
-  for (const char* text : refused) EXPECT_FALSE(utf8ToAnsi(text).has_value()) << text;
+  for (const char* text : refused) EXPECT_FALSE(utf8ToAnsiExactly(text).has_value()) << text;
+}
+
+// The one table both ways: every byte has its character, and exactly those characters have a
+// byte, that byte.
+TEST(CodePage, EveryByteHasOneCharacterAndOnlyThoseCharactersHaveAByte) {
+  int withByte = 0;
+  for (char32_t cp = 0; cp < 0x3000; ++cp) {
+    if (auto byte = unicodeToAnsi(cp)) {
+      ++withByte;
+      EXPECT_EQ(ansiToUnicode(*byte), cp) << std::hex << static_cast<unsigned>(cp);
+    }
+  }
+  EXPECT_EQ(withByte, 256);
+  EXPECT_EQ(ansiToUnicode(0x80), U'\u20AC');
+  EXPECT_EQ(ansiToUnicode(0x8D), U'\u008D') << "an undefined byte stands for its C1 control";
+  EXPECT_EQ(ansiToUnicode(0x9F), U'\u0178');
+}
+
+// The encoder and the decoder at the edges of each length, and what the decoder refuses.
+TEST(CodePage, Utf8EncodesAndDecodesEveryLengthAndRefusesWhatIsNotUtf8) {
+  for (char32_t cp :
+       {0x00u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+    std::string bytes;
+    appendUtf8(bytes, cp);
+    const DecodedCharacter decoded = decodeUtf8(bytes);
+    EXPECT_EQ(decoded.cp, cp) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(decoded.length, bytes.size());
+    EXPECT_EQ(bytes.size(), cp < 0x80 ? 1u : cp < 0x800 ? 2u : cp < 0x10000 ? 3u : 4u);
+    EXPECT_TRUE(isUtf8(bytes));
+  }
+  const char* refused[] = {"\xC0\x80",
+                           "\xE0\x80\x80",      // overlong
+                           "\xED\xA0\x80",      // a surrogate
+                           "\xF4\x90\x80\x80",  // past U+10FFFF
+                           "\xE2\x82",          // cut short
+                           "\x80",
+                           "\xFE"};
+  for (const char* text : refused) {
+    EXPECT_EQ(decodeUtf8(text).length, 0u) << text;
+    EXPECT_FALSE(isUtf8(std::string("ok ") + text)) << text;
+  }
 }
 
 TEST(CodePage, AnsiCaseMappingCoversAccentedLetters) {

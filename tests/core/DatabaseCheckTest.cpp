@@ -232,11 +232,11 @@ TEST_F(DatabaseCheckTest, AnOpenDatabaseFollowsARepair) {
   put32(key, 104, entry(3));
   fs.setBytes(kKeys, key);
   auto window = openPair();
-  EXPECT_EQ(titleOf(*window, 2), "<read -2>");
+  EXPECT_EQ(titleOf(*window, 2), "<wrong number>");
   ASSERT_TRUE(repairDatabase(fs, platform, kRefs, kKeys).rebuilt);
   EXPECT_EQ(titleOf(*window, 2), "two") << "the window reads the new key file";
   EXPECT_TRUE(window->changedOnDisk());
-  ASSERT_EQ(add(*window, "four"), WriteResult::Written);
+  ASSERT_TRUE(add(*window, "four").ok());
   EXPECT_EQ(titleOf(*openPair(), 4), "four");
 }
 
@@ -280,11 +280,10 @@ TEST_F(DatabaseCheckTest, AReplacementNeverRetiresAnythingButItsOwnCopy) {
     fs.setBytes(kKeys, key);
     auto db = fresh();
     ASSERT_GE(db->makeForExisting(kRefs), 0);
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', "revised");
-    state.currentRef.setText('K', std::string(371, 'k'));
-    state.currentRefNum = static_cast<std::uint16_t>(c.n);
-    EXPECT_NE(db->writeRecord(WRITE_REPLACE), WriteResult::Written);
+    ReferenceRecord revised;
+    revised.setText('T', "revised");
+    revised.setText('K', std::string(371, 'k'));
+    EXPECT_FALSE(db->replace(c.n, revised).ok());
     EXPECT_EQ(fs.bytes(kRefs), ref);
     EXPECT_EQ(fs.bytes(kKeys), key);
     for (unsigned n = 1; n <= 3; ++n) {
@@ -324,9 +323,9 @@ TEST_F(DatabaseCheckTest, RandomDamageIsCheckedAndRepairedSafely) {
     ASSERT_GE(db->makeForExisting(kRefs), 0) << "a repaired pair opens";
     const std::set<unsigned> missing(repaired.missing.begin(), repaired.missing.end());
     for (unsigned n = 1; n <= std::min(db->count(), 40u); ++n) {
-      bool lost = missing.count(n) != 0;
-      if (!lost) {
-        EXPECT_EQ(titleOf(*db, n).rfind("<read", 0), std::string::npos) << n;
+      ReferenceRecord ref;
+      if (missing.count(n) == 0) {
+        EXPECT_TRUE(db->read(n, ref).ok()) << n;
       }
     }
   }

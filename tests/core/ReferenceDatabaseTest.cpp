@@ -20,19 +20,16 @@ using test::put32;
 
 class DatabaseTest : public test::PairTest {
  protected:
-  // Reference 2 is in currentRef: the write under test is its replacement or a new reference.
-  WriteResult writeUnderTest(Database& db, bool isAppend) {
+  // Reference 2 as read: the write under test is its replacement or a new reference.
+  Status writeUnderTest(Database& db, bool isAppend, ReferenceRecord two) {
     if (isAppend) return add(db, "three");
-    state.currentRef.setText('T', "two, revised");
-    state.currentRefNum = 2;
-    return db.writeRecord(WRITE_REPLACE);
+    two.setText('T', "two, revised");
+    return db.replace(2, two);
   }
 };
 
 TEST_F(DatabaseTest, NewPairHasTwoMatchingHundredByteHeaders) {
-  state.currentRefNum = 9;
   auto db = newPair();
-  EXPECT_EQ(state.currentRefNum, 0);
   Bytes ref = fs.bytes(kRefs), key = fs.bytes(kKeys);
   ASSERT_EQ(ref.size(), 100u);
   ASSERT_EQ(key.size(), 100u);
@@ -54,15 +51,16 @@ TEST_F(DatabaseTest, NewPairHasTwoMatchingHundredByteHeaders) {
 
 TEST_F(DatabaseTest, StoredRecordLayout) {
   auto db = newPair();
-  state.currentRef.clearReference();
-  state.currentRef.setText('T', "Cells");
-  state.currentRef.setText('A', "M\xFCller JA");  // ANSI u umlaut
-  state.currentRef.setText('Y', "1991");
-  state.currentRef.setText('C', "J");
-  state.currentRef.setText('K', "growth");
-  ASSERT_EQ(db->writeRecord(WRITE_APPEND), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 1);
-  EXPECT_EQ(state.currentRef.text('A'), "M\xFCller JA") << "memory stays ANSI";
+  ReferenceRecord written;
+  written.setText('T', "Cells");
+  written.setText('A', "M\xFCller JA");  // ANSI u umlaut
+  written.setText('Y', "1991");
+  written.setText('C', "J");
+  written.setText('K', "growth");
+  const Status status = db->append(written);
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.number(), 1u);
+  EXPECT_EQ(written.text('A'), "M\xFCller JA") << "memory stays ANSI";
 
   Bytes ref = fs.bytes(kRefs);
   Bytes expected = {7, 1, 0, 1, 6, 10, 1, 1, 1, 5, 2, 1, 1, 0, 0};
@@ -77,8 +75,7 @@ TEST_F(DatabaseTest, StoredRecordLayout) {
 
 TEST_F(DatabaseTest, ThreeAppendsMakeAHundredAndTwelveByteKeyFile) {
   auto db = newPair();
-  for (const char* title : {"one", "two", "three"})
-    ASSERT_EQ(add(*db, title), WriteResult::Written);
+  for (const char* title : {"one", "two", "three"}) ASSERT_TRUE(add(*db, title).ok());
   Bytes ref = fs.bytes(kRefs), key = fs.bytes(kKeys);
   EXPECT_EQ(get16(ref, 31), 3);
   EXPECT_EQ(get16(key, 31), 3);
@@ -90,7 +87,7 @@ TEST_F(DatabaseTest, ThreeAppendsMakeAHundredAndTwelveByteKeyFile) {
   auto reopened = openPair();
   EXPECT_EQ(titleOf(*reopened, 1), "one");
   EXPECT_EQ(titleOf(*reopened, 3), "three");
-  EXPECT_EQ(state.currentRef.text('N'), "3");
+  EXPECT_EQ(test::storedReference(*reopened, 3).text('N'), "3");
 }
 
 TEST_F(DatabaseTest, ReplaceAppendsTheNewCopyAndRetiresTheOld) {
@@ -98,7 +95,7 @@ TEST_F(DatabaseTest, ReplaceAppendsTheNewCopyAndRetiresTheOld) {
   for (const char* title : {"one", "two", "three"}) add(*db, title);
   std::uint32_t oldPosition = get32(fs.bytes(kKeys), 104);
   std::uint64_t oldEnd = fs.bytes(kRefs).size();
-  ASSERT_EQ(replaceTitle(*db, 2, "two, revised"), WriteResult::Written);
+  ASSERT_TRUE(replaceTitle(*db, 2, "two, revised").ok());
 
   Bytes ref = fs.bytes(kRefs), key = fs.bytes(kKeys);
   EXPECT_EQ(get16(ref, 33), 1);
@@ -119,31 +116,30 @@ TEST_F(DatabaseTest, ReplaceAppendsTheNewCopyAndRetiresTheOld) {
 TEST_F(DatabaseTest, SelectedFieldsOnlyAreRead) {
   auto db = newPair();
   add(*db, "title", "Smith JA");
-  state.currentRefNum = 1;
-  ASSERT_EQ(db->readRecord("a"), READ_OK);
-  EXPECT_EQ(state.currentRef.text('T'), "");
-  EXPECT_EQ(state.currentRef.text('A'), "Smith JA");
+  ReferenceRecord ref;
+  ref.setText('T', "left over");
+  ASSERT_TRUE(db->readFields(1, ref, "a").ok());
+  EXPECT_EQ(ref.text('T'), "");
+  EXPECT_EQ(ref.text('A'), "Smith JA");
 }
 
 TEST_F(DatabaseTest, LongestKeywordsAndAccentsSurviveTheRoundTrip) {
   auto db = newPair();
   std::string keywords(371, 'k');
   keywords[0] = '\xE9';  // e acute
-  state.currentRef.clearReference();
-  state.currentRef.setText('K', keywords);
-  state.currentRef.setText('T', "\xC5ngstr\xF6m");
-  db->writeRecord(WRITE_APPEND);
+  ReferenceRecord written;
+  written.setText('K', keywords);
+  written.setText('T', "\xC5ngstr\xF6m");
+  ASSERT_TRUE(db->append(written).ok());
   auto reopened = openPair();
-  state.currentRefNum = 1;
-  ASSERT_EQ(reopened->readRecord(fieldLetters), READ_OK);
-  EXPECT_EQ(state.currentRef.text('K'), keywords);
-  EXPECT_EQ(state.currentRef.text('T'), "\xC5ngstr\xF6m");
+  const ReferenceRecord back = test::storedReference(*reopened, 1);
+  EXPECT_EQ(back.text('K'), keywords);
+  EXPECT_EQ(back.text('T'), "\xC5ngstr\xF6m");
 }
 
 TEST_F(DatabaseTest, KeyWindowMovesAwayAndBack) {
   auto db = newPair();
-  for (int i = 1; i <= 1500; ++i)
-    ASSERT_EQ(add(*db, "ref " + std::to_string(i)), WriteResult::Written);
+  for (int i = 1; i <= 1500; ++i) ASSERT_TRUE(add(*db, "ref " + std::to_string(i)).ok());
   auto reopened = openPair();
   EXPECT_EQ(reopened->keyWindowFirst(), 1u);
   EXPECT_EQ(titleOf(*reopened, 1001), "ref 1001");
@@ -152,7 +148,7 @@ TEST_F(DatabaseTest, KeyWindowMovesAwayAndBack) {
   EXPECT_EQ(titleOf(*reopened, 999), "ref 999");
   EXPECT_EQ(reopened->keyWindowFirst(), 1u);
   // A replace outside the window reaches the window when it comes back.
-  ASSERT_EQ(replaceTitle(*reopened, 1200, "moved"), WriteResult::Written);
+  ASSERT_TRUE(replaceTitle(*reopened, 1200, "moved").ok());
   EXPECT_EQ(titleOf(*reopened, 5), "ref 5");
   EXPECT_EQ(titleOf(*reopened, 1200), "moved");
   EXPECT_TRUE(platform.messages().empty());
@@ -222,9 +218,10 @@ TEST_F(DatabaseTest, WriteProtectedPairOpensReadOnlyAndIgnoresWrites) {
   auto db = openPair(OPEN_READ_ONLY);
   EXPECT_TRUE(db->isReadOnly());
   EXPECT_EQ(titleOf(*db, 1), "kept");
-  state.currentRef.setText('T', "changed");
-  EXPECT_EQ(db->writeRecord(WRITE_REPLACE), WriteResult::ReadOnly);
-  EXPECT_EQ(add(*db, "new"), WriteResult::ReadOnly);
+  ReferenceRecord changed = test::storedReference(*db, 1);
+  changed.setText('T', "changed");
+  EXPECT_EQ(db->replace(1, changed).code(), Status::Code::ReadOnly);
+  EXPECT_EQ(add(*db, "new").code(), Status::Code::ReadOnly);
   EXPECT_EQ(fs.bytes(kRefs), ref);
   EXPECT_EQ(fs.bytes(kKeys), key);
   EXPECT_TRUE(platform.messages().empty());
@@ -262,10 +259,10 @@ TEST_F(DatabaseTest, ANameEndingInKCannotBeItsOwnKeyFile) {
 TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
   {
     auto db = newPair();
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', "first");
-    state.currentRef.setText('K', "alpha beta");
-    db->writeRecord(WRITE_APPEND);
+    ReferenceRecord firstRef;
+    firstRef.setText('T', "first");
+    firstRef.setText('K', "alpha beta");
+    db->append(firstRef);
     add(*db, "second");
   }
   const Bytes goodRef = fs.bytes(kRefs), goodKey = fs.bytes(kKeys);
@@ -276,44 +273,45 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
     const char* what;
     std::function<void(Bytes& ref, Bytes& key)> damage;
     unsigned reference;
-    int expected;
+    Status::Code expected;
     std::vector<std::string> captions;
     bool seenAtOpen = false;  // a fault open() finds: the pair opens read-only after a warning
   };
   const std::vector<std::string> degenerate = {"Degenerate Reference File"};
   const Case cases[] = {
       {"title length beyond its capacity", [&](Bytes& ref, Bytes&) { ref[first + 4] = 250; }, 1,
-       READ_DEGENERATE, degenerate},
+       Status::Code::Degenerate, degenerate},
       {"key entry past the end of the file",
        [&](Bytes&, Bytes& key) { put32(key, 100, 900000); },
        1,
-       READ_DEGENERATE,
+       Status::Code::Degenerate,
        {"fread() Error", "Degenerate Reference File"},
        true},
-      {"marker is not 7", [&](Bytes& ref, Bytes&) { ref[second] = 8; }, 2, READ_DEGENERATE,
+      {"marker is not 7", [&](Bytes& ref, Bytes&) { ref[second] = 8; }, 2, Status::Code::Degenerate,
        degenerate},
       {"record cut off in its texts", [&](Bytes& ref, Bytes&) { ref.resize(second + 17); }, 2,
-       READ_DEGENERATE, degenerate, true},
+       Status::Code::Degenerate, degenerate, true},
       {"record cut off in its table", [&](Bytes& ref, Bytes&) { ref.resize(second + 6); }, 2,
-       READ_DEGENERATE, degenerate, true},
+       Status::Code::Degenerate, degenerate, true},
       {"keywords without their NUL at the end of the file",
-       [&](Bytes& ref, Bytes&) { ref.pop_back(); }, 2, READ_DEGENERATE, degenerate},
+       [&](Bytes& ref, Bytes&) { ref.pop_back(); }, 2, Status::Code::Degenerate, degenerate},
       {"a field whose last byte is not its NUL",
-       [&](Bytes& ref, Bytes&) { ref[first + 15 + 5] = 'x'; }, 1, READ_DEGENERATE, degenerate},
+       [&](Bytes& ref, Bytes&) { ref[first + 15 + 5] = 'x'; }, 1, Status::Code::Degenerate,
+       degenerate},
       {"another number in the record",
        [&](Bytes& ref, Bytes&) { put16(ref, second + 1, 9); },
        2,
-       READ_WRONG_NUMBER,
+       Status::Code::WrongNumber,
        {}},
       {"key entry at a retired copy",
        [&](Bytes& ref, Bytes&) {
          std::fill(ref.begin() + second + 1, ref.begin() + second + 15, 0);
        },
        2,
-       READ_WRONG_NUMBER,
+       Status::Code::WrongNumber,
        {}},
       {"key entries missing from the key file", [&](Bytes&, Bytes& key) { key.resize(100); }, 2,
-       READ_DEGENERATE, degenerate, true},
+       Status::Code::Degenerate, degenerate, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,8 +328,8 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
           << platform.messages()[0].text;
     }
     platform.clear();
-    state.currentRefNum = static_cast<std::uint16_t>(c.reference);
-    EXPECT_EQ(db->readRecord(fieldLetters), c.expected);
+    ReferenceRecord read;
+    EXPECT_EQ(db->read(c.reference, read).code(), c.expected);
     std::vector<std::string> captions;
     for (const auto& m : platform.messages()) captions.push_back(m.caption);
     EXPECT_EQ(captions, c.captions);
@@ -339,7 +337,7 @@ TEST_F(DatabaseTest, DamagedFilesTakeTheDegeneratePath) {
       EXPECT_EQ(platform.messages().back().text, "Reference #" + std::to_string(c.reference));
     }
     for (const FieldInfo& f : kFields) {
-      EXPECT_LT(state.currentRef.text(f.letter).size(), f.capacity) << f.letter;
+      EXPECT_LT(read.text(f.letter).size(), f.capacity) << f.letter;
     }
     // The other reference is still there.
     unsigned other = c.reference == 1 ? 2 : 1;
@@ -355,12 +353,11 @@ TEST_F(DatabaseTest, RandomDamageNeverOverrunsAField) {
   {
     auto db = newPair();
     for (int i = 0; i < 12; ++i) {
-      state.currentRef.clearReference();
+      ReferenceRecord written;
       for (const FieldInfo& f : kFields) {
-        if (f.letter != 'N')
-          state.currentRef.setText(f.letter, std::string(f.capacity / 2 + i, 'a' + i));
+        if (f.letter != 'N') written.setText(f.letter, std::string(f.capacity / 2 + i, 'a' + i));
       }
-      db->writeRecord(WRITE_APPEND);
+      db->append(written);
     }
   }
   const Bytes goodRef = fs.bytes(kRefs), goodKey = fs.bytes(kKeys);
@@ -380,11 +377,11 @@ TEST_F(DatabaseTest, RandomDamageNeverOverrunsAField) {
     setFiles(ref, key);
     auto db = fresh();
     if (db->makeForExisting(kRefs) < 0) continue;
+    ReferenceRecord read;
     for (unsigned n = 1; n <= std::min(db->count(), 40u); ++n) {
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      db->readRecord(fieldLetters);
+      db->read(n, read);
       for (const FieldInfo& f : kFields) {
-        ASSERT_LT(state.currentRef.text(f.letter).size(), f.capacity) << "round " << round;
+        ASSERT_LT(read.text(f.letter).size(), f.capacity) << "round " << round;
       }
     }
   }
@@ -399,9 +396,7 @@ TEST_F(DatabaseTest, KeywordsBeyondTheirCapacityAreCutAtItsEnd) {
   ref.push_back(0);
   fs.setBytes(kRefs, ref);
   auto reopened = openPair();
-  state.currentRefNum = 1;
-  ASSERT_EQ(reopened->readRecord(fieldLetters), READ_OK);
-  EXPECT_EQ(state.currentRef.text('K'), std::string(371, 'k'));
+  EXPECT_EQ(test::storedReference(*reopened, 1).text('K'), std::string(371, 'k'));
 }
 
 TEST_F(DatabaseTest, AFullDatabaseRefusesAnAppendAndWritesNothing) {
@@ -417,7 +412,7 @@ TEST_F(DatabaseTest, AFullDatabaseRefusesAnAppendAndWritesNothing) {
   fs.setBytes(kKeys, key);
   auto db = openPair();
   EXPECT_EQ(db->count(), 65535u) << "the count is unsigned";
-  EXPECT_EQ(add(*db, "one too many"), WriteResult::Failed);
+  EXPECT_EQ(add(*db, "one too many").code(), Status::Code::Failed);
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].caption, kRefs);
   EXPECT_NE(platform.messages()[0].text.find("65535"), std::string::npos);
@@ -428,7 +423,7 @@ TEST_F(DatabaseTest, AFullDatabaseRefusesAnAppendAndWritesNothing) {
 TEST_F(DatabaseTest, KeyPositionsBeyondSixteenBitsWork) {
   // Reference 16,400 has its key entry at byte 65,696 of the key file.
   auto db = newPair();
-  for (int i = 1; i <= 16400; ++i) ASSERT_EQ(add(*db, std::to_string(i)), WriteResult::Written);
+  for (int i = 1; i <= 16400; ++i) ASSERT_TRUE(add(*db, std::to_string(i)).ok());
   auto reopened = openPair();
   EXPECT_EQ(titleOf(*reopened, 16400), "16400");
   EXPECT_EQ(titleOf(*reopened, 16359), "16359");
@@ -449,12 +444,11 @@ TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
         fs = test::MemFileSystem();
         makePair({"one", "two"});
         auto db = openPair();
-        state.currentRefNum = 2;
-        db->readRecord(fieldLetters);
+        const ReferenceRecord two = test::storedReference(*db, 2);
         platform.clear();
         fs.failOnce = once;
         fs.failAt = fs.operations + n;
-        WriteResult result = writeUnderTest(*db, isAppend);
+        const Status result = writeUnderTest(*db, isAppend, two);
         bool reached = fs.operations >= fs.failAt;
         db.reset();
         fs.heal();
@@ -462,7 +456,7 @@ TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
         EXPECT_EQ(titleOf(*reopened, 1), "one");
         bool stored;
         if (isAppend) {
-          if (result == WriteResult::Written) {
+          if (result.ok()) {
             EXPECT_EQ(reopened->count(), 3u);
           }
           EXPECT_LE(reopened->count(), 3u);
@@ -476,9 +470,10 @@ TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
           EXPECT_TRUE(title == "two" || title == "two, revised") << title;
           stored = title == "two, revised";
         }
-        if (result == WriteResult::Failed) {
+        if (result.code() == Status::Code::Failed) {
           ASSERT_FALSE(platform.messages().empty());
           const MessageBoxRequest said = platform.messages().back();
+          EXPECT_EQ(result.message(), said.text) << "the status carries what the user was told";
           EXPECT_TRUE(said.caption == kRefs || said.caption == kKeys) << said.caption;
           if (stored) {
             EXPECT_EQ(said.text.find("not saved"), std::string::npos) << said.text;
@@ -490,7 +485,7 @@ TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
           EXPECT_TRUE(stored);
         }
         if (!reached) {
-          EXPECT_EQ(result, WriteResult::Written);
+          EXPECT_TRUE(result.ok());
           break;
         }
       }
@@ -519,12 +514,11 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
             replaceTitle(*db, 1, "one, revised");
           }
           auto db = openPair();
-          state.currentRefNum = 2;
-          db->readRecord(fieldLetters);
+          const ReferenceRecord two = test::storedReference(*db, 2);
           fs.failOnce = false;
           fs.tornWrites = torn;
           fs.failAt = fs.operations + n;
-          WriteResult result = writeUnderTest(*db, isAppend);
+          const Status result = writeUnderTest(*db, isAppend, two);
           bool crashed = fs.operations >= fs.failAt;
           auto reopened = reopenAfterCrash(db, powerCut);
           ASSERT_NE(reopened->fileName(), "");
@@ -543,14 +537,14 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
           }
           // Nothing is lost by the next writes either, and they leave nothing of the crash
           // behind: a record cut off at the end is written over.
-          EXPECT_EQ(add(*reopened, "after"), WriteResult::Written);
-          EXPECT_EQ(replaceTitle(*reopened, 1, "one, again"), WriteResult::Written);
+          EXPECT_TRUE(add(*reopened, "after").ok());
+          EXPECT_TRUE(replaceTitle(*reopened, 1, "one, again").ok());
           auto again = openPair();
           EXPECT_EQ(titleOf(*again, again->count()), "after");
           EXPECT_EQ(titleOf(*again, 1), "one, again");
           expectChecksClean();
           if (!crashed) {
-            EXPECT_EQ(result, WriteResult::Written);
+            EXPECT_TRUE(result.ok());
             break;
           }
         }
@@ -569,7 +563,7 @@ TEST_F(DatabaseTest, TheNextRecordGoesOverWhatACutOffWriteLeftAtTheEnd) {
   std::size_t nextLength = 0;
   {
     auto db = openPair();
-    ASSERT_EQ(add(*db, "next"), WriteResult::Written);
+    ASSERT_TRUE(add(*db, "next").ok());
     nextLength = fs.bytes(kRefs).size() - good.size();
   }
   Bytes uncounted = fs.bytes(kRefs);  // a whole record of 4 that no count reached
@@ -596,11 +590,11 @@ TEST_F(DatabaseTest, TheNextRecordGoesOverWhatACutOffWriteLeftAtTheEnd) {
     ASSERT_EQ(titleOf(*reader, 3), "three");
     {
       auto writer = openPair();
-      ASSERT_EQ(add(*writer, "next"), WriteResult::Written);
+      ASSERT_TRUE(add(*writer, "next").ok());
       EXPECT_EQ(get32(fs.bytes(kKeys), 100 + 4 * 3), good.size()) << "where the tail began";
       EXPECT_EQ(fs.bytes(kRefs).size(), good.size() + nextLength);
-      ASSERT_EQ(add(*writer, "after"), WriteResult::Written);
-      ASSERT_EQ(replaceTitle(*writer, 2, "two, revised"), WriteResult::Written);
+      ASSERT_TRUE(add(*writer, "after").ok());
+      ASSERT_TRUE(replaceTitle(*writer, 2, "two, revised").ok());
     }
     expectChecksClean();
     EXPECT_EQ(titleOf(*reader, 4), "next");
@@ -631,15 +625,14 @@ TEST_F(DatabaseTest, ACompletedWriteLeavesTheExactLayout) {
 TEST(DatabaseOnDisk, AReaderSeesARecordThatTookTheWholePlaceOfACutOffTail) {
   test::TempDir dir;
   test::FakePlatform platform;
-  CoreState state;
   const std::string name = dir.file("papers.Qrv");
   std::size_t before = 0, recordLength = 0;
   {
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     ASSERT_EQ(db.makeForNew(name), 0);
-    ASSERT_EQ(test::addTitled(state, db, "one"), WriteResult::Written);
+    ASSERT_TRUE(test::addTitled(db, "one").ok());
     before = std::filesystem::file_size(name);
-    ASSERT_EQ(test::addTitled(state, db, "one"), WriteResult::Written);
+    ASSERT_TRUE(test::addTitled(db, "one").ok());
     recordLength = std::filesystem::file_size(name) - before;
   }
   // The second record's bytes lose their count and key entry: what a crash before the commit
@@ -651,37 +644,32 @@ TEST(DatabaseOnDisk, AReaderSeesARecordThatTookTheWholePlaceOfACutOffTail) {
   }
   std::filesystem::resize_file(dir.file("papers.Qrk"), 104);
 
-  ReferenceDatabase reader(state, platform);
+  ReferenceDatabase reader(platform);
   ASSERT_EQ(reader.makeForExisting(name, Access::Read), OPEN_OK);
-  ASSERT_EQ(test::titleIn(state, reader, 1), "one");
-  ReferenceDatabase writer(state, platform);
+  ASSERT_EQ(test::storedTitle(reader, 1), "one");
+  ReferenceDatabase writer(platform);
   ASSERT_EQ(writer.makeForExisting(name), OPEN_OK);
-  ASSERT_EQ(test::addTitled(state, writer, "two"), WriteResult::Written);
+  ASSERT_TRUE(test::addTitled(writer, "two").ok());
   ASSERT_EQ(std::filesystem::file_size(name), before + recordLength);
-  EXPECT_EQ(test::titleIn(state, reader, 1), "one");
+  EXPECT_EQ(test::storedTitle(reader, 1), "one");
   EXPECT_EQ(reader.count(), 2u);
-  EXPECT_EQ(test::titleIn(state, reader, 2), "two");
+  EXPECT_EQ(test::storedTitle(reader, 2), "two");
 }
 
 TEST(DatabaseOnDisk, CreateAppendReopenOnTheRealFileSystem) {
   test::TempDir dir;
   test::FakePlatform platform;
-  CoreState state;
   std::string name = dir.file("papers.Qrv");
   {
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     ASSERT_EQ(db.makeForNew(name), 0);
-    state.currentRef.setText('T', "On disk");
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ASSERT_TRUE(test::addTitled(db, "On disk").ok());
   }
   EXPECT_EQ(test::readFile(dir.file("papers.Qrk")).size(), 104u);
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   ASSERT_EQ(db.makeForExisting(name), OPEN_OK);
-  state.currentRef.clearReference();
-  state.currentRefNum = 1;
-  ASSERT_EQ(db.readRecord(fieldLetters), READ_OK);
-  EXPECT_EQ(state.currentRef.text('T'), "On disk");
-  ReferenceDatabase missing(state, platform);
+  EXPECT_EQ(test::storedTitle(db, 1), "On disk");
+  ReferenceDatabase missing(platform);
   EXPECT_EQ(missing.makeForExisting(dir.file("none.Qrv")), OPEN_NO_REFERENCE_FILE);
 }
 

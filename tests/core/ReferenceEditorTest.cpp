@@ -5,6 +5,7 @@
 #include "core/ReferenceList.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex {
 namespace {
@@ -16,10 +17,10 @@ class ReferenceEditorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
     for (int i = 1; i <= 4; ++i) {
-      state.currentRef.clearReference();
-      state.currentRef.setText('T', "title " + std::to_string(i));
-      state.currentRef.setText('C', i == 2 ? "B" : "J");
-      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      ReferenceRecord ref;
+      ref.setText('T', "title " + std::to_string(i));
+      ref.setText('C', i == 2 ? "B" : "J");
+      ASSERT_TRUE(db.append(ref).ok());
     }
     window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
     platform.clear();
@@ -29,7 +30,7 @@ class ReferenceEditorTest : public ::testing::Test {
     window.select(i);
     window.selIndex = i;
     state.currentRefNum = static_cast<std::uint16_t>(window.selectedReference());
-    db.readRecord(fieldLetters);
+    db.read(state.currentRefNum, state.currentRef);
     return std::make_unique<ReferenceEditor>(state, platform, db, window,
                                              ReferenceEditor::VIEW_AND_EDIT, inSearchWindow);
   }
@@ -38,16 +39,7 @@ class ReferenceEditorTest : public ::testing::Test {
     state.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
     return std::make_unique<ReferenceEditor>(state, platform, db, window, variant, false);
   }
-  std::string storedTitle(unsigned n) {
-    ReferenceRecord keep = state.currentRef;
-    std::uint16_t keepNum = state.currentRefNum;
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    db.readRecord(fieldLetters);
-    std::string title(state.currentRef.text('T'));
-    state.currentRef = keep;
-    state.currentRefNum = keepNum;
-    return title;
-  }
+  std::string storedTitle(unsigned n) { return test::storedTitle(db, n); }
   std::size_t questions() const {
     std::size_t n = 0;
     for (const auto& m : platform.messages()) n += m.caption == "Important Note";
@@ -57,7 +49,7 @@ class ReferenceEditorTest : public ::testing::Test {
   test::MemFileSystem fs;
   test::FakePlatform platform;
   CoreState state;
-  ReferenceDatabase db{state, platform, fs};
+  ReferenceDatabase db{platform, fs};
   ReferenceList window{state, platform, db};
 };
 
@@ -100,16 +92,14 @@ TEST_F(ReferenceEditorTest, TheCitationTypeAloneIsAChange) {
   EXPECT_TRUE(editor->edited());
   platform.messageAnswers.push_back(MessageAnswer::Yes);
   editor->next();
-  state.currentRefNum = 1;
-  db.readRecord(fieldLetters);
-  EXPECT_EQ(state.currentRef.text('C'), "B");
+  EXPECT_EQ(test::storedReference(db, 1).text('C'), "B");
 }
 
 TEST_F(ReferenceEditorTest, AnUnknownStoredTypeIsNoChangeByItself) {
-  state.currentRef.clearReference();
-  state.currentRef.setText('T', "typeless");
-  db.writeRecord(WRITE_APPEND);
-  window.addListEntry(5);
+  ReferenceRecord typeless;
+  typeless.setText('T', "typeless");
+  ASSERT_EQ(db.append(typeless).number(), 5u);
+  window.addListEntry(5, typeless);
   auto editor = viewLine(4);
   EXPECT_EQ(editor->form.citationType, 2) << "shown as Journal";
   EXPECT_FALSE(editor->edited());
@@ -267,12 +257,12 @@ TEST_F(ReferenceEditorTest, TheImportedVariantsOutcomes) {
 
 TEST_F(ReferenceEditorTest, AReadOnlyDatabaseKeepsWhatWasTyped) {
   fs.setReadOnly("lib.Qrv", true);
-  ReferenceDatabase readOnly(state, platform, fs);
+  ReferenceDatabase readOnly(platform, fs);
   ASSERT_EQ(readOnly.makeForExisting("lib.Qrv"), OPEN_READ_ONLY);
   ReferenceList list(state, platform, readOnly);
   list.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
   state.currentRefNum = 1;
-  readOnly.readRecord(fieldLetters);
+  readOnly.read(1, state.currentRef);
   list.selIndex = 0;
   ReferenceEditor editor(state, platform, readOnly, list, ReferenceEditor::VIEW_AND_EDIT, false);
   editor.form.field('T') = "typed";

@@ -4,6 +4,7 @@
 #include "core/ReferenceList.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex {
 namespace {
@@ -59,11 +60,13 @@ class ReferenceListTest : public ::testing::Test {
     for (int i = 1; i <= 5; ++i)
       add("Author" + std::to_string(i) + " A", "title " + std::to_string(i));
   }
-  void add(const std::string& authors, const std::string& title) {
-    state.currentRef.clearReference();
-    state.currentRef.setText('A', authors);
-    state.currentRef.setText('T', title);
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+  // Appends a reference; what was stored.
+  ReferenceRecord add(const std::string& authors, const std::string& title) {
+    ReferenceRecord ref;
+    ref.setText('A', authors);
+    ref.setText('T', title);
+    EXPECT_TRUE(db.append(ref).ok());
+    return ref;
   }
   std::vector<bool> marks() const {
     std::vector<bool> out;
@@ -74,7 +77,7 @@ class ReferenceListTest : public ::testing::Test {
   test::MemFileSystem fs;
   test::FakePlatform platform;
   CoreState state;
-  ReferenceDatabase db{state, platform, fs};
+  ReferenceDatabase db{platform, fs};
   ReferenceList list{state, platform, db};
 };
 
@@ -90,7 +93,7 @@ TEST_F(ReferenceListTest, FillShowsEveryReferenceWithLineZeroSelected) {
 
 TEST_F(ReferenceListTest, EmptyDatabaseShowsNothingAndCountsZero) {
   test::MemFileSystem otherFs;
-  ReferenceDatabase empty(state, platform, otherFs);
+  ReferenceDatabase empty(platform, otherFs);
   ASSERT_EQ(empty.makeForNew("none.Qrv"), 0);
   ReferenceList view(state, platform, empty);
   view.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
@@ -173,7 +176,7 @@ TEST_F(ReferenceListTest, AReadFailureStopsTheFillAndSaysSo) {
   std::uint32_t third = key[108] | key[109] << 8 | key[110] << 16 | key[111] << 24;
   bytes[third] = 0;  // reference 3's marker
   fs.setBytes("lib.Qrv", bytes);
-  ReferenceDatabase damaged(state, platform, fs);
+  ReferenceDatabase damaged(platform, fs);
   ASSERT_EQ(damaged.makeForExisting("lib.Qrv"), OPEN_OK);
   ReferenceList view(state, platform, damaged);
   view.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
@@ -199,10 +202,9 @@ TEST_F(ReferenceListTest, ReplacedLineKeepsItsPlaceAndMark) {
   list.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
   list.select(3);
   list.markSelected();
-  state.currentRefNum = 4;
-  db.readRecord(fieldLetters);
-  state.currentRef.setText('T', "Revised title");
-  list.replaceLine(3);
+  ReferenceRecord revised = test::storedReference(db, 4);
+  revised.setText('T', "Revised title");
+  list.replaceLine(3, revised);
   EXPECT_EQ(list.line(3)[0], '*');
   EXPECT_EQ(list.line(3).substr(45, 13), "Revised title");
   EXPECT_EQ(list.lineCount(), 5u);
@@ -210,8 +212,8 @@ TEST_F(ReferenceListTest, ReplacedLineKeepsItsPlaceAndMark) {
 
 TEST_F(ReferenceListTest, AddedEntriesAppendUnmarked) {
   list.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
-  add("Newcomer N", "sixth");
-  list.addListEntry(6);
+  const ReferenceRecord sixth = add("Newcomer N", "sixth");
+  list.addListEntry(6, sixth);
   list.showReferenceCount();
   ASSERT_EQ(list.lineCount(), 6u);
   EXPECT_EQ(list.line(5).substr(0, 6), " 00006");
@@ -219,7 +221,7 @@ TEST_F(ReferenceListTest, AddedEntriesAppendUnmarked) {
   EXPECT_EQ(list.dbNums->indexOf(6), 5);
   // Added again (a window told of the write, then the command that wrote it): still one line
   // for one entry.
-  list.addListEntry(6);
+  list.addListEntry(6, sixth);
   EXPECT_EQ(list.lineCount(), 6u);
   EXPECT_EQ(list.dbNums->size(), 6u);
 }
@@ -259,7 +261,7 @@ TEST_F(ReferenceListTest, ALineSinkGetsTheLinesTheListWouldKeep) {
   std::uint32_t fourth = key[112] | key[113] << 8 | key[114] << 16 | key[115] << 24;
   bytes[fourth] = 0;
   fs.setBytes("lib.Qrv", bytes);
-  ReferenceDatabase damaged(state, platform, fs);
+  ReferenceDatabase damaged(platform, fs);
   ASSERT_EQ(damaged.makeForExisting("lib.Qrv"), OPEN_OK);
   ReferenceList cut(state, platform, damaged);
   handed.clear();
@@ -270,7 +272,7 @@ TEST_F(ReferenceListTest, ALineSinkGetsTheLinesTheListWouldKeep) {
   EXPECT_EQ(handed[2].substr(0, 6), " 00003");
 }
 
-// A stored text with a NUL inside reads up to that NUL, as readRecord reads it: the list, which
+// A stored text with a NUL inside reads up to that NUL, as a read takes it: the list, which
 // takes the texts where they lie, shows what a list built from the read references shows.
 TEST_F(ReferenceListTest, AStoredTextWithANulInsideIsShownUpToIt) {
   add(std::string(60, 'a') + " Z", std::string(40, 'x') + "yz" + std::string(50, 'w'));
@@ -286,18 +288,18 @@ TEST_F(ReferenceListTest, AStoredTextWithANulInsideIsShownUpToIt) {
   bytes[at(6) + 15 + 40] = 0;
   bytes[at(6) + 15 + 93 + 10] = 0;
   fs.setBytes("lib.Qrv", bytes);
-  ReferenceDatabase spoiled(state, platform, fs);
+  ReferenceDatabase spoiled(platform, fs);
   ASSERT_EQ(spoiled.makeForExisting("lib.Qrv"), OPEN_OK);
   ReferenceList view(state, platform, spoiled);
   view.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
   ASSERT_EQ(view.lineCount(), 6u);
+  ReferenceRecord ref;
   for (unsigned n = 1; n <= 6; ++n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    ASSERT_EQ(spoiled.readRecord(fieldLetters), READ_OK) << n;
-    EXPECT_EQ(view.line(n - 1), formatListLine(state.currentRef, n, CM_VIEWNUMBER, false)) << n;
+    ref = test::storedReference(spoiled, n);
+    EXPECT_EQ(view.line(n - 1), formatListLine(ref, n, CM_VIEWNUMBER, false)) << n;
   }
-  EXPECT_EQ(state.currentRef.text('T'), std::string(40, 'x'));
-  EXPECT_EQ(state.currentRef.text('A'), std::string(10, 'a'));
+  EXPECT_EQ(ref.text('T'), std::string(40, 'x'));
+  EXPECT_EQ(ref.text('A'), std::string(10, 'a'));
   EXPECT_TRUE(platform.messages().empty());
 }
 

@@ -25,10 +25,8 @@ TEST_F(SharedPairTest, TwoDatabasesAppendingInTurnNumberOneToN) {
   std::vector<unsigned> numbers;
   for (int i = 0; i < 10; ++i) {
     // Each database last looked at the pair before the other wrote to it.
-    ASSERT_EQ(add(*first, "first " + std::to_string(i)), WriteResult::Written);
-    numbers.push_back(state.currentRefNum);
-    ASSERT_EQ(add(*second, "second " + std::to_string(i)), WriteResult::Written);
-    numbers.push_back(state.currentRefNum);
+    numbers.push_back(add(*first, "first " + std::to_string(i)).number());
+    numbers.push_back(add(*second, "second " + std::to_string(i)).number());
   }
   for (unsigned i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1);
   auto reader = openPair();
@@ -45,12 +43,12 @@ TEST_F(SharedPairTest, AReaderSeesWhatAnotherWriterDidWithoutFalseErrors) {
   auto reader = openPair(), writer = openPair();
   // The reader's key window and read-ahead now hold the whole pair, up to its end.
   for (unsigned n = 1; n <= 3; ++n) titleOf(*reader, n);
-  ASSERT_EQ(replaceTitle(*writer, 2, "two, revised"), WriteResult::Written);
-  ASSERT_EQ(add(*writer, "four"), WriteResult::Written);
+  ASSERT_TRUE(replaceTitle(*writer, 2, "two, revised").ok());
+  ASSERT_TRUE(add(*writer, "four").ok());
   EXPECT_EQ(titleOf(*reader, 2), "two, revised");
   EXPECT_EQ(reader->count(), 4u);
   EXPECT_EQ(titleOf(*reader, 4), "four") << "the new record lies where the reader's file ended";
-  ASSERT_EQ(replaceTitle(*writer, 4, "four, revised"), WriteResult::Written);
+  ASSERT_TRUE(replaceTitle(*writer, 4, "four, revised").ok());
   EXPECT_EQ(titleOf(*reader, 4), "four, revised");
   EXPECT_EQ(reader->supersededCount(), 2u);
   EXPECT_TRUE(platform.messages().empty());
@@ -71,7 +69,7 @@ TEST_F(SharedPairTest, AWaitForAnotherProgramThatIsGivenUpFailsTheOperation) {
     EXPECT_EQ(platform.callsOf("lock.wait")[0].text,
               std::string(kRefs) + " is being written elsewhere in this program");
 
-    EXPECT_EQ(add(*window, "three"), WriteResult::Failed);
+    EXPECT_EQ(add(*window, "three").code(), Status::Code::Busy);
     EXPECT_EQ(waits(), 2u);
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "This database is being written elsewhere in this program.\nThe "
@@ -80,8 +78,8 @@ TEST_F(SharedPairTest, AWaitForAnotherProgramThatIsGivenUpFailsTheOperation) {
     // A reading run asks once; its reads then fail without asking again.
     {
       ReadingScope run(*window);
-      EXPECT_EQ(titleOf(*window, 1), "<read " + std::to_string(READ_BUSY) + ">");
-      EXPECT_EQ(titleOf(*window, 2), "<read " + std::to_string(READ_BUSY) + ">");
+      EXPECT_EQ(titleOf(*window, 1), "<busy>");
+      EXPECT_EQ(titleOf(*window, 2), "<busy>");
     }
     EXPECT_EQ(waits(), 3u);
 
@@ -94,7 +92,7 @@ TEST_F(SharedPairTest, AWaitForAnotherProgramThatIsGivenUpFailsTheOperation) {
   EXPECT_TRUE(window->beginReadingIfFree());
   EXPECT_EQ(titleOf(*window, 2), "two");
   window->endReading();
-  EXPECT_EQ(add(*window, "three"), WriteResult::Written);
+  EXPECT_TRUE(add(*window, "three").ok());
   EXPECT_EQ(waits(), 3u);
 }
 
@@ -104,7 +102,7 @@ TEST_F(SharedPairTest, AWaitThatOutlastsTheOtherProgramGoesOn) {
   platform.lockWaits = {std::chrono::seconds(10)};
   test::HeldElsewhere reader(fs, kRefs, LockKind::Shared);
   reader.letGoAfter(std::chrono::milliseconds(50));
-  EXPECT_EQ(add(*window, "two"), WriteResult::Written);
+  EXPECT_TRUE(add(*window, "two").ok());
   ASSERT_EQ(platform.callsOf("lock.wait").size(), 1u);
   EXPECT_EQ(platform.callsOf("lock.wait")[0].text,
             std::string(kRefs) + " is being read elsewhere in this program");
@@ -116,20 +114,20 @@ TEST_F(SharedPairTest, ChangedOnDiskTellsOfOtherWritersOnly) {
   makePair({"one"});
   auto window = openPair(), other = openPair();
   EXPECT_FALSE(window->changedOnDisk());
-  ASSERT_EQ(add(*window, "own"), WriteResult::Written);
+  ASSERT_TRUE(add(*window, "own").ok());
   EXPECT_FALSE(window->changedOnDisk()) << "its own writes are not news to a window";
 
-  ASSERT_EQ(add(*other, "theirs"), WriteResult::Written);
+  ASSERT_TRUE(add(*other, "theirs").ok());
   EXPECT_TRUE(window->changedOnDisk());
   EXPECT_EQ(window->count(), 3u);
   EXPECT_FALSE(window->changedOnDisk());
 
-  ASSERT_EQ(replaceTitle(*other, 1, "one, revised"), WriteResult::Written);
+  ASSERT_TRUE(replaceTitle(*other, 1, "one, revised").ok());
   EXPECT_TRUE(window->changedOnDisk());
   EXPECT_EQ(window->supersededCount(), 1u);
 
   // A read notices the change first; the window still hears of it.
-  ASSERT_EQ(add(*other, "later"), WriteResult::Written);
+  ASSERT_TRUE(add(*other, "later").ok());
   EXPECT_EQ(titleOf(*window, 4), "later");
   EXPECT_TRUE(window->changedOnDisk());
   EXPECT_FALSE(window->changedOnDisk());
@@ -139,26 +137,24 @@ TEST_F(SharedPairTest, ABatchKeepsTheOtherDatabasesOfThisThreadFromWriting) {
   makePair({"committed"});
   auto importer = openPair(), window = openPair();
   importer->beginBatch();
-  for (const char* title : {"a", "b", "c"}) {
-    ASSERT_EQ(add(*importer, title), WriteResult::Written);
-  }
-  EXPECT_EQ(state.currentRefNum, 4);
+  unsigned last = 0;
+  for (const char* title : {"a", "b", "c"}) last = add(*importer, title).number();
+  EXPECT_EQ(last, 4u);
   EXPECT_EQ(importer->count(), 4u);
   EXPECT_EQ(titleOf(*importer, 3), "b") << "the batch reads its own references";
 
   // The window reads what is committed, and may not write until the batch is done.
   EXPECT_EQ(titleOf(*window, 1), "committed");
   EXPECT_EQ(window->count(), 1u);
-  EXPECT_EQ(add(*window, "refused"), WriteResult::Failed);
+  EXPECT_EQ(add(*window, "refused").code(), Status::Code::Failed);
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].caption, kRefs);
   EXPECT_NE(platform.messages()[0].text.find("Another window"), std::string::npos);
 
-  EXPECT_TRUE(importer->endBatch());
+  EXPECT_TRUE(importer->endBatch().ok());
   EXPECT_TRUE(window->changedOnDisk());
   EXPECT_EQ(window->count(), 4u);
-  ASSERT_EQ(add(*window, "after"), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 5);
+  EXPECT_EQ(add(*window, "after").number(), 5u);
   auto reader = openPair();
   std::vector<std::string> titles;
   for (unsigned n = 1; n <= reader->count(); ++n) titles.push_back(titleOf(*reader, n));
@@ -175,12 +171,12 @@ TEST_F(SharedPairTest, AListFillHoldsThePairOnceAndReadsInBetweenStillWork) {
     ReadingScope reading(*db);
     EXPECT_EQ(titleOf(*db, 1), "one");
     // Another database of this thread cannot write while the pair is held for reading...
-    EXPECT_EQ(add(*other, "refused"), WriteResult::Failed);
+    EXPECT_EQ(add(*other, "refused").code(), Status::Code::Failed);
     // ...but the holder itself can.
-    ASSERT_EQ(add(*db, "three"), WriteResult::Written);
+    ASSERT_TRUE(add(*db, "three").ok());
     EXPECT_EQ(titleOf(*db, 3), "three");
   }
-  ASSERT_EQ(add(*other, "four"), WriteResult::Written);
+  ASSERT_TRUE(add(*other, "four").ok());
   ReferenceList again(state, platform, *db);
   again.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
   EXPECT_EQ(again.lineCount(), 4u);
@@ -192,14 +188,14 @@ TEST_F(SharedPairTest, WithoutLocksEveryOperationLooksAfresh) {
   makePair({});
   auto first = openPair(), second = openPair();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(add(*first, "first"), WriteResult::Written);
-    ASSERT_EQ(add(*second, "second"), WriteResult::Written);
-    EXPECT_EQ(state.currentRefNum, 2 * i + 2);
+    ASSERT_TRUE(add(*first, "first").ok());
+    EXPECT_EQ(add(*second, "second").number(), 2 * i + 2u);
   }
   first->beginBatch();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(add(*first, "batched"), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 9);
-  EXPECT_TRUE(first->endBatch());
+  unsigned last = 0;
+  for (int i = 0; i < 3; ++i) last = add(*first, "batched").number();
+  EXPECT_EQ(last, 9u);
+  EXPECT_TRUE(first->endBatch().ok());
   EXPECT_EQ(titleOf(*second, 9), "batched");
   EXPECT_TRUE(platform.messages().empty());
 }
@@ -220,14 +216,14 @@ TEST_F(SharedPairTest, ACrashInABatchLeavesAPrefix) {
       fs.failAt = fs.operations + n;
       db->beginBatch();
       for (int i = 1; i <= 3; ++i) add(*db, all[static_cast<std::size_t>(i)]);
-      bool committed = db->endBatch();
+      bool committed = db->endBatch().ok();
       bool crashed = fs.operations >= fs.failAt;
       auto reopened = reopenAfterCrash(db, powerCut);
       ASSERT_NE(reopened->fileName(), "");
       ASSERT_GE(reopened->count(), 1u);
       ASSERT_LE(reopened->count(), 4u);
       for (unsigned i = 1; i <= reopened->count(); ++i) EXPECT_EQ(titleOf(*reopened, i), all[i - 1]);
-      ASSERT_EQ(add(*reopened, "after"), WriteResult::Written);
+      ASSERT_TRUE(add(*reopened, "after").ok());
       EXPECT_EQ(titleOf(*openPair(), reopened->count()), "after");
       if (!crashed) {
         EXPECT_TRUE(committed);
@@ -246,32 +242,29 @@ TEST_F(SharedPairTest, AFailedBatchCommitSaysWhichReferencesWereNotSaved) {
   platform.clear();
   fs.failOnce = true;
   fs.failAt = fs.operations + 1;  // the commit of the reference file
-  EXPECT_FALSE(db->endBatch());
+  EXPECT_FALSE(db->endBatch().ok());
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].text, "Writing to this file failed.\nReferences 2 to 4 were not saved.");
   EXPECT_EQ(db->count(), 1u);
   fs.heal();
   auto reopened = openPair();
   EXPECT_EQ(reopened->count(), 1u);
-  ASSERT_EQ(add(*reopened, "next"), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 2);
+  EXPECT_EQ(add(*reopened, "next").number(), 2u);
 }
 
 TEST_F(SharedPairTest, ABatchCommitsEverySecondAndLetsOthersIn) {
   makePair({"zero"});
   auto importer = openPair(), window = openPair();
   importer->beginBatch();
-  ASSERT_EQ(add(*importer, "one"), WriteResult::Written);
-  EXPECT_TRUE(importer->commitBatchIfDue()) << "not yet due: nothing to do";
-  EXPECT_EQ(add(*window, "refused"), WriteResult::Failed);
+  ASSERT_TRUE(add(*importer, "one").ok());
+  EXPECT_TRUE(importer->commitBatchIfDue().ok()) << "not yet due: nothing to do";
+  EXPECT_EQ(add(*window, "refused").code(), Status::Code::Failed);
   std::this_thread::sleep_for(std::chrono::milliseconds(1050));
-  EXPECT_TRUE(importer->commitBatchIfDue());
+  EXPECT_TRUE(importer->commitBatchIfDue().ok());
   // Committed, and the pair is free until the next append.
-  ASSERT_EQ(add(*window, "two"), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 3);
-  ASSERT_EQ(add(*importer, "three"), WriteResult::Written);
-  EXPECT_EQ(state.currentRefNum, 4) << "numbering goes on from the count on the disk";
-  EXPECT_TRUE(importer->endBatch());
+  EXPECT_EQ(add(*window, "two").number(), 3u);
+  EXPECT_EQ(add(*importer, "three").number(), 4u) << "numbering goes on from the count on the disk";
+  EXPECT_TRUE(importer->endBatch().ok());
   auto reader = openPair();
   std::vector<std::string> titles;
   for (unsigned n = 1; n <= reader->count(); ++n) titles.push_back(titleOf(*reader, n));
@@ -285,8 +278,7 @@ TEST(SharedPairOnDisk, ThreeThreadsAtOnceLoseNothing) {
   const std::string name = dir.file("shared.Qrv");
   {
     test::FakePlatform platform;
-    CoreState state;
-    ReferenceDatabase db(state, platform);
+    ReferenceDatabase db(platform);
     ASSERT_EQ(db.makeForNew(name), 0);
   }
   struct Worker {
@@ -300,39 +292,41 @@ TEST(SharedPairOnDisk, ThreeThreadsAtOnceLoseNothing) {
   int fills = 0;
 
   std::thread first([&] {
-    ReferenceDatabase db(single.state, single.platform);
+    ReferenceDatabase db(single.platform);
     ASSERT_EQ(db.makeForExisting(name), OPEN_OK);
     for (int i = 0; i < 120; ++i) {
       std::string title = "single " + std::to_string(i);
-      ASSERT_EQ(test::addTitled(single.state, db, title), WriteResult::Written);
-      single.acknowledged[title] = single.state.currentRefNum;
+      const Status added = test::addTitled(db, title);
+      ASSERT_TRUE(added.ok());
+      single.acknowledged[title] = added.number();
     }
   });
   std::thread second([&] {
-    ReferenceDatabase db(batched.state, batched.platform);
+    ReferenceDatabase db(batched.platform);
     ASSERT_EQ(db.makeForExisting(name), OPEN_OK);
     for (int round = 0; round < 6; ++round) {
       db.beginBatch();
       for (int i = 0; i < 20; ++i) {
         std::string title = "batched " + std::to_string(round) + "." + std::to_string(i);
-        ASSERT_EQ(test::addTitled(batched.state, db, title), WriteResult::Written);
-        batched.acknowledged[title] = batched.state.currentRefNum;
+        const Status added = test::addTitled(db, title);
+        ASSERT_TRUE(added.ok());
+        batched.acknowledged[title] = added.number();
       }
-      ASSERT_TRUE(db.endBatch());
+      ASSERT_TRUE(db.endBatch().ok());
       // Replace references of either writer, keeping their titles.
       for (int i = 0; i < 10; ++i) {
         unsigned n = 1 + static_cast<unsigned>((round * 37 + i * 11) % db.count());
-        batched.state.currentRefNum = static_cast<std::uint16_t>(n);
-        ASSERT_EQ(db.readRecord(fieldLetters), READ_OK);
+        ReferenceRecord ref;
+        ASSERT_TRUE(db.read(n, ref).ok());
         std::string keywords = "replaced " + std::to_string(round) + "." + std::to_string(i);
-        batched.state.currentRef.setText('K', keywords);
-        ASSERT_EQ(db.writeRecord(WRITE_REPLACE), WriteResult::Written);
+        ref.setText('K', keywords);
+        ASSERT_TRUE(db.replace(n, ref).ok());
         batched.replaced[n] = keywords;
       }
     }
   });
   std::thread third([&] {
-    ReferenceDatabase db(lister.state, lister.platform);
+    ReferenceDatabase db(lister.platform);
     ASSERT_EQ(db.makeForExisting(name), OPEN_OK);
     while (writing) {
       db.changedOnDisk();
@@ -349,19 +343,18 @@ TEST(SharedPairOnDisk, ThreeThreadsAtOnceLoseNothing) {
   third.join();
 
   test::FakePlatform platform;
-  CoreState state;
-  ReferenceDatabase db(state, platform);
+  ReferenceDatabase db(platform);
   ASSERT_EQ(db.makeForExisting(name), OPEN_OK);
   ASSERT_EQ(db.count(), 240u);
   std::map<std::string, unsigned> stored;
   std::set<std::string> titles;
   for (unsigned n = 1; n <= db.count(); ++n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    ASSERT_EQ(db.readRecord(fieldLetters), READ_OK) << n;
-    std::string title(state.currentRef.text('T'));
+    ReferenceRecord ref;
+    ASSERT_TRUE(db.read(n, ref).ok()) << n;
+    std::string title(ref.text('T'));
     EXPECT_TRUE(stored.emplace(title, n).second) << title << " is stored twice";
     auto replacement = batched.replaced.find(n);
-    EXPECT_EQ(std::string(state.currentRef.text('K')),
+    EXPECT_EQ(std::string(ref.text('K')),
               replacement == batched.replaced.end() ? "" : replacement->second)
         << n;
   }

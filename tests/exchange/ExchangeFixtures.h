@@ -20,7 +20,7 @@ namespace quorvex::test {
 inline ReferenceRecord reference(std::initializer_list<std::pair<char, std::string>> fields) {
   ReferenceRecord record;
   for (const auto& [letter, utf8] : fields) {
-    auto ansi = utf8ToAnsi(utf8);
+    auto ansi = utf8ToAnsiExactly(utf8);
     EXPECT_TRUE(ansi.has_value()) << utf8;
     EXPECT_TRUE(record.setText(letter, ansi.value_or(""))) << letter << ": " << utf8;
   }

@@ -10,6 +10,7 @@
 #include "exchange/MedlineImport.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex {
 namespace {
@@ -54,11 +55,7 @@ class ExchangeRunTest : public ::testing::Test {
     exported = run.exportedCount();
     return result;
   }
-  ReferenceRecord stored(unsigned n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    return state.currentRef;
-  }
+  ReferenceRecord stored(unsigned n) { return test::storedReference(db, n); }
   std::string lastMessage() const {
     auto messages = platform.messages();
     return messages.empty() ? "" : messages.back().text;
@@ -67,9 +64,9 @@ class ExchangeRunTest : public ::testing::Test {
   test::MemFileSystem files, dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db{state, platform, dbFiles};
+  ReferenceDatabase db{platform, dbFiles};
   ReferenceList window{state, platform, db};
-  std::function<Outcome()> editor;
+  std::function<MedlineImport::Edited(const ReferenceRecord&)> editor;
   unsigned read = 0, added = 0, exported = 0;
   ImportReport report;
 };
@@ -125,16 +122,18 @@ TEST_F(ExchangeRunTest, TheEditorSeesEachReferenceAndCanSkipOrStopTheImport) {
       "@article{a, title={First}}\n@book{b, title={Second}}\n@article{c, title={Third}}\n");
   state.options.setEditBeforeImport(1);
   std::vector<std::string> shown;
-  editor = [&] {
-    shown.push_back(std::string(state.currentRef.text('T')) + "/" +
-                    std::string(state.currentRef.text('C')));
-    if (shown.size() == 1) return Outcome::Skip;
+  editor = [&](const ReferenceRecord& citation) {
+    shown.push_back(std::string(citation.text('T')) + "/" + std::string(citation.text('C')));
+    MedlineImport::Edited edited;
+    edited.outcome = shown.size() == 1 ? Outcome::Skip : Outcome::CancelAll;
     if (shown.size() == 2) {
       // The editor's Save appends the reference.
-      EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-      return Outcome::Close;
+      edited.outcome = Outcome::Close;
+      edited.stored = citation;
+      edited.number = db.append(citation).number();
+      EXPECT_EQ(edited.number, 1u);
     }
-    return Outcome::CancelAll;
+    return edited;
   };
   EXPECT_EQ(import(ExchangeFormat::BibTex, "in.bib"), ImportResult::Cancelled);
   EXPECT_EQ(shown, (std::vector<std::string>{"First/J", "Second/B", "Third/J"}));
@@ -159,8 +158,7 @@ TEST_F(ExchangeRunTest, CancelStopsAfterTheReferenceInHand) {
 
 TEST_F(ExchangeRunTest, AnExportWritesUtf8WithKeysOverTheWholeSetEachReferenceOnce) {
   for (const char* year : {"1994", "1990", "1994"}) {
-    state.currentRef = test::reference({{'T', "Growth"}, {'A', "Müller K"}, {'Y', year}});
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ASSERT_TRUE(db.append(test::reference({{'T', "Growth"}, {'A', "Müller K"}, {'Y', year}})).ok());
   }
   // A number file lists them out of order, and one twice.
   put("numbers.txt", "3\n1\n2\n3\n");
@@ -185,8 +183,7 @@ TEST_F(ExchangeRunTest, AnExportWritesUtf8WithKeysOverTheWholeSetEachReferenceOn
 
 TEST_F(ExchangeRunTest, ACancelledCslJsonExportIsStillAWholeFileOfWhatWasWritten) {
   for (int i = 1; i <= 4; ++i) {
-    state.currentRef = test::reference({{'T', "Title " + std::to_string(i)}, {'C', "J"}});
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ASSERT_TRUE(db.append(test::reference({{'T', "Title " + std::to_string(i)}, {'C', "J"}})).ok());
   }
   platform.cancelProgressAfter = 2;
   EXPECT_EQ(exportTo(ExchangeFormat::CslJson, "out.json", {1, 2, 3, 4}), ExportResult::Cancelled);

@@ -54,7 +54,7 @@ class RoundTrip : public testing::TestWithParam<ExchangeFormat> {};
 std::map<char, std::string> afterTrip(ExchangeFormat format, const ReferenceRecord& reference) {
   std::map<char, std::string> expected = test::fields(reference);
   for (auto& [letter, text] : expected) {
-    std::string ansi = *utf8ToAnsi(text);
+    std::string ansi = *utf8ToAnsiExactly(text);
     if (format == ExchangeFormat::Ris) ansi = withoutCodes(ansi);
     if (format == ExchangeFormat::CslJson) {
       for (std::size_t at = ansi.find("\\_"); at != std::string::npos; at = ansi.find("\\_", at)) {

@@ -14,7 +14,7 @@ struct Mapped {
 
 Mapped mapped(std::string_view utf8) {
   Mapped out;
-  appendUtf8AsAnsi(utf8, out.ansi, out.changes);
+  appendUtf8AsNearestAnsi(utf8, out.ansi, out.changes);
   return out;
 }
 
@@ -22,6 +22,27 @@ TEST(ImportedText, CharactersWindows1252HoldsPassUnchangedAndUncounted) {
   const Mapped m = mapped("Müller–Åström “quoted” €5 µm ½ Œuvre");
   EXPECT_EQ(ansiToUtf8(m.ansi), "Müller–Åström “quoted” €5 µm ½ Œuvre");
   EXPECT_EQ(m.changes.count, 0u);
+}
+
+// The lenient conversion keeps, unchanged and uncounted, every printable character the strict
+// one takes; the C1 controls, those of the code page's five undefined bytes among them, it leaves
+// out, as every control, and says so.
+TEST(ImportedText, TheLenientConversionKeepsWhatTheStrictOneTakes) {
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    if (byte == 0x7F) continue;
+    const char32_t cp = ansiToUnicode(static_cast<unsigned char>(byte));
+    std::string utf8;
+    appendUtf8(utf8, cp);
+    ASSERT_EQ(utf8ToAnsiExactly(utf8), std::string(1, static_cast<char>(byte)));
+    const Mapped m = mapped("x" + utf8);
+    if (cp >= 0x80 && cp < 0xA0) {
+      EXPECT_EQ(m.ansi, "x") << byte;
+      EXPECT_EQ(m.changes.count, 1u) << byte;
+    } else {
+      EXPECT_EQ(m.ansi, "x" + std::string(1, static_cast<char>(byte))) << byte;
+      EXPECT_EQ(m.changes.count, 0u) << byte;
+    }
+  }
 }
 
 TEST(ImportedText, CharactersWindows1252LacksAreMappedAndEachOneCounted) {

@@ -57,8 +57,7 @@ TEST(MedlineWriter, TheSourceLineAsTheFirstLayoutReadsIt) {
       {"Lancet", "0999", "SO  - Lancet\n"},
   };
   for (const Case& c : cases) {
-    std::string text = record(
-        reference({"J=" + c.journal, "Y=" + c.year, "V=12(3)", "G=1-9"}));
+    std::string text = record(reference({"J=" + c.journal, "Y=" + c.year, "V=12(3)", "G=1-9"}));
     EXPECT_NE(text.find(c.source), std::string::npos) << text;
     EXPECT_NE(text.find("TA  - " + c.journal + "\n"), std::string::npos) << text;
   }
@@ -169,11 +168,11 @@ class MedlineExportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
     for (int i = 1; i <= 4; ++i) {
-      state.currentRef.clearReference();
-      state.currentRef.setText('T', "Title " + std::to_string(i));
-      state.currentRef.setText('A', "Au" + std::to_string(i) + " X, M\xFCller K");
-      state.currentRef.setText('Y', std::to_string(1990 + i));
-      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      ReferenceRecord ref;
+      ref.setText('T', "Title " + std::to_string(i));
+      ref.setText('A', "Au" + std::to_string(i) + " X, M\xFCller K");
+      ref.setText('Y', std::to_string(1990 + i));
+      ASSERT_TRUE(db.append(ref).ok());
       marks.add(i);
     }
     state.exportFileName = "out.med";
@@ -200,7 +199,7 @@ class MedlineExportTest : public ::testing::Test {
   test::MemFileSystem files, dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db{state, platform, dbFiles};
+  ReferenceDatabase db{platform, dbFiles};
   DbNums marks;
   unsigned exported = 0;
 };

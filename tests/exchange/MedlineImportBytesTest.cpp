@@ -53,7 +53,7 @@ PairDigest importDigest(const std::string& bytes, int variant, bool removeSubhea
   test::MemFileSystem files, dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db(state, platform, dbFiles);
+  ReferenceDatabase db(platform, dbFiles);
   EXPECT_EQ(db.makeForNew("lib.Qrv"), 0);
   ReferenceList window(state, platform, db);
   window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);

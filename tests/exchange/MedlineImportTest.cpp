@@ -8,6 +8,7 @@
 #include "exchange/MedlineImport.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
@@ -39,11 +40,7 @@ class MedlineImportTest : public ::testing::Test {
     added = import.referencesAdded();
     return result;
   }
-  std::string title(unsigned n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    return std::string(state.currentRef.text('T'));
-  }
+  std::string title(unsigned n) { return test::storedTitle(db, n); }
   std::string lastMessage() const {
     auto messages = platform.messages();
     return messages.empty() ? "" : messages.back().text;
@@ -52,9 +49,9 @@ class MedlineImportTest : public ::testing::Test {
   test::MemFileSystem files, dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db{state, platform, dbFiles};
+  ReferenceDatabase db{platform, dbFiles};
   ReferenceList window{state, platform, db};
-  std::function<Outcome()> editor;
+  std::function<MedlineImport::Edited(const ReferenceRecord&)> editor;
   unsigned read = 0, added = 0;
 };
 
@@ -66,11 +63,10 @@ TEST_F(MedlineImportTest, EveryCitationIsAddedListedAndCounted) {
   ASSERT_EQ(db.count(), 3u);
   EXPECT_EQ(title(1), "First title");
   EXPECT_EQ(title(3), "Third title");
-  state.currentRefNum = 1;
-  db.readRecord(fieldLetters);
-  EXPECT_EQ(state.currentRef.text('A'), "Smith JA, Jones B");
-  EXPECT_EQ(state.currentRef.text('J'), "J Biol Chem");
-  EXPECT_EQ(state.currentRef.text('C'), "J");
+  const ReferenceRecord first = test::storedReference(db, 1);
+  EXPECT_EQ(first.text('A'), "Smith JA, Jones B");
+  EXPECT_EQ(first.text('J'), "J Biol Chem");
+  EXPECT_EQ(first.text('C'), "J");
   ASSERT_EQ(window.lineCount(), 3u);
   EXPECT_EQ(window.line(1).substr(0, 30), " 00002|Brown C           |2006");
   EXPECT_EQ(window.countLabel(), "3 References");
@@ -124,13 +120,14 @@ TEST_F(MedlineImportTest, AnEmptyFileReadsNothing) {
 TEST_F(MedlineImportTest, AuthorListsEndedWithEtAlAreCountedInTheClosingBox) {
   std::string authors;
   for (int i = 10; i < 40; ++i) authors += "AU  - Author" + std::to_string(i) + " A\n";
-  importFile(kThree + "\nPMID- 4\nTI  - Many.\n" + authors + "TA  - Cell\n\nPMID- 5\nTI  - More.\n" +
-             authors);
+  importFile(kThree + "\nPMID- 4\nTI  - Many.\n" + authors +
+             "TA  - Cell\n\nPMID- 5\nTI  - More.\n" + authors);
   for (bool edit : {false, true}) {
     state.options.setEditBeforeImport(edit ? 1 : 0);
-    editor = [&] {
-      EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-      return Outcome::Close;
+    editor = [&](const ReferenceRecord& citation) {
+      MedlineImport::Edited edited{Outcome::Close, db.append(citation).number(), citation};
+      EXPECT_NE(edited.number, 0u);
+      return edited;
     };
     for (int variant : {1, 4}) {
       state.options.setMedlineVariant(static_cast<std::uint16_t>(variant));
@@ -141,10 +138,9 @@ TEST_F(MedlineImportTest, AuthorListsEndedWithEtAlAreCountedInTheClosingBox) {
                 "5 references were read from the Import File.\n5 references were added to your "
                 "database.\n2 fields too long were shortened.")
           << variant << edit;
-      state.currentRefNum = static_cast<std::uint16_t>(before + 4);
-      ASSERT_EQ(db.readRecord(fieldLetters), READ_OK);
-      EXPECT_EQ(state.currentRef.text('A').substr(120), "Author20 A, et al");
-      EXPECT_EQ(state.currentRef.text('J'), variant == 4 ? "Cell" : "");
+      const ReferenceRecord many = test::storedReference(db, before + 4);
+      EXPECT_EQ(many.text('A').substr(120), "Author20 A, et al");
+      EXPECT_EQ(many.text('J'), variant == 4 ? "Cell" : "");
     }
   }
 }
@@ -166,17 +162,19 @@ TEST_F(MedlineImportTest, EditingEachCitationFirstSavesSkipsOrStops) {
   state.options.setEditBeforeImport(1);
   std::vector<std::string> shown;
   std::deque<Outcome> outcomes = {Outcome::Close, Outcome::Skip, Outcome::CancelAll};
-  editor = [&] {
-    shown.push_back(std::string(state.currentRef.text('T')) + " #" +
-                    std::to_string(state.currentRefNum));
-    Outcome outcome = outcomes.front();
+  editor = [&](const ReferenceRecord& citation) {
+    shown.push_back(std::string(citation.text('T')) + " #" + std::to_string(db.count() + 1));
+    MedlineImport::Edited edited;
+    edited.outcome = outcomes.front();
     outcomes.pop_front();
-    if (outcome == Outcome::Close) {
+    if (edited.outcome == Outcome::Close) {
       // The editor's Save: the citation as corrected.
-      state.currentRef.setText('T', "Corrected title");
-      EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      edited.stored = citation;
+      edited.stored.setText('T', "Corrected title");
+      edited.number = db.append(edited.stored).number();
+      EXPECT_EQ(edited.number, 1u);
     }
-    return outcome;
+    return edited;
   };
   EXPECT_EQ(run(), ImportResult::Cancelled);
   EXPECT_EQ(shown,
@@ -211,7 +209,7 @@ TEST(MedlineImportWrites, AFailedWriteStopsTheImportAndCountsOnlyWhatWasStored) 
     test::MemFileSystem files, dbFiles;
     test::FakePlatform platform;
     FormatState state;
-    ReferenceDatabase db(state, platform, dbFiles);
+    ReferenceDatabase db(platform, dbFiles);
     ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
     ReferenceList window(state, platform, db);
     window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
@@ -276,7 +274,7 @@ TEST(MedlineImportCrash, ADatabaseThatOpensWithAPrefixOfTheCitations) {
     state.importFileName = "in.med";
     state.options.setMedlineVariant(1);
     {
-      ReferenceDatabase db(state, platform, dbFiles);
+      ReferenceDatabase db(platform, dbFiles);
       ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
       ReferenceList window(state, platform, db);
       dbFiles.failAt = dbFiles.operations + failAt;
@@ -289,14 +287,12 @@ TEST(MedlineImportCrash, ADatabaseThatOpensWithAPrefixOfTheCitations) {
     }
     dbFiles.heal();
     dbFiles.dropUncommitted();
-    ReferenceDatabase reopened(state, platform, dbFiles);
+    ReferenceDatabase reopened(platform, dbFiles);
     ASSERT_GE(reopened.makeForExisting("lib.Qrv"), 0) << failAt;
     ASSERT_LE(reopened.count(), 3u) << failAt;
     const char* titles[] = {"First title", "Second title", "Third title"};
     for (unsigned n = 1; n <= reopened.count(); ++n) {
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      ASSERT_EQ(reopened.readRecord(fieldLetters), READ_OK) << failAt;
-      EXPECT_EQ(state.currentRef.text('T'), titles[n - 1]) << failAt;
+      EXPECT_EQ(test::storedTitle(reopened, n), titles[n - 1]) << failAt;
     }
   }
   EXPECT_GT(operations, 10);
@@ -308,7 +304,7 @@ TEST(MedlineImportFile, AFileOnDiskInAnyLineEnding) {
   test::MemFileSystem dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db(state, platform, dbFiles);
+  ReferenceDatabase db(platform, dbFiles);
   ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
   ReferenceList window(state, platform, db);
   state.importFileName = dir.file("in.med");

@@ -13,6 +13,7 @@
 #include "exchange/MedlineImport.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 #include "support/TempDir.h"
 
 namespace quorvex {
@@ -50,20 +51,20 @@ const Entry kBeyondCodePage437 = {"Ageing in Portugal and Norway",
                                   "Aging; Portugal"};
 
 std::string ansi(const std::string& utf8) {
-  auto text = utf8ToAnsi(utf8);
+  auto text = utf8ToAnsiExactly(utf8);
   EXPECT_TRUE(text) << utf8;
   return text.value_or("");
 }
 
-void addAll(ReferenceDatabase& db, CoreState& state, const std::vector<Entry>& entries) {
+void addAll(ReferenceDatabase& db, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
-    state.currentRef.clearReference();
+    ReferenceRecord ref;
     const std::pair<char, const std::string*> fields[] = {
         {'T', &e.title}, {'A', &e.authors}, {'J', &e.journal}, {'V', &e.volume},
         {'G', &e.pages}, {'Y', &e.year},    {'K', &e.keywords}};
-    for (auto [letter, text] : fields) ASSERT_TRUE(state.currentRef.setText(letter, ansi(*text)));
-    state.currentRef.setText('C', "J");
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    for (auto [letter, text] : fields) ASSERT_TRUE(ref.setText(letter, ansi(*text)));
+    ref.setText('C', "J");
+    ASSERT_TRUE(db.append(ref).ok());
   }
 }
 
@@ -98,39 +99,56 @@ const std::string kLongTitle =
 const HardCase kHardCases[] = {
     {"an ordinary article", kLibrary[0], {}, {}},
     {"a journal holding a year",
-     {"IEDM paper", "Smith JA", "International Electron Devices Meeting, 2005. IEDM Technical "
-      "Digest", "", "4 pp.", "2005", ""},
+     {"IEDM paper", "Smith JA",
+      "International Electron Devices Meeting, 2005. IEDM Technical "
+      "Digest",
+      "", "4 pp.", "2005", ""},
      {},
      {{'J', "International Electron Devices Meeting,"}, {'G', "4 pp"}}},
     {"pages with a period",
      {"Cell paper", "Smith JA", "Cell", "177(7)", "1759-1764.e6", "2019", ""},
      {},
      {{'G', "1759-1764"}}},
-    {"pages G6.27", {"Conference paper", "", "Proc SPIE", "1", "G6.27", "2010", ""}, {},
+    {"pages G6.27",
+     {"Conference paper", "", "Proc SPIE", "1", "G6.27", "2010", ""},
+     {},
      {{'G', "G6"}}},
     {"no page numbers", {"Web page", "", "Blog", "", "n.p.", "2011", ""}, {}, {{'G', "n"}}},
-    {"a title ending in a period", {"Vitamin C et al.", "Smith JA", "Lancet", "1", "2", "1990", ""},
+    {"a title ending in a period",
+     {"Vitamin C et al.", "Smith JA", "Lancet", "1", "2", "1990", ""},
      {{'T', "Vitamin C et al"}},
      {}},
     {"a title with dashes where it wraps", {kLongTitle, "", "J", "1", "2", "1999", ""}, {}, {}},
     {"a journal ending in its only period",
-     {"Acta paper", "", "Acta Med.", "12", "1-2", "2001", ""}, {}, {}},
+     {"Acta paper", "", "Acta Med.", "12", "1-2", "2001", ""},
+     {},
+     {}},
     {"a journal of the whole 145 characters",
-     {"Long journal", "", std::string(140, 'j') + " Acta", "3", "4", "2002", ""}, {}, {}},
-    {"no year", {"Undated", "Smith JA", "Acta Med.", "12(3)", "1-2", "", "Cells"}, {},
+     {"Long journal", "", std::string(140, 'j') + " Acta", "3", "4", "2002", ""},
+     {},
+     {}},
+    {"no year",
+     {"Undated", "Smith JA", "Acta Med.", "12(3)", "1-2", "", "Cells"},
+     {},
      {{'V', ""}, {'G', ""}}},
     {"a year that is no number",
-     {"Undated too", "", "Proc 2nd Meeting", "3", "7-9", "n.d.", ""}, {},
+     {"Undated too", "", "Proc 2nd Meeting", "3", "7-9", "n.d.", ""},
+     {},
      {{'V', ""}, {'G', ""}, {'Y', ""}}},
-    {"a year of another millennium", {"Old", "", "Chronicle", "", "", "0999", ""}, {},
-     {{'Y', ""}}},
+    {"a year of another millennium", {"Old", "", "Chronicle", "", "", "0999", ""}, {}, {{'Y', ""}}},
     {"volumes no number and issue give back",
-     {"Volumes", "", "J Odd", "12(3)a", "5", "1995", ""}, {}, {}},
+     {"Volumes", "", "J Odd", "12(3)a", "5", "1995", ""},
+     {},
+     {}},
     {"an issue alone", {"Issue", "", "J Odd", "(3)", "5", "1995", ""}, {}, {}},
-    {"a supplement with a colon", {"Supplement", "", "J Odd", "2:Suppl", "5", "1995", ""}, {},
+    {"a supplement with a colon",
+     {"Supplement", "", "J Odd", "2:Suppl", "5", "1995", ""},
+     {},
      {{'V', "2"}, {'G', "Suppl:5"}}},
-    {"authors ending with et al", {"Many", "Smith JA, van der Berg B, et al", "J", "", "", "1999",
-     ""}, {}, {}},
+    {"authors ending with et al",
+     {"Many", "Smith JA, van der Berg B, et al", "J", "", "", "1999", ""},
+     {},
+     {}},
     {"letters code page 437 lacks", kBeyondCodePage437, {}, {}},
     {"nothing but a title", kLibrary[3], {}, {}},
 };
@@ -143,14 +161,14 @@ TEST(MedlineReadBack, BiopythonReadsEveryRecordOfAnExport) {
   test::MemFileSystem dbFiles;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase db(state, platform, dbFiles);
+  ReferenceDatabase db(platform, dbFiles);
   ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
   // Letters code page 437 lacks are not what another program reads (the README says so).
   std::vector<Entry> library = kLibrary;
   for (const HardCase& c : kHardCases) {
     if (c.entry.authors != kBeyondCodePage437.authors) library.push_back(c.entry);
   }
-  addAll(db, state, library);
+  addAll(db, library);
   exportAll(state, systemFileSystem(), db, dir.file("export.med"));
 
   std::string expected;
@@ -173,15 +191,15 @@ TEST(MedlineReadBack, AnExportImportsBackWithEveryFieldItCarries) {
   test::MemFileSystem files;
   test::FakePlatform platform;
   FormatState state;
-  ReferenceDatabase source(state, platform, files);
+  ReferenceDatabase source(platform, files);
   ASSERT_EQ(source.makeForNew("from.Qrv"), 0);
   std::vector<Entry> library;
   for (const HardCase& c : kHardCases) library.push_back(c.entry);
-  addAll(source, state, library);
+  addAll(source, library);
   exportAll(state, files, source, "export.med");
 
   for (int variant : {4, 1}) {
-    ReferenceDatabase target(state, platform, files);
+    ReferenceDatabase target(platform, files);
     const std::string name = "to" + std::to_string(variant) + ".Qrv";
     ASSERT_EQ(target.makeForNew(name), 0);
     ReferenceList window(state, platform, target);
@@ -193,8 +211,7 @@ TEST(MedlineReadBack, AnExportImportsBackWithEveryFieldItCarries) {
     for (unsigned n = 1; n <= target.count(); ++n) {
       const HardCase& c = kHardCases[n - 1];
       const Entry& e = c.entry;
-      state.currentRefNum = static_cast<std::uint16_t>(n);
-      ASSERT_EQ(target.readRecord(fieldLetters), READ_OK);
+      const ReferenceRecord ref = test::storedReference(target, n);
       const std::pair<char, const std::string*> fields[] = {
           {'T', &e.title}, {'A', &e.authors}, {'J', &e.journal}, {'V', &e.volume},
           {'G', &e.pages}, {'Y', &e.year},    {'K', &e.keywords}};
@@ -204,7 +221,7 @@ TEST(MedlineReadBack, AnExportImportsBackWithEveryFieldItCarries) {
         if (auto first = c.firstLayout.find(letter); variant == 1 && first != c.firstLayout.end()) {
           want = first->second;
         }
-        EXPECT_EQ(ansiToUtf8(state.currentRef.text(letter)), want)
+        EXPECT_EQ(ansiToUtf8(ref.text(letter)), want)
             << c.name << ", field " << letter << ", layout " << variant;
       }
     }

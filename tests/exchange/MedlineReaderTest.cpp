@@ -347,7 +347,8 @@ TEST(MedlinePubMed, FieldLinesStandForTheSource) {
        "PG  - 5-9\nSO  - Lancet. 1988 Apr 2;1(8575):1-3.\n",
        {"", "", "Lancet", "1(8575)", "5-9", "1988", ""}},
       {"the source's own periods and colons",
-       "SO  - Elife. 2019 Mar 5;8. pii: e43523.\n", {"", "", "Elife", "8", "", "2019", ""}},
+       "SO  - Elife. 2019 Mar 5;8. pii: e43523.\n",
+       {"", "", "Elife", "8", "", "2019", ""}},
       {"wrapped lines are joined",
        "TA  - Proceedings of the Society for Experimental Biology and Medicine Society for\n"
        "      Experimental Biology\nPG  - 1-\n      9\n",
@@ -357,8 +358,10 @@ TEST(MedlinePubMed, FieldLinesStandForTheSource) {
         "", "1- 9", "", ""}},
       {"an issue without a volume", "IP  - Suppl 2\n", {"", "", "", "(Suppl 2)", "", "", ""}},
       {"volume and issue too long together: the volume",
-       "VI  - 1234567890\nIP  - 12\n", {"", "", "", "1234567890", "", "", ""}},
-      {"a date of seasons and ranges", "DP  - 1999 Dec-2000 Jan\n",
+       "VI  - 1234567890\nIP  - 12\n",
+       {"", "", "", "1234567890", "", "", ""}},
+      {"a date of seasons and ranges",
+       "DP  - 1999 Dec-2000 Jan\n",
        {"", "", "", "", "", "1999", ""}},
       {"a date without a year", "DP  - n.d.\n", {"", "", "", "", "", "n.d.", ""}},
       {"a date with the year later", "DP  - Spring 2005\n", {"", "", "", "", "", "2005", ""}},
@@ -502,7 +505,7 @@ TEST(MedlineText, UntilALineIsNotUtf8TheFileIsUtf8) {
     std::vector<std::string> titles, want;
     for (const auto& ref : read(c.text)) titles.emplace_back(ref.text('T'));
     for (const Title& t : c.titles) {
-      want.push_back(t.utf8 ? utf8ToAnsi(t.bytes).value_or("?") : oemToAnsi(t.bytes));
+      want.push_back(t.utf8 ? utf8ToAnsiExactly(t.bytes).value_or("?") : oemToAnsi(t.bytes));
     }
     EXPECT_EQ(titles, want) << c.name;
   }
@@ -519,13 +522,16 @@ TEST(MedlineText, DamagedUtf8StaysUtf8) {
   };
   const Case cases[] = {
       {"more letters of two bytes than faults",
-       "TI  - Gr\xC3\xBC\xDF" "e \xC3\xA4\n\nTI  - M\xC3\xBCller\n", {"Gr\xFC?e \xE4", "M\xFCller"}},
+       "TI  - Gr\xC3\xBC\xDF"
+       "e \xC3\xA4\n\nTI  - M\xC3\xBCller\n",
+       {"Gr\xFC?e \xE4", "M\xFCller"}},
       // Code page 437 "├ñ" is UTF-8 "ñ" by chance; the "é" beside it is not UTF-8.
-      {"as many faults is code page 437", "TI  - \xC3\xA4 \x82\n",
-       {oemToAnsi("\xC3\xA4 \x82")}},
-      {"an initial cut out of a name", "TI  - Masterly \xD0\n\nTI  - caf\xC3\xA9\n",
+      {"as many faults is code page 437", "TI  - \xC3\xA4 \x82\n", {oemToAnsi("\xC3\xA4 \x82")}},
+      {"an initial cut out of a name",
+       "TI  - Masterly \xD0\n\nTI  - caf\xC3\xA9\n",
        {"Masterly ?", "caf\xE9"}},
-      {"cut short after a letter is code page 437", "TI  - caf\xC3\n\nTI  - M\x81ller\n",
+      {"cut short after a letter is code page 437",
+       "TI  - caf\xC3\n\nTI  - M\x81ller\n",
        {oemToAnsi("caf\xC3"), oemToAnsi("M\x81ller")}},
   };
   for (const Case& c : cases) {

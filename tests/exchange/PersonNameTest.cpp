@@ -47,7 +47,7 @@ TEST(PersonName, TheReferencesNamesComeApartForWriting) {
       {"Smith John", "", "", "", true},
   };
   for (const Case& c : cases) {
-    PersonName name = splitRecordName(*utf8ToAnsi(c.name));
+    PersonName name = splitRecordName(*utf8ToAnsiExactly(c.name));
     EXPECT_EQ(name.literal, c.literal) << c.name;
     if (c.literal) {
       EXPECT_EQ(ansiToUtf8(name.whole), c.name);

@@ -7,6 +7,7 @@
 #include "exchange/ReferenceClipboard.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex {
 namespace {
@@ -16,19 +17,19 @@ class ReferenceClipboardTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
     for (int i = 1; i <= 3; ++i) {
-      state.currentRef.clearReference();
-      state.currentRef.setText('T', "Title " + std::to_string(i));
-      state.currentRef.setText('A', "M\xFCller K");
-      state.currentRef.setText('C', "J");
-      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      ReferenceRecord ref;
+      ref.setText('T', "Title " + std::to_string(i));
+      ref.setText('A', "M\xFCller K");
+      ref.setText('C', "J");
+      ASSERT_TRUE(db.append(ref).ok());
     }
     window.ViewReferencesBy(CM_VIEWNUMBER, 0, true);
     platform.clear();
   }
-  ReferenceRecord stored(unsigned n) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    return state.currentRef;
+  ReferenceRecord stored(unsigned n) { return test::storedReference(db, n); }
+  void copy() { copyReference(platform, window, state.currentRef, state.currentRefNum); }
+  PasteResult paste(bool inSearchWindow = false) {
+    return pasteReference(platform, window, inSearchWindow, state.currentRef, state.currentRefNum);
   }
   std::vector<std::uint8_t> blockOf(const ReferenceRecord& ref) {
     return {ref.recordBlock().begin(), ref.recordBlock().end()};
@@ -37,15 +38,17 @@ class ReferenceClipboardTest : public ::testing::Test {
   test::MemFileSystem files;
   test::FakePlatform platform;
   CoreState state;
-  ReferenceDatabase db{state, platform, files};
+  ReferenceDatabase db{platform, files};
   ReferenceList window{state, platform, db};
 };
 
 TEST_F(ReferenceClipboardTest, CopyPutsTheSelectedReferenceInThreeForms) {
   window.select(1);
-  copyReference(state, platform, window);
+  copy();
   ASSERT_TRUE(platform.clipboardPut);
   EXPECT_EQ(platform.clipboardPut->block, blockOf(stored(2)));
+  EXPECT_EQ(state.currentRefNum, 2) << "the copied reference is the window's current one";
+  EXPECT_EQ(state.currentRef.text('T'), "Title 2");
   EXPECT_EQ(platform.clipboardPut->displayText, "[Q#2]");
   EXPECT_EQ(platform.clipboardPut->plainText, "\n2\nTitle 2\nM\xC3\xBCller K\n\n\n\n\n\n\n\nJ\n\n");
   EXPECT_EQ(window.selIndex, 1);
@@ -56,7 +59,7 @@ TEST_F(ReferenceClipboardTest, WithoutASelectedLineTheCurrentReferenceAsItIs) {
   state.currentRef.clearReference();
   state.currentRef.setText('T', "Being edited");
   state.currentRefNum = 12;
-  copyReference(state, platform, window);
+  copy();
   ASSERT_TRUE(platform.clipboardPut);
   EXPECT_EQ(platform.clipboardPut->displayText, "[Q#12]");
   EXPECT_EQ(platform.clipboardPut->plainText, "\n12\nBeing edited\n\n\n\n\n\n\n\n\n\n\n");
@@ -124,7 +127,7 @@ TEST_F(ReferenceClipboardTest, PasteAsksThenReplacesTheSelectedReferenceInPlace)
   platform.clipboard = blockOf(pasted);
   platform.messageAnswers = {MessageAnswer::Yes};
   window.select(1);
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Replaced);
+  EXPECT_EQ(paste(), PasteResult::Replaced);
   auto messages = platform.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text,
@@ -145,9 +148,9 @@ TEST_F(ReferenceClipboardTest, PastingWithNoTwiceAppendsTwoReferences) {
   pasted.setText('T', "Pasted title");
   platform.clipboard = blockOf(pasted);
   platform.messageAnswers = {MessageAnswer::No};
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Appended);
+  EXPECT_EQ(paste(), PasteResult::Appended);
   // The question's default, as Enter answers it.
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Appended);
+  EXPECT_EQ(paste(), PasteResult::Appended);
   ASSERT_EQ(db.count(), 5u);
   EXPECT_EQ(stored(4).text('T'), "Pasted title");
   EXPECT_EQ(stored(5).text('T'), "Pasted title");
@@ -164,7 +167,7 @@ TEST_F(ReferenceClipboardTest, PasteRefusesWhereItCannotWriteAndWhatIsNotARefere
   platform.clipboard = blockOf(pasted);
   const auto before = files.bytes("lib.Qrv");
 
-  EXPECT_EQ(pasteReference(state, platform, window, true), PasteResult::Refused);
+  EXPECT_EQ(paste(true), PasteResult::Refused);
   EXPECT_EQ(platform.messages().back().text,
             "You cannot Paste into a Search Window. Try pasting into a File Window.");
   EXPECT_EQ(platform.messages().back().caption, "Quorvex");
@@ -172,12 +175,12 @@ TEST_F(ReferenceClipboardTest, PasteRefusesWhereItCannotWriteAndWhatIsNotARefere
 
   platform.clear();
   platform.messageAnswers = {MessageAnswer::Cancel};
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::NotPasted);
+  EXPECT_EQ(paste(), PasteResult::NotPasted);
 
   platform.clear();
   platform.clipboard.reset();
   platform.messageAnswers = {MessageAnswer::No};
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::NotPasted);
+  EXPECT_EQ(paste(), PasteResult::NotPasted);
   EXPECT_EQ(platform.messages().size(), 1u);  // only the question
 
   platform.clear();
@@ -185,7 +188,7 @@ TEST_F(ReferenceClipboardTest, PasteRefusesWhereItCannotWriteAndWhatIsNotARefere
   damaged[record_layout::kTitle + 3] = '\r';
   platform.clipboard = damaged;
   platform.messageAnswers = {MessageAnswer::No};
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Refused);
+  EXPECT_EQ(paste(), PasteResult::Refused);
   EXPECT_EQ(platform.messages().back().text,
             "The reference on the clipboard is damaged: the title (T) holds a line break at "
             "character 4; a field is one line without tabs, line breaks or other control "
@@ -196,7 +199,7 @@ TEST_F(ReferenceClipboardTest, PasteRefusesWhereItCannotWriteAndWhatIsNotARefere
   window.select(-1);
   platform.messageAnswers = {MessageAnswer::Yes};
   state.currentRefNum = 2;  // left from some other window
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Refused);
+  EXPECT_EQ(paste(), PasteResult::Refused);
   EXPECT_EQ(platform.messages().back().text,
             "No reference is selected to be replaced.\nChoose No to add the reference at the end "
             "of the database.");
@@ -215,7 +218,7 @@ TEST_F(ReferenceClipboardTest, ReadOnlyDatabaseIsToldAndUnchanged) {
   platform.clipboard = blockOf(pasted);
   platform.messageAnswers = {MessageAnswer::No};
   const std::string line(window.line(0));
-  EXPECT_EQ(pasteReference(state, platform, window, false), PasteResult::Refused);
+  EXPECT_EQ(paste(), PasteResult::Refused);
   auto messages = platform.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "This database is Read-Only.\nYou cannot paste references");

@@ -129,16 +129,17 @@ TEST(FormatAuthors, TheBundledStylesKeepOrganisationsWhole) {
     state.currentStyle = bundledStyleRecord(styles[i], static_cast<int>(i + 1));
     test::FakePlatform platform;
     FormattingEngine engine(state, platform);
+    ReferenceRecord ref;
     EventLog log(true);
     engine.setDestinations({&log});
-    ASSERT_TRUE(state.currentRef.setText('C', "J"));
-    ASSERT_TRUE(state.currentRef.setText('T', "Cells"));
-    ASSERT_TRUE(state.currentRef.setText('J', "J Biol Chem"));
-    ASSERT_TRUE(state.currentRef.setText('Y', "2021"));
+    ASSERT_TRUE(ref.setText('C', "J"));
+    ASSERT_TRUE(ref.setText('T', "Cells"));
+    ASSERT_TRUE(ref.setText('J', "J Biol Chem"));
+    ASSERT_TRUE(ref.setText('Y', "2021"));
     const auto citation = [&](std::string_view authors) {
-      EXPECT_TRUE(state.currentRef.setText('A', authors));
+      EXPECT_TRUE(ref.setText('A', authors));
       log.events.clear();
-      engine.formatCurrentReference();
+      engine.formatReference(ref);
       return log.text();
     };
     for (const char* alone : {"World Health Organization", "Aristotle"}) {

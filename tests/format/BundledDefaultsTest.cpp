@@ -9,6 +9,7 @@
 #include "format/DemoLibrary.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex {
 namespace {
@@ -178,7 +179,7 @@ TEST(DemoLibrary, ReferencesAreVariedAndFitTheirFields) {
                                       demo.pages,     demo.year,    demo.citationType, demo.editor,
                                       demo.publisher, demo.keywords};
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      auto ansi = utf8ToAnsi(texts[i]);
+      auto ansi = utf8ToAnsiExactly(texts[i]);
       ASSERT_TRUE(ansi) << fieldLetters[i];
       EXPECT_LT(ansi->size(), fieldInfo(fieldLetters[i])->capacity) << fieldLetters[i];
     }
@@ -196,7 +197,7 @@ TEST(DemoLibrary, ReferencesAreVariedAndFitTheirFields) {
     if (authors.find("van ") != std::string::npos || authors.find("de ") != std::string::npos) {
       ++particles;
     }
-    if (*utf8ToAnsi(demo.authors) != demo.authors) ++accented;
+    if (*utf8ToAnsiExactly(demo.authors) != demo.authors) ++accented;
     if (!demo.editor.empty()) ++edited;
     if (demo.volume.find('(') != std::string_view::npos) ++issues;
     if (!demo.keywords.empty()) ++keyworded;
@@ -212,29 +213,26 @@ TEST(DemoLibrary, ReferencesAreVariedAndFitTheirFields) {
 TEST(DemoLibrary, TheLibraryHoldsEveryReferenceAsWritten) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  CoreState state;
   auto references = demoReferences();
-  ASSERT_EQ(writeDemoLibrary(state, platform, fs, "demo.Qrv"), static_cast<int>(references.size()));
-  ReferenceDatabase database(state, platform, fs);
+  ASSERT_EQ(writeDemoLibrary(platform, fs, "demo.Qrv"), static_cast<int>(references.size()));
+  ReferenceDatabase database(platform, fs);
   ASSERT_EQ(database.makeForExisting("demo.Qrv"), OPEN_OK);
   ASSERT_EQ(database.count(), references.size());
   for (unsigned n : {1u, 4u, 10u, static_cast<unsigned>(references.size())}) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    ASSERT_EQ(database.readRecord(fieldLetters), READ_OK);
+    const ReferenceRecord ref = test::storedReference(database, n);
     const DemoReference& demo = references[n - 1];
-    EXPECT_EQ(ansiToUtf8(state.currentRef.text('T')), demo.title);
-    EXPECT_EQ(ansiToUtf8(state.currentRef.text('A')), demo.authors);
-    EXPECT_EQ(ansiToUtf8(state.currentRef.text('C')), demo.citationType);
-    EXPECT_EQ(ansiToUtf8(state.currentRef.text('K')), demo.keywords);
+    EXPECT_EQ(ansiToUtf8(ref.text('T')), demo.title);
+    EXPECT_EQ(ansiToUtf8(ref.text('A')), demo.authors);
+    EXPECT_EQ(ansiToUtf8(ref.text('C')), demo.citationType);
+    EXPECT_EQ(ansiToUtf8(ref.text('K')), demo.keywords);
   }
 }
 
 TEST(DemoLibrary, AFailedWriteIsReported) {
   test::MemFileSystem fs;
   test::FakePlatform platform;
-  CoreState state;
   fs.failAt = 40;
-  EXPECT_EQ(writeDemoLibrary(state, platform, fs, "demo.Qrv"), -1);
+  EXPECT_EQ(writeDemoLibrary(platform, fs, "demo.Qrv"), -1);
 }
 
 }  // namespace

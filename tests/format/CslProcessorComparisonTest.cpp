@@ -47,7 +47,7 @@ std::vector<ReferenceRecord> demoRecords() {
                                       demo.publisher, demo.keywords};
     ReferenceRecord& ref = records.emplace_back();
     for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
-      EXPECT_TRUE(ref.setText(fieldLetters[i], utf8ToAnsi(texts[i]).value_or("?")));
+      EXPECT_TRUE(ref.setText(fieldLetters[i], utf8ToAnsiExactly(texts[i]).value_or("?")));
     }
   }
   return records;
@@ -113,9 +113,8 @@ TEST(CslProcessorComparison, ImportedStylesWriteWhatPandocWrites) {
     for (std::size_t n = 0; n < records.size(); ++n) {
       EventLog log(true);
       engine.setDestinations({&log});
-      state.currentRef = records[n];
       state.citationNumber = static_cast<int>(n + 1);
-      engine.formatCurrentReference();
+      engine.formatReference(records[n]);
       const std::string ours = normalised(ansiToUtf8(log.text()));
       const std::string& processor = theirs.at("r" + std::to_string(n + 1));
       if (ours == processor) {

@@ -97,6 +97,7 @@ TEST(EngineOutputs, RandomTemplatesAndTextsGiveTheRecordedEvents) {
   FormatState state;
   test::FakePlatform platform;
   FormattingEngine engine(state, platform);
+  ReferenceRecord formatted;
   EventLog wrapped(false), paragraphs(true);
   const bool record = std::getenv("QUORVEX_RECORD_OUTPUTS") != nullptr;
 
@@ -125,7 +126,7 @@ TEST(EngineOutputs, RandomTemplatesAndTextsGiveTheRecordedEvents) {
         state.currentLayout.setPageHeader(random.pick(0, 1) ? "Header" : "");
 
         // Half the time a reference of the sample library, half the time random texts.
-        ReferenceRecord& ref = state.currentRef;
+        ReferenceRecord& ref = formatted;
         if (round % 2 == 0) {
           sampleReference(reference++, ref);
         } else {
@@ -146,7 +147,7 @@ TEST(EngineOutputs, RandomTemplatesAndTextsGiveTheRecordedEvents) {
         state.citationNumber = round + 1;
         state.pageNumber = 1;
         engine.beginPage(1);
-        engine.formatCurrentReference();
+        engine.formatReference(ref);
         for (const std::string& event : log.events) h = digest(event + "\n", h);
         h = digest(std::to_string(state.pageNumber), h);
       }

@@ -145,13 +145,14 @@ class OptionedCodes : public ::testing::Test {
   std::string built(std::string_view text, std::string_view connector = "and") {
     storeTemplate(state.currentStyle, CitationType::Journal, connector, text);
     EXPECT_EQ(templateOf(state.currentStyle, CitationType::Journal).text, text);
-    return engine.buildCitation();
+    return engine.buildCitation(ref);
   }
-  void set(char letter, std::string_view text) { ASSERT_TRUE(state.currentRef.setText(letter, text)); }
+  void set(char letter, std::string_view text) { ASSERT_TRUE(ref.setText(letter, text)); }
 
   FormatState state;
   test::FakePlatform platform;
   FormattingEngine engine{state, platform};
+  ReferenceRecord ref;  // the reference formatted
 };
 
 TEST_F(OptionedCodes, TheEngineWritesFieldsAsTheirOptionsSay) {

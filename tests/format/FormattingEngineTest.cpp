@@ -23,16 +23,14 @@ class FormattingEngineTest : public ::testing::Test {
     storeTemplate(state.currentStyle, type, connector, text);
     ASSERT_EQ(templateOf(state.currentStyle, type).text, text) << "template too long for a head";
   }
-  void set(char letter, std::string_view text) {
-    ASSERT_TRUE(state.currentRef.setText(letter, text));
-  }
+  void set(char letter, std::string_view text) { ASSERT_TRUE(ref.setText(letter, text)); }
 
-  // The citation of currentRef with its codes.
-  std::string built() { return engine.buildCitation(); }
-  // The events of formatting currentRef once.
+  // The citation of ref with its codes.
+  std::string built() { return engine.buildCitation(ref); }
+  // The events of formatting ref once.
   Events format() {
     log.events.clear();
-    engine.formatCurrentReference();
+    engine.formatReference(ref);
     return log.events;
   }
 
@@ -40,6 +38,7 @@ class FormattingEngineTest : public ::testing::Test {
   test::FakePlatform platform;
   FormattingEngine engine{state, platform};
   EventLog log;
+  ReferenceRecord ref;  // the reference formatted
 };
 
 TEST_F(FormattingEngineTest, AuthorsYearTitleMakeOneLine) {
@@ -82,7 +81,7 @@ TEST_F(FormattingEngineTest, OptionalSections) {
       {"\\N-\\V-\\K", "V=3|K=k", "-3-k"},
   };
   for (const SectionCase& c : cases) {
-    state.currentRef.clearReference();
+    ref.clearReference();
     std::string_view fields = c.field;
     while (!fields.empty()) {
       std::size_t bar = fields.find('|');
@@ -149,7 +148,7 @@ TEST_F(FormattingEngineTest, QuotesInFieldsAreReplaced) {
     state.options.setQuoteCharacter(control);
     EXPECT_EQ(built(), "The \"best\" cells \"O\"Brien J\"") << control;
   }
-  EXPECT_EQ(state.currentRef.text('T'), "The \"best\" cells");  // the reference is unchanged
+  EXPECT_EQ(ref.text('T'), "The \"best\" cells");  // the reference is unchanged
 }
 
 TEST_F(FormattingEngineTest, CodesInFieldTextsActAtOutput) {
@@ -233,7 +232,7 @@ TEST_F(FormattingEngineTest, WordProcessorLinesAreWholeParagraphs) {
   state.currentLayout.setLineWidth(65);
   EXPECT_EQ(engine.lineWidth(), kWidestLine);
   format();
-  EXPECT_EQ(linesOf(log), (std::vector<std::string>{std::string(state.currentRef.text('T')), "k"}));
+  EXPECT_EQ(linesOf(log), (std::vector<std::string>{std::string(ref.text('T')), "k"}));
   EXPECT_EQ(wide.events, log.events);  // every destination gets the same events
 }
 
@@ -318,7 +317,7 @@ TEST_F(FormattingEngineTest, PageAccountingWithTenLinesPerPage) {
     state.pageNumber = 1;
     wide.events.clear();
     engine.beginPage(1);
-    for (int i = 0; i < 40; ++i) engine.formatCurrentReference();
+    for (int i = 0; i < 40; ++i) engine.formatReference(ref);
     // The lines before each page break.
     std::vector<int> pages;
     int lines = 0;
@@ -343,7 +342,7 @@ TEST_F(FormattingEngineTest, NoPagesWithoutLinesPerPage) {
   useTemplate("\\T\\/");
   set('T', "x");
   engine.beginPage(1);
-  for (int i = 0; i < 100; ++i) engine.formatCurrentReference();
+  for (int i = 0; i < 100; ++i) engine.formatReference(ref);
   EXPECT_EQ(state.pageNumber, 1);
   EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "beginPage 1"), 1);
 }
@@ -358,7 +357,7 @@ TEST_F(FormattingEngineTest, LongCitationsAreNotCut) {
   set('T', "END");
   const std::string whole = built();
   ASSERT_GT(whole.size(), 1400u);
-  engine.formatCurrentReference();
+  engine.formatReference(ref);
   std::vector<std::string> lines = linesOf(wide);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_LE(lines[0].size(), static_cast<std::size_t>(kWidestLine));

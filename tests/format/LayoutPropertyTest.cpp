@@ -170,21 +170,22 @@ TEST(LayoutProperty, EveryWidthAndIndentEndsAndKeepsTheText) {
   state.options.setQuoteCharacter(34);
   test::FakePlatform platform;
   FormattingEngine engine(state, platform);
+  ReferenceRecord ref;
 
   for (int width = 1; width <= 80; ++width) {
     for (int indent = 0; indent <= 20; ++indent) {
       for (int round = 0; round < 3; ++round) {
         std::string templateText = random.templateText();
         storeTemplate(state.currentStyle, CitationType::Journal, "and", templateText);
-        state.currentRef.clearReference();
-        ASSERT_TRUE(state.currentRef.setText('T', random.fieldText(223)));
-        ASSERT_TRUE(state.currentRef.setText('J', random.fieldText(146)));
-        ASSERT_TRUE(state.currentRef.setText('K', random.fieldText(372)));
-        ASSERT_TRUE(state.currentRef.setText('Y', random.fieldText(5)));
+        ref.clearReference();
+        ASSERT_TRUE(ref.setText('T', random.fieldText(223)));
+        ASSERT_TRUE(ref.setText('J', random.fieldText(146)));
+        ASSERT_TRUE(ref.setText('K', random.fieldText(372)));
+        ASSERT_TRUE(ref.setText('Y', random.fieldText(5)));
         state.currentLayout.setLineWidth(static_cast<std::int16_t>(width));
         state.currentStyle.setHangingIndent(static_cast<std::int8_t>(indent));
 
-        const std::string citation = engine.buildCitation();
+        const std::string citation = engine.buildCitation(ref);
         const Expected expected = expectedOf(citation);
         // One line per character that takes room, and one per line break, at the most.
         LineRecorder lines(expected.counted + expected.lineBreaks + 1);

@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Windows-1252 to UTF-8 always works, gives valid UTF-8 and comes back whole.
   const std::string utf8 = ansiToUtf8(input);
   FUZZ_CHECK(isValidUtf8(utf8));
-  const auto back = utf8ToAnsi(utf8);
+  const auto back = utf8ToAnsiExactly(utf8);
   FUZZ_CHECK(back && *back == input);
 
   // UTF-8 from outside: what is accepted is valid UTF-8 and converts back to the same bytes, so
   // nothing is replaced, dropped or accepted in a second spelling.
-  if (const auto ansi = utf8ToAnsi(input)) {
+  if (const auto ansi = utf8ToAnsiExactly(input)) {
     FUZZ_CHECK(isValidUtf8(input));
     FUZZ_CHECK(ansiToUtf8(*ansi) == input);
     FUZZ_CHECK(ansi->size() <= input.size());

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.options.setQuoteCharacter(34);
   state.currentStyle = result.style;
   FormattingEngine engine(state, platform);
-  ReferenceRecord& ref = state.currentRef;
+  ReferenceRecord ref;
   ref.setText('A', "van der Berg JA, O'Brien D, Smith J-P, WHO");
   ref.setText('T', "The \"thrifty genotype\": a test");
   ref.setText('J', "J Biol Chem");
@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ref.setText('P', "Wiley");
   for (const char* type : {"J", "A", "B"}) {
     ref.setText('C', type);
-    const std::string first = engine.buildCitation();
-    FUZZ_CHECK(engine.buildCitation() == first);
+    const std::string first = engine.buildCitation(ref);
+    FUZZ_CHECK(engine.buildCitation(ref) == first);
     EventLog log(true);
     engine.setDestinations({&log});
-    engine.formatCurrentReference();
+    engine.formatReference(ref);
     std::set<std::string> open;
     for (const std::string& event : log.events) {
       if (event.rfind("toggleAttribute ", 0) == 0 && !open.erase(event)) open.insert(event);

@@ -100,15 +100,17 @@ void checkFieldsFit(const ReferenceRecord& ref) {
 }
 
 // Reads reference n; the record when it could be read.
-std::optional<ReferenceRecord> readReference(CoreState& state, ReferenceDatabase& db, unsigned n,
+std::optional<ReferenceRecord> readReference(ReferenceDatabase& db, unsigned n,
                                              std::string_view selection = fieldLetters) {
-  state.currentRefNum = static_cast<std::uint16_t>(n);
-  const int result = db.readRecord(selection);
-  FUZZ_CHECK(result == READ_OK || result == READ_DEGENERATE || result == READ_WRONG_NUMBER);
-  checkFieldsFit(state.currentRef);
-  if (result != READ_OK) return std::nullopt;
-  FUZZ_CHECK(state.currentRef.text('N') == std::to_string(n));
-  return state.currentRef;
+  ReferenceRecord ref;
+  const Status result = db.readFields(n, ref, selection);
+  FUZZ_CHECK(result.ok() || result.code() == Status::Code::Degenerate ||
+             result.code() == Status::Code::WrongNumber);
+  checkFieldsFit(ref);
+  if (!result.ok()) return std::nullopt;
+  FUZZ_CHECK(result.number() == n);
+  FUZZ_CHECK(ref.text('N') == std::to_string(n));
+  return ref;
 }
 
 // The numbers to read: the first ones, those either side of the key window's first block, the
@@ -144,27 +146,26 @@ void checkAndRepair(const Pair& input) {
   files.setBytes(kReferenceFile, input.reference);
   files.setBytes(kKeyFile, input.key);
   test::FakePlatform platform;
-  CoreState state;
   const CheckReport report = checkDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(pairOf(files) == input);
   if (report.readable && report.faults.empty()) {
-    ReferenceDatabase db(state, platform, files);
+    ReferenceDatabase db(platform, files);
     FUZZ_CHECK(db.makeForExisting(kReferenceFile, Access::Read) == OPEN_OK);
     FUZZ_CHECK(!db.isDamaged() && db.count() == report.count);
-    for (unsigned n : readingOrder(db.count())) FUZZ_CHECK(readReference(state, db, n));
+    for (unsigned n : readingOrder(db.count())) FUZZ_CHECK(readReference(db, n));
   }
 
   const RepairReport repair = repairDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(files.bytes(kReferenceFile) == input.reference);
   if (!repair.done) return;
   if (repair.rebuilt) FUZZ_CHECK(files.bytes(repair.backupName) == input.key);
-  ReferenceDatabase db(state, platform, files);
+  ReferenceDatabase db(platform, files);
   FUZZ_CHECK(db.makeForExisting(kReferenceFile, Access::Read) >= 0);
   FUZZ_CHECK(db.count() == repair.count);
   for (unsigned n : readingOrder(db.count())) {
     const bool missing =
         std::find(repair.missing.begin(), repair.missing.end(), n) != repair.missing.end();
-    FUZZ_CHECK(readReference(state, db, n).has_value() == !missing);
+    FUZZ_CHECK(readReference(db, n).has_value() == !missing);
   }
 }
 
@@ -197,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Everything a read-only command does; it writes nothing, whatever it finds.
   {
-    ReferenceDatabase db(state, platform, files);
+    ReferenceDatabase db(platform, files);
     const int opened = db.makeForExisting(kReferenceFile, Access::Read);
     FUZZ_CHECK(isOpenResult(opened));
     if (opened < 0) {
@@ -212,18 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(count <= db_layout::kMaxReferences);
 
     for (unsigned n : readingOrder(count)) {
-      std::optional<ReferenceRecord> ref = readReference(state, db, n);
+      std::optional<ReferenceRecord> ref = readReference(db, n);
       auto [it, first] = before.try_emplace(n, ref);
       if (!first) FUZZ_CHECK(ref.has_value() == it->second.has_value());  // the same every time
       if (!first && ref) FUZZ_CHECK(sameFields(*ref, *it->second));
     }
-    FUZZ_CHECK(!readReference(state, db, 0));
-    FUZZ_CHECK(!readReference(state, db, count + 1));
+    FUZZ_CHECK(!readReference(db, 0));
+    FUZZ_CHECK(!readReference(db, count + 1));
 
     // A selection reads the selected fields of the full read and leaves the others empty.
     const std::string selection = selectionOf(options);
     for (unsigned n = 1; n <= count && n <= 20; ++n) {
-      const std::optional<ReferenceRecord> part = readReference(state, db, n, selection);
+      const std::optional<ReferenceRecord> part = readReference(db, n, selection);
       if (!part || !before[n]) continue;
       for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
         const char letter = fieldLetters[i];
@@ -251,12 +252,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> referenceBefore, keyBefore;
   unsigned written = 0;
   ReferenceRecord writtenRef;
-  WriteResult result;
+  Status result;
   bool wasReadOnly;
   unsigned countBefore;
   unsigned target;
   {
-    ReferenceDatabase db(state, platform, files);
+    ReferenceDatabase db(platform, files);
     FUZZ_CHECK(db.makeForExisting(kReferenceFile) >= 0);
     // Opening for writing may have finished an interrupted write; the write starts from that.
     referenceBefore = files.bytes(kReferenceFile);
@@ -265,20 +266,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     countBefore = db.count();
     const bool append = options.bit(2) || countBefore == 0;
     target = append ? 0 : 1 + options.byte(3) % countBefore;
-    if (!append) readReference(state, db, target);
-    state.currentRef.setText('T', "A title written over \xC4");
-    state.currentRef.setText('K', std::string(371, 'k'));
-    writtenRef = state.currentRef;
+    // A replacement keeps what the read of its target gave, or left.
+    if (!append) db.read(target, writtenRef);
+    writtenRef.setText('T', "A title written over \xC4");
+    writtenRef.setText('K', std::string(371, 'k'));
     files.failAt = options.byte(5) ? files.operations + options.byte(5) : 0;
-    state.currentRefNum = static_cast<std::uint16_t>(target);
-    result = db.writeRecord(append ? WRITE_APPEND : WRITE_REPLACE);
+    result = append ? db.append(writtenRef) : db.replace(target, writtenRef);
     files.heal();
-    FUZZ_CHECK(result != WriteResult::Written || !wasReadOnly);
-    if (result == WriteResult::Written) written = append ? countBefore + 1 : target;
-    if (written) FUZZ_CHECK(state.currentRefNum == written);
+    FUZZ_CHECK(!result.ok() || !wasReadOnly);
+    if (result.ok()) written = append ? countBefore + 1 : target;
+    if (written) FUZZ_CHECK(result.number() == written);
   }
   if (wasReadOnly) {
-    FUZZ_CHECK(result == WriteResult::ReadOnly);
+    FUZZ_CHECK(result.code() == Status::Code::ReadOnly);
     FUZZ_CHECK(files.bytes(kReferenceFile) == referenceBefore);
     FUZZ_CHECK(files.bytes(kKeyFile) == keyBefore);
     return 0;
@@ -296,12 +296,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkOnlyChanged(keyBefore, files.bytes(kKeyFile),
                    {{kCounts, kCountsEnd}, {entryAt, entryAt + db_layout::kKeyEntrySize}});
 
-  ReferenceDatabase db(state, platform, files);
+  ReferenceDatabase db(platform, files);
   const int reopened = db.makeForExisting(kReferenceFile);
   FUZZ_CHECK(reopened >= 0);
   if (written) {
     FUZZ_CHECK(db.count() == std::max(countBefore, written));
-    std::optional<ReferenceRecord> back = readReference(state, db, written);
+    std::optional<ReferenceRecord> back = readReference(db, written);
     FUZZ_CHECK(back.has_value());
     writtenRef.setText('N', std::to_string(written));
     FUZZ_CHECK(sameFields(*back, writtenRef));
@@ -311,11 +311,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // lies) is no stored reference at all.
   for (const auto& [n, ref] : before) {
     if (!ref || n == written || keyEntry(keyBefore, n) < db_layout::kHeaderSize) continue;
-    std::optional<ReferenceRecord> after = readReference(state, db, n);
+    std::optional<ReferenceRecord> after = readReference(db, n);
     FUZZ_CHECK(after.has_value());
     // A replacement that failed after its new copy was live has stored it (and said so).
-    FUZZ_CHECK(isPrefixOf(*after, *ref) ||
-               (result == WriteResult::Failed && n == target && sameFields(*after, writtenRef)));
+    FUZZ_CHECK(isPrefixOf(*after, *ref) || (result.code() == Status::Code::Failed && n == target &&
+                                            sameFields(*after, writtenRef)));
   }
   return 0;
 }

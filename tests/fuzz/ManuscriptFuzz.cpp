@@ -104,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::MemFileSystem files;
   test::FakePlatform platform;
   OutputState state;
-  ReferenceDatabase db(state, platform, files);
+  ReferenceDatabase db(platform, files);
   FUZZ_CHECK(db.makeForNew("lib.Qrv") == 0);
   for (unsigned n = 1; n <= count; ++n) {
-    state.currentRef.clearReference();
-    FUZZ_CHECK(state.currentRef.setText('A', kAuthors[n % std::size(kAuthors)]));
-    FUZZ_CHECK(state.currentRef.setText('Y', std::to_string(1980 + n)));
-    FUZZ_CHECK(db.writeRecord(WRITE_APPEND) == WriteResult::Written);
+    ReferenceRecord ref;
+    FUZZ_CHECK(ref.setText('A', kAuthors[n % std::size(kAuthors)]));
+    FUZZ_CHECK(ref.setText('Y', std::to_string(1980 + n)));
+    FUZZ_CHECK(db.append(ref).ok());
   }
   storeTemplate(state.currentStyle, CitationType::Journal, "and", "\\N\\/");
   state.currentStyle.setCitationMode(citationMode);
@@ -191,9 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid(c) && citationMode == 1) {
       citation = numberCitation(static_cast<unsigned>(position - cited.begin() + 1));
     } else if (valid(c)) {
-      state.currentRefNum = c.code.number;
-      FUZZ_CHECK(db.readRecord("AY") == READ_OK);
-      citation = authorYearCitation(state.currentRef.text('A'), state.currentRef.text('Y'));
+      ReferenceRecord ref;
+      FUZZ_CHECK(db.readFields(c.code.number, ref, "AY").ok());
+      citation = authorYearCitation(ref.text('A'), ref.text('Y'));
     }
     std::string text;
     markup->append(text, citation);

@@ -13,8 +13,8 @@
 
 #include "FuzzInput.h"
 #include "core/ReferenceDatabase.h"
+#include "io/NumberFile.h"
 #include "output/BibliographyRun.h"
-#include "output/NumberFile.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
 
@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::MemFileSystem files;
   test::FakePlatform platform;
   OutputState state;
-  ReferenceDatabase db(state, platform, files);
+  ReferenceDatabase db(platform, files);
   FUZZ_CHECK(db.makeForNew("lib.Qrv") == 0);
   const unsigned count = options.byte(0) % 21;
   for (unsigned n = 1; n <= count; ++n) {
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', "title " + std::to_string(n));
-    FUZZ_CHECK(db.writeRecord(WRITE_APPEND) == WriteResult::Written);
+    ReferenceRecord ref;
+    ref.setText('T', "title " + std::to_string(n));
+    FUZZ_CHECK(db.append(ref).ok());
   }
   storeTemplate(state.currentStyle, CitationType::Journal, "and", "\\N\\/");
   state.options.setQuoteCharacter(34);

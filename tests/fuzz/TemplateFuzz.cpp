@@ -32,7 +32,7 @@
 #include "core/FieldText.h"
 #include "format/EventLog.h"
 #include "format/FormattingEngine.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
 #include "support/FakePlatform.h"
@@ -280,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Options options(parts[0]);
 
   FormatState state;
+  ReferenceRecord ref;
   const auto indent = static_cast<std::int8_t>(options.byte(0));
   state.currentStyle.setHangingIndent(indent);
   state.currentStyle.setAddPeriods(options.byte(3));
@@ -294,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t i = 0; i < fieldLetters.size(); ++i) {
     const FieldInfo& field = kFields[i];
-    FUZZ_CHECK(state.currentRef.setText(field.letter, printable(parts[3 + i], field.capacity - 1)));
+    FUZZ_CHECK(ref.setText(field.letter, printable(parts[3 + i], field.capacity - 1)));
   }
   const std::string title = printable(parts[13], 68);
   FUZZ_CHECK(state.currentLayout.setBibliographyTitle(title));
@@ -305,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int linesPerPage = static_cast<std::int8_t>(options.byte(6));
   state.currentLayout.setLinesPerPage(static_cast<std::int16_t>(linesPerPage));
 
-  state.currentRef.setText('N', std::to_string(options.word(9)));
+  ref.setText('N', std::to_string(options.word(9)));
 
   test::FakePlatform platform;
   FormattingEngine engine(state, platform);
@@ -331,8 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         all.insert(all.end(), log.events.begin(), log.events.end());
         log.events.clear();
       }
-      const std::string citation = engine.buildCitation();
-      engine.formatCurrentReference();
+      const std::string citation = engine.buildCitation(ref);
+      engine.formatReference(ref);
       ++state.citationNumber;
       const std::string text =
           checkEvents(log.events, setting, !paragraphs, page, pageLines, citation.size());

@@ -30,12 +30,12 @@ class Library {
 
   // Appends a reference with the fields given ("A=Smith JA"...) and gives its number.
   unsigned add(std::initializer_list<std::string> fields) {
-    state.currentRef.clearReference();
-    for (const std::string& f : fields)
-      EXPECT_TRUE(state.currentRef.setText(f[0], f.substr(2))) << f;
-    EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-    marks.add(static_cast<std::int32_t>(db.count()));
-    return db.count();
+    ReferenceRecord ref;
+    for (const std::string& f : fields) EXPECT_TRUE(ref.setText(f[0], f.substr(2))) << f;
+    const Status added = db.append(ref);
+    EXPECT_TRUE(added.ok());
+    marks.add(static_cast<std::int32_t>(added.number()));
+    return added.number();
   }
 
   void mark(std::initializer_list<unsigned> numbers) {
@@ -73,7 +73,7 @@ class Library {
   MemFileSystem files;
   FakePlatform platform;
   OutputState state;
-  ReferenceDatabase db{state, platform, dbFiles};
+  ReferenceDatabase db{platform, dbFiles};
   DbNums marks;
   unsigned formatted = 0;
   bool refused = false;

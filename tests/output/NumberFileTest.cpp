@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Library.h"
-#include "output/NumberFile.h"
+#include "io/NumberFile.h"
 
 namespace quorvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Library.h"
 #include "core/CodePage.h"
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 namespace quorvex {
 namespace {

@@ -36,9 +36,9 @@ class ReferenceSearchTest : public ::testing::Test {
     add({{'A', "Brown D"}, {'T', "Recent"}, {'Y', "1996"}, {'C', "J"}});
   }
   void add(std::initializer_list<std::pair<char, const char*>> fields) {
-    state.currentRef.clearReference();
-    for (auto [letter, text] : fields) state.currentRef.setText(letter, text);
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ReferenceRecord ref;
+    for (auto [letter, text] : fields) ref.setText(letter, text);
+    ASSERT_TRUE(db.append(ref).ok());
   }
   std::vector<unsigned> search(int field, std::string text, bool caseSensitive = false) {
     settings.searchField = field;
@@ -46,7 +46,7 @@ class ReferenceSearchTest : public ::testing::Test {
     settings.caseSensitive = caseSensitive;
     std::vector<unsigned> found;
     for (unsigned n = 1; n <= db.count(); ++n) {
-      if (matchesSearch(state, settings, db, n)) found.push_back(n);
+      if (matchesSearch(settings, db, n, scratch)) found.push_back(n);
     }
     return found;
   }
@@ -55,7 +55,8 @@ class ReferenceSearchTest : public ::testing::Test {
   test::FakePlatform platform;
   CoreState state;
   SearchState settings;
-  ReferenceDatabase db{state, platform, fs};
+  ReferenceDatabase db{platform, fs};
+  ReferenceRecord scratch;  // what the searches read into
 };
 
 TEST_F(ReferenceSearchTest, FieldChoices) {
@@ -99,12 +100,11 @@ TEST_F(ReferenceSearchTest, VisibleEffectsOnTheSettings) {
   EXPECT_EQ(settings.searchText, "b");
   search(SEARCH_YEAR, "1990-1995");
   EXPECT_EQ(settings.searchText, "1990-1995");
-  state.currentRefNum = 1;
   settings.searchField = SEARCH_AUTHOR;
   settings.searchText = "SMITH";
   settings.caseSensitive = false;
-  ASSERT_TRUE(matchesSearch(state, settings, db, 1));
-  EXPECT_EQ(state.currentRef.text('A'), "Smith AB") << "the reference's own text is untouched";
+  ASSERT_TRUE(matchesSearch(settings, db, 1, scratch));
+  EXPECT_EQ(scratch.text('A'), "Smith AB") << "the reference's own text is untouched";
 }
 
 // The search looks further only where a field holds a byte that lowers to the first character
@@ -153,7 +153,7 @@ TEST_F(ReferenceSearchTest, ASearchWindowListsTheMatchesFromTheWholeDatabase) {
   ReferenceList window(state, platform, db);
   settings.searchField = SEARCH_AUTHOR;
   settings.searchText = "smith";
-  window.matchesSearch = [&](unsigned n) { return matchesSearch(state, settings, db, n); };
+  window.matchesSearch = [&](unsigned n) { return matchesSearch(settings, db, n, scratch); };
   window.ViewReferencesBy(CM_VIEWNUMBER, VR_SEARCH, true);
   EXPECT_TRUE(state.listFilled);
   ASSERT_EQ(window.lineCount(), 2u);

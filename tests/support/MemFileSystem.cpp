@@ -193,6 +193,11 @@ void MemFileSystem::setReadOnly(const std::string& path, bool readOnly) {
   if (it != files_.end()) it->second->readOnly = readOnly;
 }
 
+std::vector<std::uint8_t> MemFileSystem::durableBytes(const std::string& path) const {
+  auto it = files_.find(path);
+  return it == files_.end() ? std::vector<std::uint8_t>{} : it->second->durable;
+}
+
 void MemFileSystem::dropUncommitted() {
   for (auto& [name, node] : files_) node->data = node->durable;
 }

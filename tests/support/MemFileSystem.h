@@ -54,6 +54,8 @@ class MemFileSystem : public FileSystem {
   bool trackCommits = false;
   // What a power cut leaves: every file as of its last commit. Needs trackCommits.
   void dropUncommitted();
+  // What a power cut would leave of a file now; empty for a missing one. Needs trackCommits.
+  std::vector<std::uint8_t> durableBytes(const std::string& path) const;
   // Back to working order: no more failures.
   void heal() { failAt = 0; }
 

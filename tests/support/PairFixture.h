@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreState.h"
 #include "core/DatabaseCheck.h"
 #include "core/ReferenceDatabase.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
+#include "support/StoredReference.h"
 
 namespace quorvex::test {
 
@@ -33,32 +35,13 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
-// Appends a reference titled title (with authors and keywords as given); the write's result.
-inline WriteResult addTitled(CoreState& state, Database& db, const std::string& title,
-                             const std::string& authors = "", const std::string& keywords = "") {
-  state.currentRef.clearReference();
-  state.currentRef.setText('T', title);
-  state.currentRef.setText('A', authors);
-  state.currentRef.setText('K', keywords);
-  state.currentRefNum = static_cast<std::uint16_t>(db.count() + 1);
-  return db.writeRecord(WRITE_APPEND);
-}
-
-// The title of reference n, or "<read R>" when the read gives R.
-inline std::string titleIn(CoreState& state, Database& db, unsigned n) {
-  state.currentRefNum = static_cast<std::uint16_t>(n);
-  int result = db.readRecord(fieldLetters);
-  return result == READ_OK ? std::string(state.currentRef.text('T'))
-                           : "<read " + std::to_string(result) + ">";
-}
-
 class PairTest : public ::testing::Test {
  protected:
   static constexpr const char* kRefs = "REFS.Qrv";
   static constexpr const char* kKeys = "REFS.Qrk";
 
   std::unique_ptr<ReferenceDatabase> fresh() {
-    return std::make_unique<ReferenceDatabase>(state, platform, fs);
+    return std::make_unique<ReferenceDatabase>(platform, fs);
   }
   std::unique_ptr<ReferenceDatabase> openPair(int expected = OPEN_OK,
                                               Access access = Access::ReadWrite) {
@@ -71,20 +54,19 @@ class PairTest : public ::testing::Test {
     EXPECT_EQ(db->makeForNew(kRefs), 0);
     return db;
   }
-  WriteResult add(Database& db, const std::string& title, const std::string& authors = "") {
-    return addTitled(state, db, title, authors);
+  Status add(Database& db, const std::string& title, const std::string& authors = "") {
+    return addTitled(db, title, authors);
   }
-  WriteResult replaceTitle(Database& db, unsigned n, const std::string& title) {
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    state.currentRef.setText('T', title);
-    return db.writeRecord(WRITE_REPLACE);
+  Status replaceTitle(Database& db, unsigned n, const std::string& title) {
+    ReferenceRecord ref = storedReference(db, n);
+    ref.setText('T', title);
+    return db.replace(n, ref);
   }
-  std::string titleOf(Database& db, unsigned n) { return titleIn(state, db, n); }
+  std::string titleOf(Database& db, unsigned n) { return storedTitle(db, n); }
   // A pair holding references with these titles, closed again.
   void makePair(const std::vector<std::string>& titles) {
     auto db = newPair();
-    for (const std::string& title : titles) ASSERT_EQ(add(*db, title), WriteResult::Written);
+    for (const std::string& title : titles) ASSERT_TRUE(add(*db, title).ok());
   }
   void setFiles(const Bytes& ref, const Bytes& key) {
     fs.setBytes(kRefs, ref);
@@ -116,7 +98,7 @@ class PairTest : public ::testing::Test {
 
   MemFileSystem fs;
   FakePlatform platform;
-  CoreState state;
+  CoreState state;  // for the lists over a pair
 };
 
 }  // namespace quorvex::test

@@ -38,7 +38,9 @@ const Pieces& pieces() {
   static const Pieces made = [] {
     Pieces p;
     for (const DemoReference& demo : demoReferences()) {
-      auto ansi = [](std::string_view utf8) { return utf8ToAnsi(utf8).value_or(std::string()); };
+      auto ansi = [](std::string_view utf8) {
+        return utf8ToAnsiExactly(utf8).value_or(std::string());
+      };
       splitInto(p.names, ansi(demo.authors), ", ");
       splitInto(p.names, ansi(demo.editor), ", ");
       splitInto(p.titles, ansi(demo.title), "\n");
@@ -196,18 +198,18 @@ bool sampleReplacement(unsigned n, ReferenceRecord& ref) {
   return true;
 }
 
-int writeSampleLibrary(CoreState& state, Platform& platform, FileSystem& fileSystem,
-                       std::string_view path, unsigned count) {
+int writeSampleLibrary(Platform& platform, FileSystem& fileSystem, std::string_view path,
+                       unsigned count) {
   if (count > db_layout::kMaxReferences) return -1;
-  ReferenceDatabase database(state, platform, fileSystem);
+  ReferenceDatabase database(platform, fileSystem);
   if (database.makeForNew(path) != 0) return -1;
   database.beginBatch();
+  ReferenceRecord ref;
   for (unsigned n = 1; n <= count; ++n) {
-    sampleReference(n, state.currentRef);
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    if (database.writeRecord(WRITE_APPEND) != WriteResult::Written) return -1;
+    sampleReference(n, ref);
+    if (!database.append(ref).ok()) return -1;
   }
-  if (!database.endBatch()) return -1;
+  if (!database.endBatch().ok()) return -1;
   // Replaced in an order of their own, so that the live copies at the end of the file are out
   // of number order too.
   std::vector<std::pair<std::uint64_t, unsigned>> replaced;
@@ -216,9 +218,8 @@ int writeSampleLibrary(CoreState& state, Platform& platform, FileSystem& fileSys
   }
   std::sort(replaced.begin(), replaced.end());
   for (auto [order, n] : replaced) {
-    sampleReplacement(n, state.currentRef);
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    if (database.writeRecord(WRITE_REPLACE) != WriteResult::Written) return -1;
+    sampleReplacement(n, ref);
+    if (!database.replace(n, ref).ok()) return -1;
   }
   return static_cast<int>(count);
 }

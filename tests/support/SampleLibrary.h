@@ -12,7 +12,6 @@
 
 #include <string_view>
 
-#include "core/CoreState.h"
 #include "core/ReferenceRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
@@ -30,7 +29,7 @@ bool sampleReplacement(unsigned n, ReferenceRecord& ref);
 // references written; -1 when the pair cannot be made or a write fails (the database has told
 // the user through platform). Commits go through fileSystem: give it one that does not wait for
 // the disk when speed matters more than a crash.
-int writeSampleLibrary(CoreState& state, Platform& platform, FileSystem& fileSystem,
-                       std::string_view path, unsigned count);
+int writeSampleLibrary(Platform& platform, FileSystem& fileSystem, std::string_view path,
+                       unsigned count);
 
 }  // namespace quorvex

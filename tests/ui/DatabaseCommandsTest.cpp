@@ -148,12 +148,9 @@ class ReadOnly : public ::testing::Test {
  protected:
   void SetUp() override {
     FakePlatform quiet;
-    CoreState scratch;
-    ReferenceDatabase db(scratch, quiet, files);
+    ReferenceDatabase db(quiet, files);
     ASSERT_EQ(db.makeForNew("ro.Qrv"), 0);
-    scratch.currentRef.setText('T', "Kept");
-    scratch.currentRefNum = 1;
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ASSERT_TRUE(quorvex::test::addTitled(db, "Kept").ok());
     db.close();
     files.setReadOnly("ro.Qrv", true);
     files.setReadOnly("ro.Qrk", true);

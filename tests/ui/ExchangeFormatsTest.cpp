@@ -139,18 +139,14 @@ TEST_F(ExchangeFormats, ARisFileBibutilsMadeFromMedlineImportsWithItsFields) {
   ASSERT_EQ(file->list().lineCount(), 4u);
   EXPECT_EQ(file->list().line(2).substr(0, 30), " 00003|Lind\xE9n E, Okafor C|1992");
 
-  CoreState scratch;
   FakePlatform quiet;
-  ReferenceDatabase db(scratch, quiet);
+  ReferenceDatabase db(quiet);
   ASSERT_GE(db.makeForExisting(path), 0);
   auto stored = [&](unsigned n) {
-    scratch.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
+    const ReferenceRecord ref = quorvex::test::storedReference(db, n);
     std::map<char, std::string> out;
     for (char letter : fieldLetters) {
-      if (!scratch.currentRef.text(letter).empty()) {
-        out[letter] = ansiToUtf8(scratch.currentRef.text(letter));
-      }
+      if (!ref.text(letter).empty()) out[letter] = ansiToUtf8(ref.text(letter));
     }
     return out;
   };

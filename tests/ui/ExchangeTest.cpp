@@ -6,10 +6,15 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <chrono>
 
 #include "DialogInput.h"
 #include "UiFixture.h"
 #include "WhenModal.h"
+#include "core/ReferenceList.h"
+#include "exchange/MedlineImport.h"
+#include "support/CountingFileSystem.h"
+#include "support/MemFileSystem.h"
 #include "ui/DialogButtons.h"
 #include "ui/ExchangeCommands.h"
 #include "ui/TEditRefDialog.h"
@@ -38,13 +43,10 @@ class Exchange : public UiFixture {
     platform.clear();
   }
   std::string storedTitle(unsigned n) {
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet);
+    ReferenceDatabase db(quiet);
     EXPECT_GE(db.makeForExisting(path), 0);
-    scratch.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK);
-    return std::string(scratch.currentRef.text('T'));
+    return quorvex::test::storedTitle(db, n);
   }
 
   std::string path;
@@ -155,6 +157,81 @@ TEST_F(Exchange, ImportFromTheMenuListsEveryCitation) {
   EXPECT_EQ(storedTitle(6), "Imported third");
   EXPECT_EQ(platform.callsOf("progress").size(), 1u);
   EXPECT_EQ(platform.messages().back().caption, "Import File Results");
+}
+
+// File > Import stores in batches as qrvex import does: the pair is committed as often (once at
+// the end, for a file read in well under a second), not once a citation; and the other windows on
+// the files list the references once the batch has ended.
+TEST(ImportCommits, TheMenusImportCommitsTheDatabaseAsOftenAsQrvexImport) {
+  constexpr unsigned kCitations = 300;
+  std::string medline;
+  for (unsigned n = 1; n <= kCitations; ++n) {
+    medline += "PMID- " + std::to_string(n) + "\nTI  - Title " + std::to_string(n) +
+               ".\nAU  - Smith J\nSO  - J Biol Chem. 1994;269:1-9.\n\n";
+  }
+  struct Counted {
+    quorvex::test::MemFileSystem disk;
+    quorvex::test::CountingFileSystem files{disk};
+    long commits() const {
+      return files.counts("lib.Qrv").commits + files.counts("lib.Qrk").commits;
+    }
+  };
+  using Clock = std::chrono::steady_clock;
+
+  // qrvex import.
+  Counted qrvex;
+  qrvex.disk.setBytes("in.med", {medline.begin(), medline.end()});
+  Clock::duration qrvexTook;
+  {
+    FakePlatform quiet;
+    FormatState options;
+    options.importFileName = "in.med";
+    options.options.setMedlineVariant(1);
+    ReferenceDatabase db(quiet, qrvex.files);
+    ASSERT_EQ(db.makeForNew("lib.Qrv"), 0);
+    ReferenceList window(options, quiet, db);
+    window.dbNums = std::make_unique<DbNums>();
+    qrvex.files.clear();
+    const auto start = Clock::now();
+    MedlineImport import(options, quiet, qrvex.files, db, window);
+    ASSERT_EQ(import.run(), ImportResult::Finished);
+    qrvexTook = Clock::now() - start;
+    ASSERT_EQ(db.count(), kCitations);
+  }
+
+  // The menu's, with a second window on the same files.
+  Counted desktop;
+  desktop.disk.setBytes("in.med", {medline.begin(), medline.end()});
+  FakePlatform platform;
+  QuorvexState state;
+  CommandHooks hooks;
+  installCommandHooks(hooks);
+  hooks.importDialog = [](TMyMDIFrame&, TMyMDIChild&) { return true; };
+  TMyMDIFrame frame(state, platform, desktop.files, hooks);
+  frame.show();
+  TFileWindow* file = frame.openFileWindow("lib.Qrv", TFileWindow::Mode::New);
+  TFileWindow* other = frame.openFileWindow("lib.Qrv", TFileWindow::Mode::Existing);
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(other, nullptr);
+  frame.mdiArea()->setActiveSubWindow(file);
+  state.importFileName = "in.med";
+  state.options.setMedlineVariant(1);
+  state.options.setEditBeforeImport(0);
+  desktop.files.clear();
+  const auto start = Clock::now();
+  ASSERT_TRUE(frame.command(CM_IMPORT));
+  const Clock::duration desktopTook = Clock::now() - start;
+  EXPECT_EQ(file->list().lineCount(), kCitations);
+  EXPECT_EQ(other->list().lineCount(), kCitations);
+  EXPECT_EQ(other->countLabel()->text(), "300 References");
+
+  EXPECT_GT(qrvex.commits(), 0);
+  // Both commit at least once a second: a run slower than that commits more often.
+  if (qrvexTook < std::chrono::milliseconds(900) && desktopTook < std::chrono::milliseconds(900)) {
+    EXPECT_EQ(desktop.commits(), qrvex.commits());
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(desktopTook).count();
+  EXPECT_LE(desktop.commits(), qrvex.commits() * (seconds + 2)) << "not a commit per citation";
 }
 
 TEST_F(Exchange, EachCitationInTheEditorBeforeItIsStored) {

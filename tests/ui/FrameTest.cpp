@@ -244,15 +244,11 @@ TEST(FirstLook, AMaximizedFileWindowInTheFrameShowsWholeLinesAndTheWholeStrip) {
   QuorvexState state;
   TempDir dir;
   {
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet);
+    ReferenceDatabase db(quiet);
     ASSERT_EQ(db.makeForNew(dir.file("a.Qrv")), 0);
-    for (int n = 1; n <= 40; ++n) {
-      scratch.currentRef.clearReference();
-      scratch.currentRef.setText('T', std::string(200, 'T'));
-      ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-    }
+    for (int n = 1; n <= 40; ++n)
+      ASSERT_TRUE(quorvex::test::addTitled(db, std::string(200, 'T')).ok());
   }
   TMyMDIFrame frame(state, platform, systemFileSystem());
   frame.resize(frame.wantedSize(QSize(1280, 800)));

@@ -103,13 +103,10 @@ class EditorDialog : public UiFixture {
   // Field `letter` of reference n as the files on disk hold it, read through a database of its
   // own.
   std::string stored(unsigned n, char letter) {
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet, *files);
+    ReferenceDatabase db(quiet, *files);
     EXPECT_GE(db.makeForExisting(path), 0);
-    scratch.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK) << n;
-    return std::string(scratch.currentRef.text(letter));
+    return std::string(quorvex::test::storedReference(db, n).text(letter));
   }
   std::size_t questions() const {
     std::size_t n = 0;
@@ -544,14 +541,12 @@ TEST_F(EditorDialog, TheImportedVariantsOutcomes) {
 // them, so that walking through the list never asks about changes nobody made.
 TEST_F(EditorDialog, UntouchedFieldsAreNoChange) {
   TFileWindow* file = openLibrary();
-  state.currentRef.clearReference();
-  state.currentRef.setText('T', "Two\r\nlines\tand a tab");
-  state.currentRef.setText('A',
-                           "M\xFCller K,\xA0O'Brien\x81 P");  // a no-break space, an unused byte
-  state.currentRef.setText('K', "line\nbreak");
-  state.currentRefNum = 7;
-  ASSERT_EQ(file->database().writeRecord(WRITE_APPEND), WriteResult::Written);
-  file->list().addListEntry(7);
+  ReferenceRecord odd;
+  odd.setText('T', "Two\r\nlines\tand a tab");
+  odd.setText('A', "M\xFCller K,\xA0O'Brien\x81 P");  // a no-break space, an unused byte
+  odd.setText('K', "line\nbreak");
+  ASSERT_EQ(file->database().append(odd).number(), 7u);
+  file->list().addListEntry(7, odd);
   ASSERT_TRUE(editLine(file, 6, [&](TEditRefDialog& dialog) {
     EXPECT_EQ(fieldText(dialog, editref::TITLE), "Two lines and a tab") << "one paragraph";
     EXPECT_EQ(fieldText(dialog, editref::AUTHORS),
@@ -629,16 +624,11 @@ class EditorDialogOnFaultyDisk : public EditorDialog {
  protected:
   TFileWindow* openFaulty(bool readOnly) {
     {
-      CoreState scratch;
       FakePlatform quiet;
-      ReferenceDatabase db(scratch, quiet, disk);
+      ReferenceDatabase db(quiet, disk);
       EXPECT_EQ(db.makeForNew("lib.Qrv"), 0);
-      for (int n = 1; n <= 3; ++n) {
-        scratch.currentRef.clearReference();
-        scratch.currentRef.setText('T', "Title " + std::to_string(n));
-        scratch.currentRefNum = static_cast<std::uint16_t>(n);
-        EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
-      }
+      for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(quorvex::test::addTitled(db, "Title " + std::to_string(n)).ok());
     }
     if (readOnly) {
       disk.setReadOnly("lib.Qrv", true);
@@ -704,14 +694,11 @@ class EditorDialogOnANearlyFullDatabase : public EditorDialogOnFaultyDisk {
  protected:
   TFileWindow* openNearlyFull() {
     {
-      CoreState scratch;
       FakePlatform quiet;
-      ReferenceDatabase db(scratch, quiet, disk);
+      ReferenceDatabase db(quiet, disk);
       EXPECT_EQ(db.makeForNew("big.Qrv"), 0);
       for (unsigned n = 1; n < db_layout::kMaxReferences; ++n) {
-        scratch.currentRef.clearReference();
-        scratch.currentRef.setText('T', std::string("T").append(std::to_string(n)));
-        if (db.writeRecord(WRITE_APPEND) != WriteResult::Written) {
+        if (!quorvex::test::addTitled(db, std::string("T").append(std::to_string(n))).ok()) {
           ADD_FAILURE() << n;
           break;
         }

@@ -69,21 +69,18 @@ class Searching : public UiFixture {
   std::string makeLibrary(const std::string& name, FileSystem& fileSystem = systemFileSystem(),
                           unsigned copies = 1) {
     std::string made = dir.file(name);
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet, fileSystem);
+    ReferenceDatabase db(quiet, fileSystem);
     EXPECT_EQ(db.makeForNew(made), 0);
-    unsigned n = 0;
     for (unsigned copy = 0; copy < copies; ++copy) {
       for (const LibraryEntry& e : kLibrary) {
-        scratch.currentRef.clearReference();
-        scratch.currentRef.setText('A', e.authors);
-        scratch.currentRef.setText('T', e.title);
-        scratch.currentRef.setText('J', "J Test");
-        scratch.currentRef.setText('Y', e.year);
-        scratch.currentRef.setText('C', e.type);
-        scratch.currentRefNum = static_cast<std::uint16_t>(++n);
-        EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+        ReferenceRecord ref;
+        ref.setText('A', e.authors);
+        ref.setText('T', e.title);
+        ref.setText('J', "J Test");
+        ref.setText('Y', e.year);
+        ref.setText('C', e.type);
+        EXPECT_TRUE(db.append(ref).ok());
       }
     }
     return made;

@@ -16,6 +16,7 @@
 #include "format/Configuration.h"
 #include "format/DemoLibrary.h"
 #include "support/FakePlatform.h"
+#include "support/StoredReference.h"
 #include "support/TempDir.h"
 #include "ui/Commands.h"
 #include "ui/ReferenceListBox.h"
@@ -46,19 +47,17 @@ class UiFixture : public ::testing::Test {
   // A database of `count` references named "Author n" and "Title n", year 1990 + n.
   std::string makeDatabase(const std::string& name, unsigned count) {
     std::string path = dir.file(name);
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet);
+    ReferenceDatabase db(quiet);
     EXPECT_EQ(db.makeForNew(path), 0);
     for (unsigned n = 1; n <= count; ++n) {
-      scratch.currentRef.clearReference();
-      scratch.currentRef.setText('A', "Author" + std::to_string(n) + " A");
-      scratch.currentRef.setText('T', "Title " + std::to_string(n));
-      scratch.currentRef.setText('J', "J Test");
-      scratch.currentRef.setText('Y', std::to_string(1990 + n % 30));
-      scratch.currentRef.setText('C', "J");
-      scratch.currentRefNum = static_cast<std::uint16_t>(n);
-      EXPECT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+      ReferenceRecord ref;
+      ref.setText('A', "Author" + std::to_string(n) + " A");
+      ref.setText('T', "Title " + std::to_string(n));
+      ref.setText('J', "J Test");
+      ref.setText('Y', std::to_string(1990 + n % 30));
+      ref.setText('C', "J");
+      EXPECT_TRUE(db.append(ref).ok());
     }
     return path;
   }
@@ -82,10 +81,8 @@ class UiFixture : public ::testing::Test {
 
   // The demo library as the bundled configuration names it; its number of references.
   int makeDemoLibrary() {
-    CoreState scratch;
     FakePlatform quiet;
-    return writeDemoLibrary(scratch, quiet, systemFileSystem(),
-                            dir.file(std::string(kDemoDatabaseName)));
+    return writeDemoLibrary(quiet, systemFileSystem(), dir.file(std::string(kDemoDatabaseName)));
   }
 
   TFileWindow* openFile(const std::string& path) {

@@ -26,13 +26,16 @@ class WindowsStayTrue : public UiFixture {
   }
   static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-  // Writes a reference through a window's database, as the editor, paste and import do.
-  void write(TMyMDIChild* through, WriteMode mode, unsigned n, const std::string& title) {
-    state.currentRef.clearReference();
-    state.currentRef.setText('T', title);
-    state.currentRef.setText('A', "Writer W");
-    state.currentRefNum = static_cast<std::uint16_t>(n);
-    ASSERT_EQ(through->database().writeRecord(mode), WriteResult::Written);
+  // Writes a reference through a window's database, as the editor, paste and import do; the
+  // number it was stored under.
+  unsigned write(TMyMDIChild* through, WriteMode mode, unsigned n, const std::string& title) {
+    ReferenceRecord ref;
+    ref.setText('T', title);
+    ref.setText('A', "Writer W");
+    const Status written = mode == WRITE_APPEND ? through->database().append(ref)
+                                                : through->database().replace(n, ref);
+    EXPECT_TRUE(written.ok());
+    return written.number();
   }
   static QString line(TMyMDIChild* window, int row) {
     return window->model()->index(row).data().toString();
@@ -40,25 +43,23 @@ class WindowsStayTrue : public UiFixture {
   // Writes "From elsewhere" as references (mode, number) through a database of its own, as
   // another program would.
   void writeElsewhere(const std::vector<std::pair<WriteMode, unsigned>>& writes) {
-    CoreState other;
     FakePlatform quiet;
-    ReferenceDatabase db(other, quiet);
+    ReferenceDatabase db(quiet);
     ASSERT_EQ(db.makeForExisting(path), 0);
-    other.currentRef.setText('T', "From elsewhere");
+    ReferenceRecord elsewhere;
+    elsewhere.setText('T', "From elsewhere");
     for (const auto& [mode, n] : writes) {
-      other.currentRefNum = static_cast<std::uint16_t>(n);
-      ASSERT_EQ(db.writeRecord(mode), WriteResult::Written);
+      const Status written = mode == WRITE_APPEND ? db.append(elsewhere) : db.replace(n, elsewhere);
+      ASSERT_TRUE(written.ok());
+      ASSERT_EQ(written.number(), n);
     }
   }
   // Title of reference n as the files hold it.
   std::string stored(unsigned n) {
-    CoreState scratch;
     FakePlatform quiet;
-    ReferenceDatabase db(scratch, quiet);
+    ReferenceDatabase db(quiet);
     EXPECT_GE(db.makeForExisting(path), 0);
-    scratch.currentRefNum = static_cast<std::uint16_t>(n);
-    EXPECT_EQ(db.readRecord(fieldLetters), READ_OK) << n;
-    return std::string(scratch.currentRef.text('T'));
+    return quorvex::test::storedTitle(db, n);
   }
 
   std::string path;
@@ -70,9 +71,11 @@ class WindowsStayTrue : public UiFixture {
 TEST_F(WindowsStayTrue, AReplacedReferenceIsShownAnewInEveryWindowOnItsFiles) {
   two->list().select(1);
   two->list().markSelected();  // reference 2 marked in the second window
+  state.currentRefNum = 5;
+  state.currentRef.setText('T', "Being looked at");
   write(one, WRITE_REPLACE, 2, "Rewritten");
-  EXPECT_EQ(state.currentRefNum, 2u) << "the writer's current reference is left alone";
-  EXPECT_EQ(state.currentRef.text('T'), "Rewritten");
+  EXPECT_EQ(state.currentRefNum, 5u) << "the current reference is left alone";
+  EXPECT_EQ(state.currentRef.text('T'), "Being looked at");
   for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
     EXPECT_NE(line(window, 1).indexOf("Rewritten"), -1) << line(window, 1).toStdString();
     EXPECT_EQ(window->countLabel()->text(), "6 References");
@@ -82,14 +85,12 @@ TEST_F(WindowsStayTrue, AReplacedReferenceIsShownAnewInEveryWindowOnItsFiles) {
   EXPECT_EQ(search->countLabel()->text(), "3 References");
   // The other window reads the new copy, not the retired one.
   two->list().select(1);
-  state.currentRefNum = static_cast<std::uint16_t>(two->list().selectedReference());
-  ASSERT_EQ(two->database().readRecord(fieldLetters), READ_OK);
-  EXPECT_EQ(state.currentRef.text('T'), "Rewritten");
+  EXPECT_EQ(quorvex::test::storedTitle(two->database(), two->list().selectedReference()),
+            "Rewritten");
 }
 
 TEST_F(WindowsStayTrue, AnAddedReferenceGetsItsLineEverywhereAndTheNextAddDoesNotOverwriteIt) {
-  write(one, WRITE_APPEND, 7, "Added in one");
-  EXPECT_EQ(state.currentRefNum, 7u);
+  EXPECT_EQ(write(one, WRITE_APPEND, 7, "Added in one"), 7u);
   for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
     ASSERT_EQ(window->model()->rowCount(), 7);
     EXPECT_NE(line(window, 6).indexOf("Added in one"), -1);
@@ -97,8 +98,7 @@ TEST_F(WindowsStayTrue, AnAddedReferenceGetsItsLineEverywhereAndTheNextAddDoesNo
   }
   EXPECT_EQ(search->list().lineCount(), 3u) << "a search window lists what it found";
   // Through the other window's own database: the next number, not the one just used.
-  write(two, WRITE_APPEND, 8, "Added in two");
-  EXPECT_EQ(state.currentRefNum, 8u);
+  EXPECT_EQ(write(two, WRITE_APPEND, 8, "Added in two"), 8u);
   EXPECT_EQ(stored(7), "Added in one");
   EXPECT_EQ(stored(8), "Added in two");
   EXPECT_EQ(one->model()->rowCount(), 8);
@@ -143,12 +143,10 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
 
   // The pair made anew elsewhere: the search window goes, the file windows start again.
   {
-    CoreState other;
     FakePlatform quiet;
-    ReferenceDatabase db(other, quiet);
+    ReferenceDatabase db(quiet);
     ASSERT_EQ(db.makeForNew(path), 0);
-    other.currentRef.setText('T', "Only one");
-    ASSERT_EQ(db.writeRecord(WRITE_APPEND), WriteResult::Written);
+    ASSERT_TRUE(quorvex::test::addTitled(db, "Only one").ok());
   }
   frame->refreshFromDisk();
   settle();

@@ -209,12 +209,8 @@ TEST_F(Windows, TheKeysOfTheListReachTheEditor) {
 TEST_F(Windows, TheReferencesAnAddingEditorWroteGetTheirLines) {
   frame->hooks().editReference = [this](TMyMDIChild& child, bool add) {
     ASSERT_TRUE(add);
-    for (const char* title : {"Added one", "Added two"}) {
-      state.currentRef.clearReference();
-      state.currentRef.setText('T', title);
-      state.currentRefNum = static_cast<std::uint16_t>(child.database().count() + 1);
-      child.database().writeRecord(WRITE_APPEND);
-    }
+    for (const char* title : {"Added one", "Added two"})
+      quorvex::test::addTitled(child.database(), title);
   };
   TFileWindow* file = openFile(path);
   frame->command(CM_ADDREF);

@@ -1,4 +1,4 @@
-#include "output/RunFiles.h"
+#include "io/RunFiles.h"
 
 namespace quorvex {
 

@@ -1,4 +1,4 @@
-#include "output/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 namespace quorvex {
 

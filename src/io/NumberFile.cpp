@@ -1,4 +1,4 @@
-#include "output/NumberFile.h"
+#include "io/NumberFile.h"
 
 namespace quorvex {
 std::uint16_t numberLineValue(std::string_view line) { return leadingNumber16(line); }

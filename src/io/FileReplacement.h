@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/RunFiles.h"
+#include "io/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 

@@ -1,4 +1,4 @@
-#include "output/OutputFile.h"
+#include "io/OutputFile.h"
 
 #include <algorithm>
 #include <cstring>

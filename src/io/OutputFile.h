@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "core/TextHelpers.h"
-#include "output/FileReplacement.h"
-#include "output/RunFiles.h"
+#include "io/FileReplacement.h"
+#include "io/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
