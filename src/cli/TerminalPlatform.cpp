@@ -175,7 +175,8 @@ bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
   const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
   if (request.waitFor(quietly)) return true;
   if (lockWait_ == quietly) {
-    return gaveUp(request.describe() + "; gave up after " + secondsText(lockWait_) + " (--wait SECONDS)");
+    return gaveUp(request.describe() + "; gave up after " + secondsText(lockWait_) +
+                  " (--wait SECONDS)");
   }
   err_ << "qrvex: " << request.describe() << "; waiting up to " << secondsText(lockWait_)
        << " (--wait SECONDS)\n"

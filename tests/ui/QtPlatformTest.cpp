@@ -190,8 +190,7 @@ TEST(QtPlatformBoxes, ALockWaitKeepsTheWindowsAliveAndCanBeGivenUp) {
   });
   EXPECT_TRUE(platform.waitForLock(request));
   EXPECT_EQ(title, "refs.Qrv");
-  EXPECT_EQ(shown,
-            QString::fromStdString(text) + ".\nWaiting until it is free; Cancel gives up.");
+  EXPECT_EQ(shown, QString::fromStdString(text) + ".\nWaiting until it is free; Cancel gives up.");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";
 
   // Cancel gives up, and nothing waits on after it.
