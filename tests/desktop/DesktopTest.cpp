@@ -350,9 +350,17 @@ TEST_F(Desktop, EnterOnAnEmptyAddFormSavesNothingAndSaysSo) {
     for (const DesktopWindow& window : session.windows()) n += window.name == "Add Reference";
     return n;
   };
+  const QString editor = session.find("^Add Reference$").id;
   session.key("Return");
   ASSERT_TRUE(DesktopSession::waitFor([&] { return named() == 2; }));
   session.screenshot("empty-add-form");
+  // The box is the one on top; the keys go to it once it has them.
+  QString box;
+  for (const DesktopWindow& window : session.windows()) {
+    if (window.name == "Add Reference" && window.id != editor) box = window.id;
+  }
+  ASSERT_FALSE(box.isEmpty());
+  session.activate(box);
   session.key("Return");
   ASSERT_TRUE(DesktopSession::waitFor([&] { return named() == 1; }));
   ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
