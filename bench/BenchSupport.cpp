@@ -391,20 +391,28 @@ class FloorReporter final : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
+// Runs the benchmarks the command line names; the time of each in milliseconds, or nullopt when
+// the command line is wrong.
+std::optional<std::map<std::string, double>> runAll(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return std::nullopt;
+  FloorReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return std::move(reporter.milliseconds);
+}
+
 }  // namespace
 
 int runComparisons(int argc, char** argv, const std::vector<FloorGoal>& goals,
                    std::string_view heading, std::string_view against) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FloorReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::optional<std::map<std::string, double>> times = runAll(argc, argv);
+  if (!times) return 1;
   bool printed = false;
   for (const FloorGoal& goal : goals) {
-    auto measured = reporter.milliseconds.find(goal.measured);
-    auto floor = reporter.milliseconds.find(goal.floor);
-    if (measured == reporter.milliseconds.end() || floor == reporter.milliseconds.end()) continue;
+    auto measured = times->find(goal.measured);
+    auto floor = times->find(goal.floor);
+    if (measured == times->end() || floor == times->end()) continue;
     if (!printed) std::printf("\n%.*s\n", static_cast<int>(heading.size()), heading.data());
     printed = true;
     const double ratio = measured->second / floor->second;
@@ -419,6 +427,21 @@ int runComparisons(int argc, char** argv, const std::vector<FloorGoal>& goals,
 int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals) {
   return runComparisons(argc, argv, goals, "Against the floor (a plain walk of the same files):",
                         "against a floor of");
+}
+
+int runAgainstTimes(int argc, char** argv, const std::vector<TimeGoal>& goals) {
+  const std::optional<std::map<std::string, double>> times = runAll(argc, argv);
+  if (!times) return 1;
+  bool printed = false;
+  for (const TimeGoal& goal : goals) {
+    auto measured = times->find(goal.measured);
+    if (measured == times->end()) continue;
+    if (!printed) std::printf("\nAgainst the goals:\n");
+    printed = true;
+    std::printf("  %-46s %8.1f ms (goal: under %g ms)%s\n", goal.what.c_str(), measured->second,
+                goal.milliseconds, measured->second < goal.milliseconds ? "" : "  MISSED");
+  }
+  return 0;
 }
 
 char* writeFloorListLine(char* p, unsigned n, const std::string_view (&texts)[10]) {

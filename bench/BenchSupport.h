@@ -139,4 +139,12 @@ int runAgainstFloors(int argc, char** argv, const std::vector<FloorGoal>& goals)
 int runComparisons(int argc, char** argv, const std::vector<FloorGoal>& goals,
                    std::string_view heading, std::string_view against);
 
+// The same with goals of time: "65,535 references to .docx: 412.0 ms (goal: under 1000 ms)".
+struct TimeGoal {
+  std::string what;
+  std::string measured;  // the benchmark's name, as Google Benchmark prints it
+  double milliseconds;   // the goal: under this
+};
+int runAgainstTimes(int argc, char** argv, const std::vector<TimeGoal>& goals);
+
 }  // namespace quorvex::bench

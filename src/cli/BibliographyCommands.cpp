@@ -130,9 +130,16 @@ int runBib(Invocation& invocation) {
   if (append && !byManuscript) {
     return invocation.usage("--append-bibliography goes with --manuscript");
   }
-  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") && !append) {
+  std::vector<DocumentOutput> documents;
+  for (DocumentFormat format : kDocumentFormats) {
+    const std::string option = "--" + std::string(documentExtension(format).substr(1));
+    if (invocation.has(option)) documents.push_back({format, invocation.value(option)});
+  }
+  if (!invocation.has("--text") && !invocation.has("--wp") && !invocation.has("--dde") &&
+      documents.empty() && !append) {
     return invocation.usage(
-        "give --text FILE, --wp FILE, --dde, --append-bibliography or any of them together");
+        "give --text FILE, --wp FILE, --docx FILE, --odt FILE, --rtf FILE, --html FILE, --dde, "
+        "--append-bibliography or any of them together");
   }
   if (invocation.has("--at-cursor") && !invocation.has("--dde")) {
     return invocation.usage("--at-cursor goes with --dde");
@@ -211,6 +218,7 @@ int runBib(Invocation& invocation) {
   state.toWordProcessorFile = invocation.has("--wp");
   state.wordProcessorFileName = invocation.value("--wp");
   state.toDde = invocation.has("--dde");
+  state.documentFiles = std::move(documents);
   state.ddeAtCursor = invocation.has("--at-cursor");
   state.appendBibliography = append;
 
@@ -327,10 +335,11 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
        "DB --config CFG [--style N] [--layout N] [--wp-type wordperfect|pcwrite|word|amipro] "
        "(--refs LIST | --numbers FILE | --manuscript FILE [--replace yes|no] "
        "[--append-bibliography]) [--text FILE [--text-encoding 437|utf-8]] [--wp FILE] "
-       "[--dde [--at-cursor]] [--force]",
-       "format a bibliography of references to a text file, a word-processor file and/or a\n"
-       "running word processor; with --manuscript FILE [--replace yes|no], of the references\n"
-       "a manuscript cites, and the manuscript's new version with citations for its codes",
+       "[--docx FILE] [--odt FILE] [--rtf FILE] [--html FILE] [--dde [--at-cursor]] [--force]",
+       "format a bibliography of references to a text file, a word-processor file, new\n"
+       "documents (.docx, .odt, RTF, HTML) and/or a running word processor; with\n"
+       "--manuscript FILE [--replace yes|no], of the references a manuscript cites, and the\n"
+       "manuscript's new version with citations for its codes",
        std::string(kSettingsHelp) +
            "\n"
            "The references are the numbers in LIST (separated by commas), those a number\n"
@@ -352,6 +361,14 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "                format, so a configuration that chooses it needs --wp-type. A\n"
            "                PC-Write or Word file is in code page 437, its missing\n"
            "                characters written as for --text-encoding 437\n"
+           "  --docx FILE   a Word document\n"
+           "  --odt FILE    an OpenDocument text\n"
+           "  --rtf FILE    an RTF file\n"
+           "  --html FILE   an HTML page\n"
+           "                each a whole new document in Unicode: the layout's title, centred\n"
+           "                and bold, then a paragraph for each line break of the style, with\n"
+           "                its bold, italic, underline, superscript and subscript, and its\n"
+           "                hanging indent (10 characters are half an inch)\n"
            "  --dde         type the bibliography into the running word processor of CFG, or\n"
            "                of --wp-type (WordPerfect, Word or Ami Pro; not PC-Write): it\n"
            "                goes as that word processor's DDE commands over the session bus,\n"
@@ -399,16 +416,17 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "written.\n"
            "\n"
            "No FILE may be one the run reads or writes besides: DB, its key file, CFG, the\n"
-           "number file, the manuscript, its new version or the other FILE. A run that would\n"
+           "number file, the manuscript, its new version or any other FILE. A run that would\n"
            "write one over another (the same name twice, another spelling of it, a hard or a\n"
            "symbolic link) does not start, names the two, and touches no file.\n"
            "\n"
-           "Each FILE, and the new version, is written under the name FILE.part beside it\n"
-           "and takes FILE's place only when complete: a run that fails (a full disk, say)\n"
-           "or is killed leaves FILE as it was, and the next run removes the FILE.part it\n"
-           "left. The new FILE keeps the old one's permissions; where FILE is a symbolic\n"
-           "link, the link stays and the file it leads to is replaced. A FILE that may not\n"
-           "be written, or whose folder may not be, is not ready, and the message says why.\n"
+           "Each FILE, and the new version, is written under the name FILE.quorvex-part\n"
+           "beside it and takes FILE's place only when complete: a run that fails (a full\n"
+           "disk, say) or is killed leaves FILE as it was, and the next run removes the\n"
+           "FILE.quorvex-part it left. The new FILE keeps the old one's permissions; where\n"
+           "FILE is a symbolic link, the link stays and the file it leads to is replaced. A\n"
+           "FILE that may not be written, or whose folder may not be, is not ready, and the\n"
+           "message says why.\n"
            "\n"
            "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
            "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
@@ -435,6 +453,10 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
         {"--text", true},
         {"--text-encoding", true},
         {"--wp", true},
+        {"--docx", true},
+        {"--odt", true},
+        {"--rtf", true},
+        {"--html", true},
         {"--dde"},
         {"--at-cursor"},
         {"--force"}},

@@ -17,6 +17,14 @@ std::string notReady(std::string_view text, const std::string& failure) {
   return failure.empty() ? std::string(text) : std::string(text) + "\n" + failure;
 }
 
+// "the package could not be made" as a sentence of a message.
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 BibliographyRun::BibliographyRun(OutputState& state, Platform& platform, FileSystem& fileSystem,
@@ -77,6 +85,7 @@ BibliographyResult BibliographyRun::runBibliography() {
   if (dde) destinations.push_back(dde);
   if (textDestination_) destinations.push_back(&*textDestination_);
   if (wordProcessorDestination_) destinations.push_back(&*wordProcessorDestination_);
+  for (const auto& document : documentDestinations_) destinations.push_back(document.get());
   destinations.insert(destinations.end(), extraDestinations_.begin(), extraDestinations_.end());
   if (!opened || destinations.empty()) {
     progress_->close();
@@ -106,6 +115,11 @@ BibliographyResult BibliographyRun::runBibliography() {
   written_.textFile = textFile_ && !textFile_->failed();
   written_.wordProcessorFile = wordProcessorFile_ && !wordProcessorFile_->failed();
   written_.dde = dde && dde->isOpen();
+  for (std::size_t i = 0; i < documentFiles_.size(); ++i) {
+    if (documentFiles_[i] && !documentFiles_[i]->failed()) {
+      written_.documents.push_back(state_.documentFiles[i]);
+    }
+  }
   if (unreadable_ > 0) {
     platform_.message(unreadable_ == 1 ? "1 reference could not be read.\nIts entry in the "
                                          "bibliography is empty or incomplete."
@@ -164,6 +178,9 @@ RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
   // A word-processor file that cannot be written for the word processor is never opened.
   if (state.toWordProcessorFile && profileOf(state.options.wordProcessor())) {
     files.addOutput("word processor file", state.wordProcessorFileName);
+  }
+  for (const DocumentOutput& document : state.documentFiles) {
+    files.addOutput(std::string(documentRole(document.format)), document.name);
   }
   return files;
 }
@@ -226,6 +243,19 @@ bool BibliographyRun::openFiles() {
     }
     wordProcessorDestination_.emplace(*wordProcessorFile_, profile, type, state_);
     wordProcessorDestination_->writePrefix();
+  }
+  for (const DocumentOutput& document : state_.documentFiles) {
+    const std::string role(documentRole(document.format));
+    std::unique_ptr<OutputFile> file =
+        openOutputFile(platform_, fileSystem_, document.name, role, files_, 'b', failure);
+    if (!file) {
+      platform_.message(notReady(role + " not ready.", failure), document.name,
+                        MessageIcon::Exclamation);
+      return false;
+    }
+    documentDestinations_.push_back(
+        std::make_unique<DocumentFile>(*file, document.format, state_));
+    documentFiles_.push_back(std::move(file));
   }
   return true;
 }
@@ -321,22 +351,42 @@ void BibliographyRun::formatList() {
     engine_.doActualFormatting(database_, number, current_);
     ++state_.citationNumber;
     ++formatted_;
-    if ((textFile_ && textFile_->failed()) ||
-        (wordProcessorFile_ && wordProcessorFile_->failed())) {
-      stop_ = true;
-    }
+    if (anyFileFailed()) stop_ = true;
   }
 }
 
+bool BibliographyRun::anyFileFailed() const {
+  if ((textFile_ && textFile_->failed()) || (wordProcessorFile_ && wordProcessorFile_->failed())) {
+    return true;
+  }
+  for (const auto& file : documentFiles_) {
+    if (file && file->failed()) return true;
+  }
+  return false;
+}
+
 bool BibliographyRun::checkWrites() {
+  auto failed = [&](const std::string& name, const std::string& problem) {
+    platform_.message("Could not write the file " + name + ".\nThe bibliography in it is " +
+                          "incomplete." + (problem.empty() ? "" : "\n" + sentence(problem)),
+                      "Write Error", MessageIcon::Stop);
+    writeFailed_ = true;
+  };
   // Each file is put in place of the old one when all of it was written; otherwise the old
   // file stays as it was.
   for (OutputFile* file : {textFile_.get(), wordProcessorFile_.get()}) {
-    if (!file || file->close()) continue;
-    platform_.message(
-        "Could not write the file " + file->name() + ".\nThe bibliography in it is incomplete.",
-        "Write Error", MessageIcon::Stop);
-    writeFailed_ = true;
+    if (file && !file->close()) failed(file->name(), {});
+  }
+  for (std::size_t i = 0; i < documentFiles_.size(); ++i) {
+    // A document is ended, and a package packed, before its file is closed; one that cannot be
+    // is never put in place.
+    std::string problem;
+    if (!documentDestinations_[i]->finish(problem)) {
+      failed(documentFiles_[i]->name(), problem);
+      documentFiles_[i].reset();
+    } else if (!documentFiles_[i]->close()) {
+      failed(documentFiles_[i]->name(), {});
+    }
   }
   return !writeFailed_;
 }
@@ -361,6 +411,8 @@ void BibliographyRun::closeFiles() {
   wordProcessorDestination_.reset();
   textFile_.reset();
   wordProcessorFile_.reset();
+  documentDestinations_.clear();
+  documentFiles_.clear();
 }
 
 }  // namespace quorvex

@@ -1,11 +1,11 @@
 // One bibliography run: collects the references of the chosen source (the marked references of
 // a window, a number file, or the citation codes of a manuscript), sorts them by the current
 // style's sort order, formats each one with the formatting engine and sends it to every chosen
-// destination (the text file, the word-processor file, a word processor over DDE), showing its
-// progress and letting the user stop it. The choices come from the process-wide settings
-// bibliographySource, toTextFile, toWordProcessorFile and toDde, and the file names
-// textFileName, wordProcessorFileName and numberFileName (manuscriptFileName for the manuscript
-// step).
+// destination (the text file, the word-processor file, a word processor over DDE, whole new
+// documents), showing its progress and letting the user stop it. The choices come from the
+// process-wide settings bibliographySource, toTextFile, toWordProcessorFile, toDde and
+// documentFiles, and the file names textFileName, wordProcessorFileName and numberFileName
+// (manuscriptFileName for the manuscript step).
 //
 // Typical use, after the Create Bibliography dialog has set the choices:
 //
@@ -28,6 +28,7 @@
 #include "io/RunFiles.h"
 #include "output/BibliographyList.h"
 #include "output/DdeDestination.h"
+#include "output/DocumentFile.h"
 #include "output/OutputState.h"
 #include "output/TextFileDestination.h"
 #include "output/WordProcessorFile.h"
@@ -57,8 +58,8 @@ inline constexpr std::string_view kNothingMarkedCaption = "Ooops!";
 
 // The files of the run the settings describe: the database pair, the configuration and the
 // source's file (the number file, or the manuscript) as inputs; the manuscript's new version,
-// the text file and the word-processor file as outputs, each of which must be a file of its
-// own (RunFiles).
+// the text file, the word-processor file and the documents as outputs, each of which must be a
+// file of its own (RunFiles).
 RunFiles bibliographyFiles(const OutputState& state, FileSystem& fileSystem,
                            const Database& database);
 
@@ -125,12 +126,14 @@ class BibliographyRun {
   bool wordProcessorFileRefused() const { return wordProcessorFileRefused_; }
   // What the word processor carried out of a run with DDE (nothing before the run's end).
   const DdeDelivery& delivery() const { return delivery_; }
-  // Which of the chosen destinations got the bibliography to its end: the text file and the
-  // word-processor file written whole, the word processor still connected at the end.
+  // Which of the chosen destinations got the bibliography to its end: the text file, the
+  // word-processor file and the documents written whole, the word processor still connected at
+  // the end.
   struct Written {
     bool textFile = false;
     bool wordProcessorFile = false;
     bool dde = false;
+    std::vector<DocumentOutput> documents;
   };
   const Written& written() const { return written_; }
 
@@ -140,6 +143,7 @@ class BibliographyRun {
   void markedReferences();
   void numberFileReferences();
   bool checkWrites();
+  bool anyFileFailed() const;
   void endConversation(DdeDestination& dde);
   void closeFiles();
 
@@ -169,6 +173,9 @@ class BibliographyRun {
   std::unique_ptr<OutputFile> wordProcessorFile_;
   std::optional<TextFileDestination> textDestination_;
   std::optional<WordProcessorFile> wordProcessorDestination_;
+  // The documents, in the order of documentFiles.
+  std::vector<std::unique_ptr<OutputFile>> documentFiles_;
+  std::vector<std::unique_ptr<DocumentFile>> documentDestinations_;
   bool ddeInUse_ = false;
   bool stop_ = false;
   bool cancelled_ = false;

@@ -6,7 +6,9 @@ namespace quorvex {
 
 CreateBibliography::CreateBibliography(OutputState& state, Platform& platform,
                                        FileSystem& fileSystem, BibliographyLinks links)
-    : state_(state), platform_(platform), fileSystem_(fileSystem), links_(std::move(links)) {}
+    : state_(state), platform_(platform), fileSystem_(fileSystem), links_(std::move(links)) {
+  form.wordProcessorFormat = state_.wordProcessorFileFormat;
+}
 
 std::string CreateBibliography::styleName() const {
   return ansiToUtf8(state_.currentStyle.styleName());
@@ -29,7 +31,14 @@ CreateBibliography::Outcome CreateBibliography::ok() {
   const bool destination = form.wordProcessorFile || form.textFile || form.dde || append;
   if (destination && unavailable(form.source, form.dde)) return Outcome::Stay;
   state_.bibliographySource = form.source == 'N' || form.source == 'W' ? form.source : 'R';
-  state_.toWordProcessorFile = form.wordProcessorFile;
+  state_.wordProcessorFileFormat = form.wordProcessorFormat;
+  state_.toWordProcessorFile = form.wordProcessorFile && !form.wordProcessorFormat;
+  state_.documentFiles.clear();
+  if (form.wordProcessorFile && form.wordProcessorFormat) {
+    state_.documentFiles.push_back(
+        {*form.wordProcessorFormat,
+         documentNameFor(state_.wordProcessorFileName, *form.wordProcessorFormat)});
+  }
   state_.toTextFile = form.textFile;
   state_.toDde = form.dde;
   state_.ddeAtCursor = form.dde && form.atCursor;

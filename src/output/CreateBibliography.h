@@ -62,6 +62,10 @@ class CreateBibliography {
     bool appendBibliography = false;
     // With DDE: at the cursor of the document the user works in, not a new document.
     bool atCursor = false;
+    // What the word-processor file is written as: the word processor's own format (nullopt),
+    // or a new document of that kind named as the word-processor file with the kind's extension
+    // (BIBLIO.docx for BIBLIO.WP). The one chosen last is offered again.
+    std::optional<DocumentFormat> wordProcessorFormat = std::nullopt;
   };
 
   CreateBibliography(OutputState& state, Platform& platform, FileSystem& fileSystem,
@@ -72,9 +76,10 @@ class CreateBibliography {
   // The name of the current style, as the dialog shows it (UTF-8).
   std::string styleName() const;
 
-  // OK: the form becomes the settings bibliographySource, toWordProcessorFile, toTextFile,
-  // toDde, ddeAtCursor (with DDE only) and appendBibliography (with source 'W' only). Stay, with
-  // nothing changed, when a run would need a link that is missing.
+  // OK: the form becomes the settings bibliographySource, toWordProcessorFile (or
+  // documentFiles, for a word-processor file of another kind), toTextFile, toDde, ddeAtCursor
+  // (with DDE only) and appendBibliography (with source 'W' only). Stay, with nothing changed,
+  // when a run would need a link that is missing.
   Outcome ok();
 
   // The run of the settings over database, with marks as the window's list (source 'R'). DDE

@@ -195,6 +195,9 @@ std::vector<ManuscriptSource::Output> ManuscriptSource::written(const Bibliograp
   if (files.textFile) out.push_back({"text file", state_.textFileName});
   if (files.wordProcessorFile) out.push_back({"word processor file", state_.wordProcessorFileName});
   if (files.dde) out.push_back({"word processor", ""});
+  for (const DocumentOutput& document : files.documents) {
+    out.push_back({std::string(documentRole(document.format)), document.name});
+  }
   if (replacement_ == ReplaceResult::Written) {
     const bool appended = state_.appendBibliography && isPackageKind(kind_);
     out.push_back({appended ? "new version with the bibliography" : "new version",
@@ -206,8 +209,8 @@ std::vector<ManuscriptSource::Output> ManuscriptSource::written(const Bibliograp
 std::string ManuscriptSource::nothingWrittenReason(const BibliographyRun& run) const {
   const BibliographyRun::Written& files = run.written();
   if (!state_.appendBibliography || files.textFile || files.wordProcessorFile || files.dde ||
-      replacement_ == ReplaceResult::Written || state_.toTextFile ||
-      state_.toWordProcessorFile || state_.toDde) {
+      !files.documents.empty() || replacement_ == ReplaceResult::Written || state_.toTextFile ||
+      state_.toWordProcessorFile || state_.toDde || !state_.documentFiles.empty()) {
     return {};
   }
   return "the bibliography goes only into the manuscript's new version, and none was made";
@@ -305,7 +308,7 @@ bool ManuscriptSource::checkManuscript(BibliographyRun& run) {
     // Only a package's new version takes the bibliography: with no other destination the run
     // would have nowhere to write, and would end without a word.
     if (state_.appendBibliography && !state_.toTextFile && !state_.toWordProcessorFile &&
-        !state_.toDde) {
+        !state_.toDde && state_.documentFiles.empty()) {
       platform_.message(kAppendNeedsPackage, state_.manuscriptFileName, MessageIcon::Exclamation);
       return false;
     }

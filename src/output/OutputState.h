@@ -2,7 +2,11 @@
 // Bibliography dialog.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "format/FormatState.h"
+#include "output/DocumentFormat.h"
 
 namespace quorvex {
 
@@ -19,6 +23,12 @@ struct OutputState : FormatState {
   bool ddeAtCursor = false;
   // Whether Cite in Word Processor types the citations themselves instead of their codes.
   bool citeFormatted = false;
+  // The bibliography as whole new documents (a Word document, an OpenDocument text, RTF,
+  // HTML), each a file of its own.
+  std::vector<DocumentOutput> documentFiles;
+  // The kind of document Create Bibliography last wrote the word-processor file as; nullopt for
+  // the word processor's own format. The dialog offers it again.
+  std::optional<DocumentFormat> wordProcessorFileFormat;
 };
 
 }  // namespace quorvex

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <ctime>
 #include <set>
 
@@ -129,6 +130,68 @@ std::string quotedPartName(std::string_view name) {
   out.append(name);
   out += '"';
   return out;
+}
+
+std::optional<std::string> packNewPackage(const std::vector<NewPart>& parts, std::string& problem) {
+  // The fastest deflate: a bibliography's XML still packs to a fifth of its size, and the time
+  // it saves is most of what writing a large document takes.
+  constexpr zip_uint32_t kLevel = 1;
+  zip_error_t error;
+  zip_error_init(&error);
+  auto failed = [&](zip_error_t* why) {
+    problem = std::string("the package could not be made (") + zip_error_strerror(why) + ")";
+    return std::nullopt;
+  };
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+  if (!archive) {
+    if (buffer) zip_source_free(buffer);
+    std::optional<std::string> none = failed(&error);
+    zip_error_fini(&error);
+    return none;
+  }
+  zip_error_fini(&error);
+  // Kept after the archive is closed, to be read back.
+  zip_source_keep(buffer);
+  bool ok = true;
+  for (const NewPart& part : parts) {
+    zip_source_t* data = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
+    const zip_int64_t index = data ? zip_file_add(archive, part.name.c_str(), data, 0) : -1;
+    if (index < 0) {
+      if (data) zip_source_free(data);
+      ok = false;
+      break;
+    }
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 part.stored ? 0 : kLevel) != 0) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok || zip_close(archive) != 0) {
+    std::optional<std::string> none = failed(zip_get_error(archive));
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return none;
+  }
+  std::optional<std::string> bytes;
+  if (zip_source_open(buffer) == 0) {
+    zip_int64_t size = -1;
+    if (zip_source_seek(buffer, 0, SEEK_END) == 0) size = zip_source_tell(buffer);
+    if (size >= 0 && zip_source_seek(buffer, 0, SEEK_SET) == 0) {
+      bytes.emplace(static_cast<std::size_t>(size), '\0');
+      if (zip_source_read(buffer, bytes->data(), static_cast<zip_uint64_t>(size)) != size) {
+        bytes.reset();
+      }
+    }
+    if (!bytes) failed(zip_source_error(buffer));
+    zip_source_close(buffer);
+  } else {
+    failed(zip_source_error(buffer));
+  }
+  zip_source_free(buffer);
+  return bytes;
 }
 
 bool startsLikeZip(std::string_view head) { return head.starts_with("PK\x03\x04"); }

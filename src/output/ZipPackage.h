@@ -8,6 +8,8 @@
 // limit, must not unpack to many times its packed size (a ZIP bomb), and must unpack to exactly
 // the size its entry declares, with the right checksum.
 //
+// A new package (a bibliography as a document) is made whole in memory from its parts.
+//
 // Writing keeps the package as it was: every entry in its place with its name, times and
 // attributes, the unchanged ones copied packed as they are (an OpenDocument text's "mimetype"
 // stays first and stored), and only the replaced parts compressed anew.
@@ -48,6 +50,18 @@ bool startsLikeZip(std::string_view head);
 
 // A part's name in double quotes, as the messages about a package name its parts.
 std::string quotedPartName(std::string_view name);
+
+// One part of a new package: its name, its bytes, and whether it is stored as it is (an
+// OpenDocument's "mimetype", which must come first and uncompressed) or compressed.
+struct NewPart {
+  std::string name;
+  std::string_view bytes;
+  bool stored = false;
+};
+
+// The bytes of a new ZIP package of the parts, in their order, each dated now; nullopt, with
+// problem set, when libzip cannot make it (out of memory, say).
+std::optional<std::string> packNewPackage(const std::vector<NewPart>& parts, std::string& problem);
 
 class ZipPackage {
  public:

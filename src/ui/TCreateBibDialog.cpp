@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +63,30 @@ TCreateBibDialog::TCreateBibDialog(QWidget* parent, CreateBibliography& command,
     return box;
   };
   wordProcessorFile_ = check(WORD_PROCESSOR_FILE, "&Word processor file", form.wordProcessorFile);
+  // Beside it, what the file is written as: the word processor's own format, or a new document.
+  wordProcessorFormat_ = new QComboBox(destinations);
+  wordProcessorFormat_->setObjectName(QString::number(WORD_PROCESSOR_FORMAT));
+  wordProcessorFormat_->addItem("Word processor's format", -1);
+  for (DocumentFormat format : kDocumentFormats) {
+    wordProcessorFormat_->addItem(QString::fromUtf8(documentRole(format)) + " (" +
+                                      QString::fromUtf8(documentExtension(format)) + ")",
+                                  static_cast<int>(format));
+  }
+  if (form.wordProcessorFormat) {
+    wordProcessorFormat_->setCurrentIndex(
+        wordProcessorFormat_->findData(static_cast<int>(*form.wordProcessorFormat)));
+  }
+  wordProcessorFormat_->setToolTip(
+      "A new document is named as the Bibliography file of the file names, with its own "
+      "extension");
+  auto* wordProcessorRow = new QHBoxLayout;
+  destinationLayout->removeWidget(wordProcessorFile_);
+  wordProcessorRow->addWidget(wordProcessorFile_);
+  wordProcessorRow->addWidget(wordProcessorFormat_);
+  destinationLayout->insertLayout(0, wordProcessorRow);
+  auto followFile = [this] { wordProcessorFormat_->setEnabled(wordProcessorFile_->isChecked()); };
+  connect(wordProcessorFile_, &QCheckBox::toggled, this, followFile);
+  followFile();
   textFile_ = check(TEXT_FILE, "&Text file", form.textFile);
   dde_ = check(DDE, "DD&E with Word Processor", form.dde);
   // A choice of the DDE destination, under it and set in.
@@ -135,6 +160,9 @@ void TCreateBibDialog::accept() {
     if (source_->checkedId() == c.id) form.source = c.source;
   }
   form.wordProcessorFile = wordProcessorFile_->isChecked();
+  const int format = wordProcessorFormat_->currentData().toInt();
+  form.wordProcessorFormat =
+      format < 0 ? std::nullopt : std::optional(static_cast<DocumentFormat>(format));
   form.textFile = textFile_->isChecked();
   form.dde = dde_->isChecked();
   form.appendBibliography = appendBibliography_->isChecked();

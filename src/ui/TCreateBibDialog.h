@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 namespace quorvex::ui {
@@ -25,6 +26,7 @@ class TCreateBibDialog final : public QDialog {
     DDE = 114,
     APPEND_BIBLIOGRAPHY = 120,
     AT_CURSOR = 121,
+    WORD_PROCESSOR_FORMAT = 122,
     STYLE_NAME = 151,
     SELECT_STYLE = 152,
     OK = 1,
@@ -55,6 +57,7 @@ class TCreateBibDialog final : public QDialog {
   CreateBibliography::Outcome outcome_ = CreateBibliography::Outcome::Close;
   QButtonGroup* source_;
   QCheckBox* wordProcessorFile_;
+  QComboBox* wordProcessorFormat_;
   QCheckBox* textFile_;
   QCheckBox* dde_;
   QCheckBox* appendBibliography_;

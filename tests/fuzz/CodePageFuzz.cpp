@@ -10,42 +10,6 @@
 
 using namespace quorvex;
 
-namespace {
-
-// A strict UTF-8 check of our own: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    char32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
@@ -66,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Windows-1252 to UTF-8 always works, gives valid UTF-8 and comes back whole.
   const std::string utf8 = ansiToUtf8(input);
-  FUZZ_CHECK(isValidUtf8(utf8));
+  FUZZ_CHECK(fuzz::isValidUtf8(utf8));
   const auto back = utf8ToAnsiExactly(utf8);
   FUZZ_CHECK(back && *back == input);
 
   // UTF-8 from outside: what is accepted is valid UTF-8 and converts back to the same bytes, so
   // nothing is replaced, dropped or accepted in a second spelling.
   if (const auto ansi = utf8ToAnsiExactly(input)) {
-    FUZZ_CHECK(isValidUtf8(input));
+    FUZZ_CHECK(fuzz::isValidUtf8(input));
     FUZZ_CHECK(ansiToUtf8(*ansi) == input);
     FUZZ_CHECK(ansi->size() <= input.size());
   }

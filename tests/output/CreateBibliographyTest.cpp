@@ -2,6 +2,7 @@
 
 #include "Library.h"
 #include "output/CreateBibliography.h"
+#include "support/DocumentReader.h"
 #include "support/FakeDde.h"
 
 namespace quorvex {
@@ -154,6 +155,45 @@ TEST_F(CreateBibliographyTest, MarkedReferencesToATextFile) {
   ASSERT_EQ(command.ok(), Outcome::Run);
   EXPECT_EQ(command.run(lib.db, lib.marks), BibliographyResult::Finished);
   EXPECT_EQ(lib.file("bib.txt"), "2\r\n3\r\n");
+}
+
+// The word-processor file as a new document: named as the word-processor file with the
+// document's extension, written whatever the word processor (Ami Pro has no file format of its
+// own), and offered again by the next dialog; the word processor's own format is the default.
+TEST_F(CreateBibliographyTest, AWordProcessorFileOfAnotherKindIsANewDocumentNamedAfterIt) {
+  lib.useWordProcessor(WP_AMIPRO);
+  {
+    CreateBibliography command(lib.state, lib.platform, lib.files);
+    EXPECT_EQ(command.form.wordProcessorFormat, std::nullopt);
+    command.form = {'R', true, false, false};
+    command.form.wordProcessorFormat = DocumentFormat::Odt;
+    ASSERT_EQ(command.ok(), Outcome::Run);
+    EXPECT_FALSE(lib.state.toWordProcessorFile);
+    EXPECT_EQ(lib.state.documentFiles,
+              (std::vector<DocumentOutput>{{DocumentFormat::Odt, "bib.odt"}}));
+    EXPECT_EQ(command.run(lib.db, lib.marks), BibliographyResult::Finished);
+  }
+  EXPECT_TRUE(lib.platform.messages().empty()) << lib.platform.messages()[0].text;
+  EXPECT_FALSE(lib.files.exists("bib.wp"));
+  std::string problem;
+  auto paragraphs = test::readDocument(lib.file("bib.odt"), ".odt", problem);
+  ASSERT_TRUE(paragraphs.has_value()) << problem;
+  ASSERT_EQ(paragraphs->size(), 2u);
+  EXPECT_EQ((*paragraphs)[1].text(), "3");
+
+  CreateBibliography next(lib.state, lib.platform, lib.files);
+  EXPECT_EQ(next.form.wordProcessorFormat, DocumentFormat::Odt);
+  EXPECT_FALSE(next.form.wordProcessorFile);
+  // Without the word-processor file ticked, no document is written, whatever kind is chosen.
+  next.form.textFile = true;
+  next.form.dde = false;
+  ASSERT_EQ(next.ok(), Outcome::Run);
+  EXPECT_TRUE(lib.state.documentFiles.empty());
+  next.form.wordProcessorFile = true;
+  next.form.wordProcessorFormat = std::nullopt;
+  ASSERT_EQ(next.ok(), Outcome::Run);
+  EXPECT_TRUE(lib.state.toWordProcessorFile);
+  EXPECT_TRUE(lib.state.documentFiles.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -59,6 +60,34 @@ class Library {
     formatted = bibliography.formattedCount();
     refused = bibliography.wordProcessorFileRefused();
     return result;
+  }
+
+  // Runs the bibliography with file operation 1, 2, ... of the run failing (and every later one,
+  // as at a full disk or a crash) until a run gets through: before each run every file in `old`
+  // gets its old bytes (and every question the answer Yes), after it `check` looks at the files,
+  // and each run that failed must not say it finished, nor leave a temporary file. False when no
+  // run got through within `most` tries.
+  bool failEachOperation(const std::map<std::string, std::string>& old,
+                         const std::function<void()>& check, long most = 100) {
+    bool completed = false;
+    for (long failAt = 1; !completed && failAt < most; ++failAt) {
+      SCOPED_TRACE(failAt);
+      for (const auto& [name, bytes] : old) setFile(name, bytes);
+      platform.clear();
+      platform.messageAnswers.assign(old.size(), MessageAnswer::Yes);
+      files.failAt = files.operations + failAt;  // that operation and every later one
+      const BibliographyResult result = run();
+      completed = files.operations < files.failAt;
+      files.heal();
+      check();
+      for (const auto& entry : old) EXPECT_FALSE(files.exists(entry.first + ".quorvex-part"));
+      if (completed) {
+        EXPECT_EQ(result, BibliographyResult::Finished);
+      } else {
+        EXPECT_NE(result, BibliographyResult::Finished);
+      }
+    }
+    return completed;
   }
 
   std::string file(const std::string& name) const {

@@ -193,6 +193,26 @@ TEST_F(ManuscriptSourceTest, TheClosingWordsCountTheCodesAndNameWhatWasWritten) 
             "version of the manuscript was written.");
 }
 
+// A new document is a destination like the files: the closing words name it, and beside an
+// appended bibliography that a plain manuscript cannot take, the run still has it to write.
+TEST_F(ManuscriptSourceTest, ADocumentIsNamedAmongWhatWasWritten) {
+  setManuscript(wordPerfectPrefix() + "{Q#2}");
+  lib.state.toTextFile = false;
+  lib.state.appendBibliography = true;
+  lib.state.documentFiles = {{DocumentFormat::Docx, "bib.docx"}};
+  lib.platform.messageAnswers = {MessageAnswer::Yes};
+  BibliographyRun bibliography(lib.state, lib.platform, lib.files, lib.db, lib.marks);
+  ManuscriptSource manuscript(lib.state, lib.platform, lib.files, lib.db);
+  manuscript.setClosingMessage(true);
+  manuscript.attachTo(bibliography);
+  ASSERT_EQ(bibliography.runBibliography(), BibliographyResult::Finished);
+  EXPECT_EQ(lib.platform.messages().back().text,
+            "1 citation code, naming 1 reference.\nWritten: the Word document bib.docx, the new "
+            "version paper.NEW.\nThe bibliography was not appended: only the new version of an "
+            ".odt or .docx manuscript takes it.");
+  EXPECT_FALSE(lib.file("bib.docx").empty());
+}
+
 TEST_F(ManuscriptSourceTest, AuthorYearForms) {
   lib.add({"A=M\xFCller AB, Jones CD, Brown EF", "Y=1991"});  // 10
   lib.add({"A=Lind\xE9n K", "Y=1992"});                       // 11

@@ -72,30 +72,12 @@ TEST_F(OutputFilesTest, EveryFailedOperationLeavesEachFileOldOrWhole) {
   const std::string text = lib.file("bib.txt"), wordProcessor = lib.file("bib.wp");
   ASSERT_GT(text.size(), 140000u);  // several blocks each
 
-  bool completed = false;
-  for (long failAt = 1; !completed && failAt < 100; ++failAt) {
-    SCOPED_TRACE(failAt);
-    lib.setFile("bib.txt", "old text");
-    lib.setFile("bib.wp", "old wp");
-    lib.platform.clear();
-    lib.platform.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Yes};
-    lib.files.failAt = lib.files.operations + failAt;  // that operation and every later one
-    const BibliographyResult result = lib.run();
-    completed = lib.files.operations < lib.files.failAt;
-    lib.files.heal();
+  EXPECT_TRUE(lib.failEachOperation({{"bib.txt", "old text"}, {"bib.wp", "old wp"}}, [&] {
     const std::string nowText = lib.file("bib.txt"), nowWordProcessor = lib.file("bib.wp");
     EXPECT_TRUE(nowText == "old text" || nowText == text) << nowText.size();
     EXPECT_TRUE(nowWordProcessor == "old wp" || nowWordProcessor == wordProcessor)
         << nowWordProcessor.size();
-    EXPECT_FALSE(lib.files.exists("bib.txt.quorvex-part"));
-    EXPECT_FALSE(lib.files.exists("bib.wp.quorvex-part"));
-    if (completed) {
-      EXPECT_EQ(result, BibliographyResult::Finished);
-    } else {
-      EXPECT_NE(result, BibliographyResult::Finished);
-    }
-  }
-  EXPECT_TRUE(completed);
+  }));
 }
 
 TEST_F(OutputFilesTest, TextFileIsOemWithCrLf) {

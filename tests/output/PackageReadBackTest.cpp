@@ -6,54 +6,13 @@
 // test's folder. Without soffice (Debian's libreoffice-writer-nogui) the test is skipped.
 #include <gtest/gtest.h>
 
-#include "support/ReadBack.h"
-#include "support/TempDir.h"
+#include "support/LibreOfficeTest.h"
 #include "support/ZipBuilder.h"
 
 namespace quorvex {
 namespace {
 
-using test::capture;
-
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& codes) {
-  for (const auto& [code, citation] : codes) {
-    for (std::size_t at = text.find(code); at != std::string::npos; at = text.find(code, at)) {
-      text.replace(at, code.size(), citation);
-      at += citation.size();
-    }
-  }
-  return text;
-}
-
-class PackageReadBack : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!test::haveTool("soffice")) GTEST_SKIP() << "soffice is missing (libreoffice-writer-nogui)";
-  }
-
-  // Runs a command in the test's folder; its output, or a failure.
-  std::string run(const std::string& command) {
-    std::optional<std::string> out =
-        capture("cd " + shellQuoted(dir.path().string()) + " && " + command + " 2>&1");
-    EXPECT_TRUE(out.has_value()) << command;
-    return out.value_or("");
-  }
-  std::string qrvex(const std::string& args) { return run(shellQuoted(QRVEX_BINARY) + " " + args); }
-  // Headless LibreOffice with a profile of its own, so that it neither meets nor changes the
-  // user's, and runs beside another LibreOffice.
-  std::string soffice(const std::string& args) {
-    return run("HOME=" + shellQuoted(dir.path().string()) + " soffice -env:UserInstallation=file://" +
-               dir.file("profile") + " --headless --norestore " + args);
-  }
-
-  test::TempDir dir;
-};
+class PackageReadBack : public test::LibreOfficeTest {};
 
 TEST_F(PackageReadBack, LibreOfficeReadsTheNewVersionsAsTheManuscriptWithCitations) {
   qrvex("init lib");
@@ -93,14 +52,14 @@ TEST_F(PackageReadBack, LibreOfficeReadsTheNewVersionsAsTheManuscriptWithCitatio
       {"{Q#3}", "Lee and Park, 1992"},
       {"{q# 1}", "Smith, 1990"},
       {"{Q#9}", " *** INVALID REFERENCE NUMBER *** "}};
-  const std::string expected = replaced(original, citations);
+  const std::string expected = test::replacedAll(original, citations);
   EXPECT_EQ(test::readFile(dir.file("text/a.new.txt")), expected);
 
   // The Word document's text, with the bibliography after it.
   const std::string word = test::readFile(dir.file("text/b.txt"));
   EXPECT_EQ(word, original);
   const std::string wordNew = test::readFile(dir.file("text/b.new.txt"));
-  const std::string wordExpected = replaced(word, citations);
+  const std::string wordExpected = test::replacedAll(word, citations);
   ASSERT_GE(wordNew.size(), wordExpected.size());
   EXPECT_EQ(wordNew.substr(0, wordExpected.size()), wordExpected);
   const std::string appended = wordNew.substr(wordExpected.size());

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvex::test {
 
@@ -36,6 +38,18 @@ inline std::size_t occurrences(const std::string& text, const std::string& what)
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The text with every occurrence of each pair's first text replaced by its second, in turn.
+inline std::string replacedAll(std::string text,
+                               const std::vector<std::pair<std::string, std::string>>& pairs) {
+  for (const auto& [what, with] : pairs) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+      text.replace(at, what.size(), with);
+      at += with.size();
+    }
+  }
+  return text;
 }
 
 inline bool haveTool(const std::string& name) {

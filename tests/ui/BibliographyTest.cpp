@@ -260,6 +260,44 @@ TEST_F(Bibliographies, CancelDuringTheRunStopsAfterTheReferenceInHand) {
   EXPECT_EQ(platform.callsOf("progress.wait").size(), 1u);
 }
 
+// Beside the word-processor file, what it is written as: the word processor's format, or a new
+// document named as the file with its own extension. The choice is there only while the file is
+// ticked, and the next dialog offers it again.
+TEST_F(Bibliographies, TheWordProcessorFileAsANewDocument) {
+  mark({0, 1});
+  createByKeys([](QWidget* dialog) {
+    auto* format = controlOf<QComboBox>(dialog, Bib::WORD_PROCESSOR_FORMAT);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(format->parentWidget())->title(),
+              "Bibliography Destination:");
+    const QStringList items = {"Word processor's format", "Word document (.docx)",
+                               "OpenDocument text (.odt)", "RTF file (.rtf)", "HTML file (.html)"};
+    ASSERT_EQ(format->count(), items.size());
+    for (int i = 0; i < items.size(); ++i) EXPECT_EQ(format->itemText(i), items[i]);
+    EXPECT_EQ(format->currentIndex(), 0);
+    EXPECT_FALSE(format->isEnabled());
+    setChecked(dialog, Bib::WORD_PROCESSOR_FILE, true);
+    EXPECT_TRUE(format->isEnabled());
+    format->setCurrentIndex(1);
+    setChecked(dialog, Bib::DDE, false);
+    press(dialog, ID_OK);
+  });
+  EXPECT_TRUE(platform.messages().empty()) << platform.messages()[0].text;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("biblio.wp")));
+  const std::vector<quorvex::test::ReadEntry> entries =
+      quorvex::test::readZip(bytes(dir.file("biblio.docx")));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].name, "[Content_Types].xml");
+
+  bool seen = false;
+  createByKeys([&](QWidget* dialog) {
+    seen = true;
+    EXPECT_EQ(controlOf<QComboBox>(dialog, Bib::WORD_PROCESSOR_FORMAT)->currentIndex(), 1);
+    EXPECT_FALSE(controlOf<QAbstractButton>(dialog, Bib::WORD_PROCESSOR_FILE)->isChecked());
+    press(dialog, ID_CANCEL);
+  });
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(Bibliographies, TextAndWordProcessorFileUnderOneNameAreRefused) {
   state.wordProcessorFileName = "./biblio.txt";
   mark({0});
