@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -110,6 +113,19 @@ std::string Invocation::value(const std::string& option, const std::string& fall
 int Invocation::fail(std::string_view message) const {
   io.err << "qrvex " << command.name << ": " << message << '\n';
   return kExitFailed;
+}
+
+std::ostream& Invocation::summary(const std::vector<std::string>& outputs) const {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0) return io.out;
+  for (const std::string& name : outputs) {
+    struct stat st {};
+    if (!name.empty() && ::stat(name.c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+        st.st_ino == out.st_ino) {
+      return io.err;
+    }
+  }
+  return io.out;
 }
 
 int Invocation::usage(std::string_view message) const {
