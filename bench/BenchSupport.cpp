@@ -57,7 +57,10 @@ class UnsyncedFile final : public File {
   bool truncate(std::uint64_t s) override { return inner_->truncate(s); }
   bool commit() override { return true; }
   void startWriteback() override {}
-  LockResult lock(LockKind kind) override { return inner_->lock(kind); }
+  LockResult lock(LockKind kind, std::chrono::milliseconds wait) override {
+    return inner_->lock(kind, wait);
+  }
+  std::optional<LockHolder> lockHolder() override { return inner_->lockHolder(); }
   void unlock() override { inner_->unlock(); }
   bool linked() override { return inner_->linked(); }
   std::span<const std::uint8_t> map(std::uint64_t length) override { return inner_->map(length); }

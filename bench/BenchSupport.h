@@ -56,6 +56,10 @@ class SilentPlatform final : public Platform {
   bool clipboardHasReference() override { return false; }
   std::optional<std::vector<std::uint8_t>> clipboardReference() override { return {}; }
   void processMessages() override {}
+  // Another program's lock is waited for as qrvex waits by default.
+  bool waitForLock(const LockWaitRequest& request) override {
+    return request.waitFor(std::chrono::seconds(30));
+  }
 };
 
 // The machine's file system with commits that do not wait for the disk: for building test

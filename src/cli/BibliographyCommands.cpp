@@ -82,11 +82,12 @@ int loadSettings(Invocation& invocation, std::optional<std::uint8_t> wordProcess
 
 // What became of the manuscript's new version, as qrvex reports it; kExitOk when nothing went
 // wrong (answering No included).
-int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript) {
+int reportNewVersion(Invocation& invocation, std::ostream& out,
+                     const ManuscriptSource& manuscript) {
   if (!manuscript.replacement()) return kExitOk;
   switch (*manuscript.replacement()) {
     case ReplaceResult::Written:
-      invocation.io.out << "new version: " << manuscript.newVersionName() << '\n';
+      out << "new version: " << manuscript.newVersionName() << '\n';
       return kExitOk;
     case ReplaceResult::Kept:
       return invocation.fail(manuscript.newVersionName() +
@@ -98,10 +99,9 @@ int reportNewVersion(Invocation& invocation, const ManuscriptSource& manuscript)
 // What a manuscript run found and wrote, as lines: "codes: N", "invalid codes: N ({Q#0},
 // {Q#9999})", "written: NAME, ..." (or "nothing"). kExitOk, or the status of saying that nothing
 // was written because of the destinations chosen.
-int reportManuscript(Invocation& invocation, const ManuscriptSource& manuscript,
+int reportManuscript(Invocation& invocation, std::ostream& out, const ManuscriptSource& manuscript,
                      const BibliographyRun& run) {
   if (!manuscript.scanned()) return kExitOk;
-  std::ostream& out = invocation.io.out;
   out << "codes: " << manuscript.codesFound() << '\n' << "invalid codes: " << manuscript.invalidCodes();
   const std::vector<std::uint16_t>& numbers = manuscript.invalidNumbers();
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -232,12 +232,16 @@ int runBib(Invocation& invocation) {
   ManuscriptSource manuscript(state, invocation.platform, invocation.io.fileSystem, *database);
   manuscript.attachTo(run);
   BibliographyResult result = run.runBibliography();
+  std::vector<std::string> outputs{state.textFileName, state.wordProcessorFileName};
+  for (const DocumentOutput& document : state.documentFiles) outputs.push_back(document.name);
+  if (byManuscript) outputs.push_back(manuscript.newVersionName());
+  std::ostream& out = invocation.summary(outputs);
   if (result == BibliographyResult::Finished || result == BibliographyResult::Cancelled ||
       result == BibliographyResult::WordProcessorIncomplete) {
-    invocation.io.out << "formatted: " << run.formattedCount() << '\n';
+    out << "formatted: " << run.formattedCount() << '\n';
   }
-  const int found = byManuscript ? reportManuscript(invocation, manuscript, run) : kExitOk;
-  int newVersion = reportNewVersion(invocation, manuscript);
+  const int found = byManuscript ? reportManuscript(invocation, out, manuscript, run) : kExitOk;
+  int newVersion = reportNewVersion(invocation, out, manuscript);
   if (newVersion == kExitOk) newVersion = found;
   switch (result) {
     case BibliographyResult::Finished:
@@ -428,8 +432,10 @@ void addBibliographyCommands(std::vector<CommandSpec>& commands) {
            "FILE that may not be written, or whose folder may not be, is not ready, and the\n"
            "message says why.\n"
            "\n"
-           "A FILE may also be /dev/null, or /dev/stdout to print the bibliography before\n"
-           "the count. DB, CFG, the number file and the manuscript must be regular files.\n"
+           "A FILE may also be /dev/null, or /dev/stdout to print the bibliography; the\n"
+           "counts below then go to standard error, so that standard output holds the\n"
+           "file's bytes alone. DB, CFG, the number file and the manuscript must be\n"
+           "regular files.\n"
            "\n"
            "Prints 'formatted: COUNT'. With --manuscript it then prints what the manuscript\n"
            "held and what was written: 'codes: N' (every citation code), 'invalid codes: N\n"

@@ -63,6 +63,10 @@ struct Invocation {
   int fail(std::string_view message) const;
   // Prints the message and the command's usage to stderr and gives kExitUsage.
   int usage(std::string_view message) const;
+  // Where the command's closing counts go: standard output, unless one of the files it writes
+  // is standard output itself (/dev/stdout, or the file or pipe it leads to), whose bytes must
+  // then be the file's alone; standard error then.
+  std::ostream& summary(const std::vector<std::string>& outputs) const;
 };
 
 // Every command of the tool, in the order qrvex --help lists them.

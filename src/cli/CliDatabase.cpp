@@ -23,6 +23,7 @@ std::string openFailure(int result, std::string_view path) {
   switch (result) {
     case OPEN_NO_REFERENCE_FILE: return "cannot open the reference file " + name;
     case OPEN_BAD_REFERENCE_HEADER: return name + " is not a Quorvex reference file";
+    case OPEN_BUSY: return "cannot open " + name + ": another program is using it";
     case OPEN_NO_KEY_FILE: return "cannot open the key file of " + name;
     case OPEN_KEY_MISMATCH:
       return "the key file of " + name + " does not belong to it ('qrvex check " + name +
@@ -103,12 +104,11 @@ void printLines(const ReferenceList& list, std::ostream& out) {
 }
 
 LinePrinter::LinePrinter(ReferenceList& list, std::ostream& out) : list_(list), out_(out) {
-  constexpr std::size_t kBlock = 64 * 1024;
-  buffer_.reserve(kBlock + 4 * kListLineLength);
+  // Room for a line of every reference, taken from the system only as far as it is written.
+  buffer_.reserve(std::size_t{list.database().count()} * (kListLineLength + 1));
   list_.lineSink = [this](std::string_view line) {
     appendAnsiAsUtf8(buffer_, line);
     buffer_ += '\n';
-    if (buffer_.size() >= kBlock) flush();
   };
 }
 

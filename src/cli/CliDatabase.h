@@ -47,8 +47,10 @@ std::string_view textEncodingName(std::uint16_t value);
 // Prints a list's lines in UTF-8, one a line.
 void printLines(const ReferenceList& list, std::ostream& out);
 
-// Prints the lines of a list's fills as they are made, in UTF-8, one a line, a block at a time;
-// the list keeps none of them. What is left is printed when the printer goes.
+// Prints the lines of a list's fills in UTF-8, one a line; the list keeps none of them. They are
+// gathered as the fill makes them and printed when the printer goes (or flush() is called)
+// after the fill, never during it: the fill holds the pair's lock, and a pipe that nobody reads
+// (qrvex list d.Qrv | less) must not keep every writer of the pair waiting.
 class LinePrinter {
  public:
   LinePrinter(ReferenceList& list, std::ostream& out);

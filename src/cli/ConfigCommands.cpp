@@ -113,6 +113,14 @@ int readGeneral(Invocation& invocation, Configuration& configuration) {
   return kExitFailed;  // the configuration has said why
 }
 
+// For a change: finds the file and reads its general part, then holds the file until the change
+// is written and reads it again, so that a change another program makes in between is kept.
+int readUnderLock(Invocation& invocation, Configuration& configuration) {
+  if (int status = readGeneral(invocation, configuration); status != kExitOk) return status;
+  if (!configuration.lockForUpdate()) return kExitFailed;
+  return readGeneral(invocation, configuration);
+}
+
 // ---- qrvex init ----
 
 int runInit(Invocation& invocation) {
@@ -317,7 +325,7 @@ int runConfigSet(Invocation& invocation) {
 
   QuorvexState& state = invocation.state;
   Configuration configuration(state, invocation.platform, invocation.io.fileSystem);
-  if (int status = readGeneral(invocation, configuration); status != kExitOk) return status;
+  if (int status = readUnderLock(invocation, configuration); status != kExitOk) return status;
   for (const auto& [name, value] : assignments) {
     if (int status = assignSetting(invocation, name, value); status != kExitOk) return status;
   }
@@ -468,7 +476,7 @@ int runStyleSet(Invocation& invocation) {
   QuorvexState& state = invocation.state;
   Configuration configuration(state, invocation.platform, invocation.io.fileSystem);
   // The general part gives styleCount, which every style write stores again.
-  if (int status = readGeneral(invocation, configuration); status != kExitOk) return status;
+  if (int status = readUnderLock(invocation, configuration); status != kExitOk) return status;
   if (!configuration.readConfigSection(*slot)) return kExitFailed;
   FormatStyle style = state.currentStyle;
   if (name) style.setStyleName(*name);

@@ -127,7 +127,8 @@ int runExport(Invocation& invocation) {
       exporter.run(byNumbers ? ExportSource::NumberFile : ExportSource::MarkedReferences);
   switch (result) {
     case ExportResult::Finished:
-      invocation.io.out << "exported: " << exporter.exportedCount() << '\n';
+      invocation.summary({state.exportFileName}) << "exported: " << exporter.exportedCount()
+                                                  << '\n';
       return kExitOk;
     case ExportResult::Declined:
       return invocation.fail(state.exportFileName + " exists; give --force to replace it");
@@ -225,7 +226,8 @@ void addExchangeCommands(std::vector<CommandSpec>& commands) {
        "symbolic link, the link stays and the file it leads to is replaced. FILE may be\n"
        "/dev/stdout or /dev/null. A FILE that is DB, its key file or the number file\n"
        "(the same name, another spelling, a hard or a symbolic link) is refused with both\n"
-       "names, and nothing is written. Prints 'exported: COUNT'.\n",
+       "names, and nothing is written. Prints 'exported: COUNT' (on standard error\n"
+       "when FILE is standard output, which then holds the export alone).\n",
        {{"--format", true},
         {"--refs", true},
         {"--numbers", true},

@@ -28,7 +28,9 @@ std::string plural(std::size_t n, const std::string& one, const std::string& man
 int runCheck(Invocation& invocation) {
   std::string referenceName, keyName;
   if (!pairNames(invocation, referenceName, keyName)) return kExitFailed;
-  CheckReport report = checkDatabase(invocation.io.fileSystem, referenceName, keyName);
+  CheckReport report =
+      checkDatabase(invocation.io.fileSystem, invocation.platform, referenceName, keyName);
+  if (!report.busy.empty()) return invocation.fail(report.busy + "; nothing was checked");
   std::ostream& out = invocation.io.out;
   if (report.readable) {
     out << referenceName << ": " << plural(report.count, "reference", "references") << ", "
@@ -47,7 +49,8 @@ int runCheck(Invocation& invocation) {
 int runRepair(Invocation& invocation) {
   std::string referenceName, keyName;
   if (!pairNames(invocation, referenceName, keyName)) return kExitFailed;
-  RepairReport report = repairDatabase(invocation.io.fileSystem, referenceName, keyName);
+  RepairReport report =
+      repairDatabase(invocation.io.fileSystem, invocation.platform, referenceName, keyName);
   if (!report.done) return invocation.fail(report.failure + "; nothing was repaired");
   std::ostream& out = invocation.io.out;
   if (!report.rebuilt) {

@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -20,6 +25,12 @@ constexpr std::string_view kOverview =
     "Texts are read and written as UTF-8 and stored as Windows-1252.\n"
     "Exit status: 0 success, 1 the operation failed (the reason on standard error),\n"
     "2 the command line is wrong.\n"
+    "\n"
+    "Every command also takes\n"
+    "  --wait SECONDS  how long to wait for a database or configuration that another\n"
+    "                  program is reading or writing (default 30; 0: do not wait).\n"
+    "                  After a second qrvex says who holds it; when the time is up\n"
+    "                  the command fails with exit status 1.\n"
     "\n"
     "Commands:\n";
 
@@ -78,6 +89,20 @@ bool isGroupName(const std::string& word) {
   return false;
 }
 
+// The value of --wait: seconds, with a fraction if wanted, from 0 to a day.
+std::optional<std::chrono::milliseconds> parseWait(const std::string& text) {
+  if (text.empty() || text.size() > 12 ||
+      text.find_first_not_of("0123456789.") != std::string::npos ||
+      std::count(text.begin(), text.end(), '.') > 1 || text == ".") {
+    return std::nullopt;
+  }
+  const double seconds = std::stod(text);
+  if (seconds > 86400) return std::nullopt;
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+constexpr std::string_view kWaitUsage = "--wait takes a number of seconds (0: do not wait)";
+
 }  // namespace
 
 std::string Invocation::value(const std::string& option, const std::string& fallback) const {
@@ -88,6 +113,19 @@ std::string Invocation::value(const std::string& option, const std::string& fall
 int Invocation::fail(std::string_view message) const {
   io.err << "qrvex " << command.name << ": " << message << '\n';
   return kExitFailed;
+}
+
+std::ostream& Invocation::summary(const std::vector<std::string>& outputs) const {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0) return io.out;
+  for (const std::string& name : outputs) {
+    struct stat st {};
+    if (!name.empty() && ::stat(name.c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+        st.st_ino == out.st_ino) {
+      return io.err;
+    }
+  }
+  return io.out;
 }
 
 int Invocation::usage(std::string_view message) const {
@@ -112,7 +150,29 @@ const std::vector<CommandSpec>& qrvexCommands() {
   return commands;
 }
 
-int runQrvex(const std::vector<std::string>& args, CliContext& io) {
+int runQrvex(const std::vector<std::string>& given, CliContext& io) {
+  // --wait may come before the command too.
+  std::optional<std::chrono::milliseconds> wait;
+  std::vector<std::string> args = given;
+  while (!args.empty() && (args[0] == "--wait" || args[0].rfind("--wait=", 0) == 0)) {
+    std::string value;
+    if (args[0] == "--wait") {
+      if (args.size() < 2) {
+        io.err << "qrvex: " << kWaitUsage << '\n';
+        return kExitUsage;
+      }
+      value = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      value = args[0].substr(7);
+      args.erase(args.begin());
+    }
+    wait = parseWait(value);
+    if (!wait) {
+      io.err << "qrvex: " << kWaitUsage << '\n';
+      return kExitUsage;
+    }
+  }
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     if (args.size() >= 2 && args[0] == "help") {
       std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -170,6 +230,17 @@ int runQrvex(const std::vector<std::string>& args, CliContext& io) {
     for (const OptionSpec& candidate : command->options) {
       if (candidate.name == name) option = &candidate;
     }
+    if (!option && name == "--wait") {
+      std::string value;
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      wait = parseWait(value);
+      if (!wait) return invocation.usage(kWaitUsage);
+      continue;
+    }
     if (!option) return invocation.usage("unknown option " + name);
     std::string value;
     if (option->takesValue) {
@@ -199,6 +270,7 @@ int runQrvex(const std::vector<std::string>& args, CliContext& io) {
   if (invocation.has("--yes") || invocation.has("--force")) {
     platform.setAnswers(TerminalPlatform::Answers::Yes);
   }
+  if (wait) platform.setLockWait(*wait);
   return command->run(invocation);
 }
 

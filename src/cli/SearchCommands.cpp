@@ -49,7 +49,7 @@ int runSearch(Invocation& invocation) {
   std::ostream& out = invocation.io.out;
   const bool numbers = invocation.has("--numbers");
   {
-    // The lines are printed as they are made; with --numbers they are not wanted at all.
+    // The lines are printed once the fill is done; with --numbers they are not wanted at all.
     std::optional<LinePrinter> printer;
     if (numbers) {
       window.lineSink = [](std::string_view) {};

@@ -1,5 +1,9 @@
 #include "cli/TerminalPlatform.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -7,6 +11,14 @@
 
 namespace quorvex {
 namespace {
+
+// Whether a write to the terminal of standard error would go through at once.
+bool terminalTakesOutput() {
+  struct pollfd error {};
+  error.fd = STDERR_FILENO;
+  error.events = POLLOUT;
+  return ::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0;
+}
 
 // What a dialog on a terminal shows: the counts on one line that rewrites itself. A terminal
 // is far slower than a run, so the line is rewritten at most ten times a second; finish() and
@@ -25,6 +37,9 @@ class TerminalProgress final : public ProgressDialog {
     pending_ = true;
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - lastShown_ < kInterval) return;
+    // The run may hold a database's lock: a terminal that takes nothing now (output stopped with
+    // Ctrl+S) is not waited for, the counts are shown later.
+    if (!terminalTakesOutput()) return;
     lastShown_ = now;
     show();
   }
@@ -129,6 +144,45 @@ MessageAnswer TerminalPlatform::messageBox(const MessageBoxRequest& request) {
   // Answered here, by an option or by the safe answer: the answer taken is said.
   err_ << " [" << answerName(answer) << "]\n";
   return answer;
+}
+
+namespace {
+
+std::string secondsText(std::chrono::milliseconds wait) {
+  const auto whole = wait.count() / 1000, rest = wait.count() % 1000;
+  std::string text = std::to_string(whole);
+  if (rest != 0) {
+    std::string fraction = std::to_string(1000 + rest).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + (wait == std::chrono::seconds(1) ? " second" : " seconds");
+}
+
+}  // namespace
+
+bool TerminalPlatform::waitForLock(const LockWaitRequest& request) {
+  if (gaveUpOn_.count(request.name)) return false;
+  auto gaveUp = [&](const std::string& said) {
+    err_ << "qrvex: " << said << '\n' << std::flush;
+    gaveUpOn_.insert(request.name);
+    return false;
+  };
+  if (lockWait_ <= std::chrono::milliseconds::zero()) {
+    return gaveUp(request.describe() + "; not waiting (--wait 0)");
+  }
+  // Most locks are let go within a moment; only a longer wait is worth a word.
+  const auto quietly = std::min(lockWait_, std::chrono::milliseconds(1000));
+  if (request.waitFor(quietly)) return true;
+  if (lockWait_ == quietly) {
+    return gaveUp(request.describe() + "; gave up after " + secondsText(lockWait_) +
+                  " (--wait SECONDS)");
+  }
+  err_ << "qrvex: " << request.describe() << "; waiting up to " << secondsText(lockWait_)
+       << " (--wait SECONDS)\n"
+       << std::flush;
+  if (request.waitFor(lockWait_ - quietly)) return true;
+  return gaveUp("gave up waiting for " + request.name + " after " + secondsText(lockWait_));
 }
 
 std::unique_ptr<ProgressDialog> TerminalPlatform::createProgress(const ProgressRequest& request) {

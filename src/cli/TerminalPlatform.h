@@ -4,11 +4,16 @@
 // Every question is printed with the answer it got ("[No]"), except one whether a file may be
 // replaced that --force or --yes answered: the command line asked for that already.
 // There are no file dialogs, clipboard or help viewer here: those answer as if cancelled.
+// A lock another program holds is waited for as long as --wait says, the user told after a
+// second; once a wait has been given up, later ones for the same file give up at once, so that
+// a command fails promptly instead of waiting again for every step.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Platform.h"
@@ -20,6 +25,10 @@ class TerminalPlatform final : public Platform {
   enum class Answers { Safe, Yes, Ask };
 
   TerminalPlatform(std::ostream& err, std::istream& in, Answers answers, bool progressLine);
+
+  // How long a lock another program holds is waited for (--wait); zero: not at all.
+  static constexpr std::chrono::milliseconds kDefaultLockWait{30000};
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
   void setAnswers(Answers answers) { answers_ = answers; }
   // Questions with this caption are answered this way instead, whatever setAnswers() says.
@@ -41,6 +50,7 @@ class TerminalPlatform final : public Platform {
   bool clipboardHasReference() override { return false; }
   std::optional<std::vector<std::uint8_t>> clipboardReference() override { return {}; }
   void processMessages() override {}
+  bool waitForLock(const LockWaitRequest& request) override;
 
  private:
   std::ostream& err_;
@@ -48,6 +58,8 @@ class TerminalPlatform final : public Platform {
   Answers answers_;
   std::map<std::string, Answers> answersFor_;
   bool progressLine_;
+  std::chrono::milliseconds lockWait_ = kDefaultLockWait;
+  std::set<std::string> gaveUpOn_;
 };
 
 }  // namespace quorvex

@@ -27,6 +27,7 @@ enum OpenResult : int {
   OPEN_READ_ONLY = 1,
   OPEN_NO_REFERENCE_FILE = -1,
   OPEN_BAD_REFERENCE_HEADER = -2,
+  OPEN_BUSY = -3,  // another program held the pair's lock as long as the wait allowed
   OPEN_NO_KEY_FILE = -11,
   OPEN_KEY_MISMATCH = -12,
 };

@@ -8,6 +8,7 @@
 #include "core/LittleEndian.h"
 #include "core/ReferenceDatabase.h"
 #include "core/StoredRecord.h"
+#include "platform/LockWait.h"
 
 namespace quorvex {
 
@@ -94,9 +95,21 @@ std::string keyEntryFault(unsigned n, std::uint32_t entry, const Walk& found,
   return {};
 }
 
+// Whether the bytes from..to of the reference file are the start of a record whose write was cut
+// off: they begin as a record does, and end before it would.
+bool cutOffRecord(File& referenceFile, std::uint64_t from, std::uint64_t to) {
+  const auto length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kLongestStoredRecord));
+  std::vector<std::uint8_t> bytes(length);
+  StoredRecord record;
+  return referenceFile.seek(from) &&
+         referenceFile.read(bytes.data(), length) == static_cast<std::ptrdiff_t>(length) &&
+         parseStoredRecord(bytes.data(), length, record) == RecordParse::Incomplete;
+}
+
 }  // namespace
 
-CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
+CheckReport checkDatabase(FileSystem& files, Platform& platform, const std::string& referenceName,
                           const std::string& keyName) {
   CheckReport report;
   auto referenceFile = files.open(referenceName, OpenMode::Read);
@@ -105,7 +118,10 @@ CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
     return report;
   }
   // Written by nobody while it is looked at; the lock goes with the file.
-  referenceFile->lock(LockKind::Shared);
+  if (lockWaiting(*referenceFile, LockKind::Shared, platform, referenceName) == LockResult::Busy) {
+    report.busy = lockBusyText(referenceName, referenceFile->lockHolder());
+    return report;
+  }
   Header referenceHeader{};
   if (!readHeader(*referenceFile, referenceHeader, kReferenceTitle)) {
     report.faults.push_back(referenceName + " has no Quorvex reference file header");
@@ -181,10 +197,21 @@ CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
       }
     }
   }
+  auto pointedInto = [&](const Walk::Gap& gap) {
+    return entries && std::any_of(entries->begin(), entries->end(), [&](std::uint32_t entry) {
+             return entry >= gap.from && entry < gap.to;
+           });
+  };
   for (const Walk::Gap& gap : found.gaps) {
     if (gap.atEnd && gap.from >= reached) {
       report.notes.push_back("the reference file ends in " + std::to_string(gap.to - gap.from) +
                              " bytes that a write cut off left behind; nothing uses them");
+    } else if (!gap.atEnd && !pointedInto(gap) && cutOffRecord(*referenceFile, gap.from, gap.to)) {
+      // What an earlier version left when it wrote past such bytes.
+      report.notes.push_back("bytes " + std::to_string(gap.from) + " to " +
+                             std::to_string(gap.to - 1) +
+                             " of the reference file hold the start of a record whose write was "
+                             "cut off; nothing uses them");
     } else {
       report.faults.push_back("bytes " + std::to_string(gap.from) + " to " +
                               std::to_string(gap.to - 1) +
@@ -203,7 +230,7 @@ CheckReport checkDatabase(FileSystem& files, const std::string& referenceName,
   return report;
 }
 
-RepairReport repairDatabase(FileSystem& files, const std::string& referenceName,
+RepairReport repairDatabase(FileSystem& files, Platform& platform, const std::string& referenceName,
                             const std::string& keyName) {
   RepairReport report;
   auto referenceFile = files.open(referenceName, OpenMode::Read);
@@ -212,9 +239,15 @@ RepairReport repairDatabase(FileSystem& files, const std::string& referenceName,
     return report;
   }
   // No database writes to the pair while its key file is rebuilt.
-  if (referenceFile->lock(LockKind::Exclusive) == LockResult::HeldByThisThread) {
-    report.failure = "the database is in use in this program";
-    return report;
+  switch (lockWaiting(*referenceFile, LockKind::Exclusive, platform, referenceName)) {
+    case LockResult::HeldByThisThread:
+      report.failure = "the database is in use in this program";
+      return report;
+    case LockResult::Busy:
+      report.failure = lockBusyText(referenceName, referenceFile->lockHolder());
+      return report;
+    case LockResult::Locked:
+    case LockResult::Unavailable: break;
   }
   Header referenceHeader{};
   if (!readHeader(*referenceFile, referenceHeader, kReferenceTitle)) {

@@ -14,6 +14,7 @@
 #include "core/CodePage.h"
 #include "core/LittleEndian.h"
 #include "core/StoredRecord.h"
+#include "platform/LockWait.h"
 
 namespace quorvex {
 
@@ -282,8 +283,9 @@ int ReferenceDatabase::open(Access access) {
     if (!referenceFile_) return OPEN_NO_REFERENCE_FILE;
     readOnly_ = true;
   }
+  recordsEnd_ = 0;
   // The headers are read under the lock, so that no write of another database is half done.
-  takeLock(LockKind::Shared);
+  if (takeLock(LockKind::Shared) == Taken::Elsewhere) return fail(OPEN_BUSY);
   if (!readExactly(*referenceFile_, 0, referenceHeader_.data(), kHeaderSize) ||
       !hasTitle(referenceHeader_, kReferenceTitle)) {
     return fail(OPEN_BAD_REFERENCE_HEADER);
@@ -306,7 +308,17 @@ int ReferenceDatabase::open(Access access) {
     // the disk under the exclusive lock, and only where that is allowed.
     bool onDisk = writesAllowed();
     if (onDisk) {
-      if (!takeLock(LockKind::Exclusive)) onDisk = false;
+      // Another program that reads the pair is not waited for: the write is then finished in
+      // memory, and on the disk by the next writer.
+      switch (takeLock(LockKind::Exclusive, Wait::No)) {
+        case Taken::Held: break;
+        case Taken::ThisThread: onDisk = false; break;
+        case Taken::Elsewhere:
+          // The shared lock went with the change of kind.
+          onDisk = false;
+          if (takeLock(LockKind::Shared) == Taken::Elsewhere) return fail(OPEN_BUSY);
+          break;
+      }
       if (!readHeaders() || !hasTitle(referenceHeader_, kReferenceTitle) ||
           !hasTitle(keyHeader_, kKeyTitle)) {
         return fail(OPEN_KEY_MISMATCH);
@@ -414,29 +426,44 @@ void ReferenceDatabase::close() {
 
 // ---- the lock ----
 
-bool ReferenceDatabase::takeLock(LockKind kind) {
-  switch (referenceFile_->lock(kind)) {
+ReferenceDatabase::Taken ReferenceDatabase::takeLock(LockKind kind, Wait wait) {
+  const LockResult result = wait == Wait::AsPlatformSays
+                                ? lockWaiting(*referenceFile_, kind, platform_, referenceName_)
+                                : referenceFile_->lock(kind, std::chrono::milliseconds::zero());
+  switch (result) {
     case LockResult::Locked:
       hold_ = kind == LockKind::Shared ? Hold::Shared : Hold::Exclusive;
       break;
     case LockResult::HeldByThisThread:
       // Another database of this thread holds the pair and is between two of its operations, so
       // the files are as its last one left them: reading is safe, writing is not.
-      if (kind == LockKind::Exclusive) return false;
+      if (kind == LockKind::Exclusive) return Taken::ThisThread;
       hold_ = Hold::Borrowed;
       break;
+    case LockResult::Busy:
+      // A lock this object held went with the change of kind.
+      hold_ = Hold::None;
+      return Taken::Elsewhere;
     case LockResult::Unavailable: hold_ = Hold::Unlocked; break;
   }
-  return true;
+  return Taken::Held;
 }
 
-ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind, Look look) {
+ReferenceDatabase::Locking ReferenceDatabase::lockFor(LockKind kind, Look look, Wait wait) {
   // A batch keeps what it has between appends, a lock or the files as they are without one.
   if (hold_ == Hold::Exclusive || (batch_ && hold_ == Hold::Unlocked)) return Locking::Held;
   if (kind == LockKind::Shared && (hold_ == Hold::Shared || hold_ == Hold::Borrowed)) {
     return Locking::Held;
   }
-  if (!takeLock(kind)) return Locking::Busy;
+  // Once a reading run has given up waiting, its other reads do not wait again.
+  if (readingGaveUp_ && readingDepth_ > 0) return Locking::Elsewhere;
+  switch (takeLock(kind, wait)) {
+    case Taken::ThisThread: return Locking::Busy;
+    case Taken::Elsewhere:
+      if (readingDepth_ > 0) readingGaveUp_ = true;
+      return Locking::Elsewhere;
+    case Taken::Held: break;
+  }
   return refresh(look) == Refresh::Unreadable ? Locking::Unreadable : Locking::Held;
 }
 
@@ -469,7 +496,14 @@ bool ReferenceDatabase::readDiskState(DiskState& disk) {
 ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
   if (look == Look::Quick) {
     auto size = referenceFile_->size();
-    if (size && disk_.valid && *size == disk_.referenceSize) return Refresh::Same;
+    // Where the map shows the counts at no cost they are looked at too: a write that took the
+    // place of a cut-off tail may have left the file as long as it was.
+    if (size && disk_.valid && *size == disk_.referenceSize &&
+        (!mapped_ || referenceMap_.size() < kSharedEnd ||
+         std::memcmp(referenceMap_.data() + kCount, disk_.counts.data(), disk_.counts.size()) ==
+             0)) {
+      return Refresh::Same;
+    }
   }
   DiskState now;
   const bool looked = readDiskState(now);
@@ -487,6 +521,7 @@ ReferenceDatabase::Refresh ReferenceDatabase::refresh(Look look) {
   }
   dropReadAhead();
   foreignChange_ = true;
+  recordsEnd_ = 0;
   if (!readHeaders()) {
     disk_.valid = false;
     return Refresh::Unreadable;
@@ -530,15 +565,28 @@ void ReferenceDatabase::beginReading() {
   if (readingDepth_++ == 0 && isOpen()) lockFor(LockKind::Shared, Look::Quick);
 }
 
+bool ReferenceDatabase::beginReadingIfFree() {
+  if (readingDepth_ == 0 && isOpen() &&
+      lockFor(LockKind::Shared, Look::Full, Wait::No) == Locking::Elsewhere) {
+    return false;
+  }
+  ++readingDepth_;
+  return true;
+}
+
 void ReferenceDatabase::endReading() {
   if (readingDepth_ == 0) return;
-  if (--readingDepth_ == 0 && isOpen()) unlockAfter();
+  if (--readingDepth_ == 0) {
+    readingGaveUp_ = false;
+    if (isOpen()) unlockAfter();
+  }
 }
 
 bool ReferenceDatabase::changedOnDisk() {
   if (!isOpen()) return false;
   if (hold_ == Hold::None) {
-    lockFor(LockKind::Shared);
+    // A change that cannot be looked at now stays noted for the next look.
+    if (lockFor(LockKind::Shared, Look::Full, Wait::No) == Locking::Elsewhere) return false;
     unlockAfter();
     speak();
   }
@@ -734,15 +782,17 @@ const std::uint8_t* ReferenceDatabase::storedBytes(unsigned n, std::size_t want,
 // Takes the lock a read needs and maps the files under it. In a pass whose reads take a lock of
 // their own, one of them copies the pair for the others, once enough of them have come to make
 // the copy worth its cost.
-void ReferenceDatabase::lockForRead() {
+ReferenceDatabase::Locking ReferenceDatabase::lockForRead() {
   const bool ownLock = hold_ == Hold::None;
-  lockFor(LockKind::Shared, Look::Quick);
+  const Locking locking = lockFor(LockKind::Shared, Look::Quick);
+  if (locking == Locking::Elsewhere) return locking;
   if (!mapped_ && hold_ != Hold::None && hold_ != Hold::Unlocked) mapFiles();
   constexpr unsigned kReadsBeforeCopy = 64;
   if (ownLock && passDepth_ > 0 && !batch_ && !snapshot_.valid && !snapshot_.refused &&
       ++passLockedReads_ >= kReadsBeforeCopy) {
     takeSnapshot();
   }
+  return locking;
 }
 
 Status ReferenceDatabase::readFields(unsigned n, ReferenceRecord& record,
@@ -766,7 +816,12 @@ Status ReferenceDatabase::readFields(unsigned n, ReferenceRecord& record,
       return Status::done(n);
     }
   }
-  lockForRead();
+  if (lockForRead() == Locking::Elsewhere) {
+    record.clearReference();
+    speak();
+    return Status::failed(Status::Code::Busy,
+                          lockBusyText(referenceName_, referenceFile_->lockHolder()), n);
+  }
   // Reads see a batch's references before they are committed, so they are written first.
   writeUnwritten();
   const std::size_t earlier = notices_.size();
@@ -832,7 +887,10 @@ bool ReferenceDatabase::storedTexts(unsigned n, RecordTexts& texts) {
     fromSnapshot_ = false;
     return viewed;
   }
-  lockForRead();
+  if (lockForRead() == Locking::Elsewhere) {
+    speak();
+    return false;
+  }
   const bool viewed = viewLocked(n, texts);
   unlockAfter();
   speak();
@@ -1000,6 +1058,13 @@ Status ReferenceDatabase::write(WriteMode mode, unsigned n, const ReferenceRecor
       result = Status::failed(Status::Code::Failed, std::move(text), n);
       break;
     }
+    case Locking::Elsewhere: {
+      std::string text = lockBusyText("This database", referenceFile_->lockHolder()) +
+                         ".\nThe reference was not saved; save it again once it is free.";
+      tell(text, referenceName_, MessageIcon::Exclamation);
+      result = Status::failed(Status::Code::Busy, std::move(text), n);
+      break;
+    }
     case Locking::Unreadable: result = writeFailed(referenceName_); break;
     case Locking::Held:
       if (!writesAllowed()) {
@@ -1014,6 +1079,37 @@ Status ReferenceDatabase::write(WriteMode mode, unsigned n, const ReferenceRecor
   unlockAfter();
   speak();
   return result;
+}
+
+// A crash that cut an append or a replacement off leaves the start of its record (or whole
+// records nothing points at yet) after the last record that anything points at. A new record
+// written after them would leave those bytes between two records for ever, so it goes where they
+// begin. The look costs a read of the key entries, and is made only when the file's size is not
+// the one this object last knew it to end at.
+std::optional<std::uint64_t> ReferenceDatabase::endForNewRecord() {
+  auto size = referenceFile_->size();
+  if (!size || *size == recordsEnd_ || hold_ != Hold::Exclusive) return size;
+  // A new copy always goes past every older one, so the record the greatest key entry points at
+  // ends the records that anything points at.
+  std::uint64_t end = kHeaderSize;
+  if (const unsigned n = count(); n > 0) {
+    auto entries = readKeyEntries(*keyFile_, n);
+    if (!entries || entries->size() < n) return size;
+    auto last = std::max_element(entries->begin(), entries->end());
+    auto record =
+        liveRecordAt(*referenceFile_, *last, static_cast<unsigned>(last - entries->begin()) + 1);
+    // A pair not as this program leaves it is left as it is.
+    if (!record) return size;
+    end = record->position + record->length;
+  }
+  if (end > *size) return size;
+  if (end < *size) {
+    if (!referenceFile_->truncate(end)) return size;
+    dropReadAhead();
+    disk_.valid = false;
+  }
+  recordsEnd_ = end;
+  return end;
 }
 
 // The record goes to the end of the reference file and its key entry into place before either
@@ -1035,7 +1131,7 @@ Status ReferenceDatabase::appendLocked(const ReferenceRecord& record) {
   if (!unwrittenRecords_.empty()) {
     end = unwrittenStart_ + unwrittenRecords_.size();
   } else {
-    end = referenceFile_->size();
+    end = endForNewRecord();
   }
   if (!end) return writeFailed(referenceName_);
   // In a batch the record goes straight to the others gathered since the last write.
@@ -1123,6 +1219,7 @@ bool ReferenceDatabase::writeUnwritten() {
                unwrittenKeys_.size())) {
     return undoPending(keyName_, first, last);
   }
+  recordsEnd_ = unwrittenStart_ + unwrittenRecords_.size();
   unwrittenRecords_.clear();
   unwrittenKeys_.clear();
   // The commit at the end of the batch then finds most of it on the disk already.
@@ -1147,6 +1244,7 @@ bool ReferenceDatabase::commitPending() {
     return false;
   }
   readDiskState(disk_);
+  recordsEnd_ = disk_.referenceSize;
   lastCommit_ = std::chrono::steady_clock::now();
   return true;
 }
@@ -1177,7 +1275,7 @@ Status ReferenceDatabase::replaceLocked(unsigned n, const ReferenceRecord& ref) 
          referenceName_, MessageIcon::Exclamation);
     return failure(noticesBefore, n);
   }
-  auto end = referenceFile_->size();
+  auto end = endForNewRecord();
   if (!end) return writeFailed(referenceName_);
   std::string record;
   appendStoredRecord(record, ref, static_cast<std::uint16_t>(n));
@@ -1226,6 +1324,7 @@ Status ReferenceDatabase::replaceLocked(unsigned n, const ReferenceRecord& ref) 
       raiseInBothHeaders(kSuperseded, superseded, static_cast<std::uint16_t>(superseded + 1));
   if (raise.failed) return savedAnyway(nameOf(raise.failed));
   readDiskState(disk_);
+  recordsEnd_ = disk_.referenceSize;
   return Status::done(n);
 }
 

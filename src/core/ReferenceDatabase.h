@@ -12,13 +12,21 @@
 // Several databases may be open on one pair at once, in this program and in others: each write
 // holds an exclusive lock on the pair, each read a shared one, and under the lock the object
 // first looks whether another writer has changed the pair and, if so, reloads what it keeps in
-// memory. Numbers are handed out from the count on the disk, never from a copy in memory.
+// memory. Numbers are handed out from the count on the disk, never from a copy in memory. A lock
+// that another program holds is waited for as the platform says (Platform::waitForLock), never
+// without end; when the wait is given up, the operation fails: open() with OPEN_BUSY, a read or
+// a write with Status::Code::Busy (a write after a message).
+//
+// An append, or a replacement, that a crash cut off leaves bytes at the end of the reference file
+// that nothing points at. The next write of a new record goes where they begin, over them, so
+// that no span of bytes without a record is ever left between two records.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +112,10 @@ class ReferenceDatabase final : public Database {
   // that no write can lose what is still readable.
   int open(Access access);
   void close() override;
+  // beginReading() only if the pair's lock can be had now, looking at the files as closely as
+  // changedOnDisk() does: false, with nothing held and no reading run begun, when another program
+  // holds it (a window that refreshes itself on a timer comes back later instead of waiting).
+  bool beginReadingIfFree();
   // As Database::readFields, under a shared lock on the pair (or the one a reading run or a
   // batch holds). The messages of a failed read are shown after the lock is given up.
   Status readFields(unsigned n, ReferenceRecord& record, std::string_view selection) override;
@@ -158,7 +170,8 @@ class ReferenceDatabase final : public Database {
   // for the first; the object has then reloaded everything it keeps in memory, so count() and
   // every read give what the pair holds now. A change noticed by a read or write in between is
   // remembered for the next call. Writes of this object never count. A window calls it when it
-  // comes to the front, or on a timer, and rebuilds its lines when it is true.
+  // comes to the front, or on a timer, and rebuilds its lines when it is true. It never waits for
+  // a lock another program holds: it is false then, and the change is seen by a later call.
   bool changedOnDisk();
 
   // True when the pair was found damaged, by open() or since; damage() names the first fault.
@@ -199,19 +212,23 @@ class ReferenceDatabase final : public Database {
   enum class Locking {
     Held,        // held, and the view of the pair is current
     Busy,        // another database of this thread holds the pair
+    Elsewhere,   // another program held it as long as the wait allowed; nothing is held
     Unreadable,  // held, but the files could not be read to bring the view up to date
   };
+  enum class Taken { Held, ThisThread, Elsewhere };
+  // Whether a lock request waits for another program as the platform says, or not at all.
+  enum class Wait { AsPlatformSays, No };
 
   bool isOpen() const { return referenceFile_ && keyFile_; }
   bool writesAllowed() const { return access_ == Access::ReadWrite && !readOnly_; }
-  bool takeLock(LockKind kind);
+  Taken takeLock(LockKind kind, Wait wait = Wait::AsPlatformSays);
   // How closely to look at the files on taking the lock. Every change of this program grows the
   // reference file or replaces the key file, and a read that meets neither reads a consistent
   // pair, so a read looks only at the reference file's size (and looks again closely when it
   // fails); a write and changedOnDisk() look at everything.
   enum class Look { Quick, Full };
   enum class Refresh { Same, Reloaded, Unreadable };
-  Locking lockFor(LockKind kind, Look look = Look::Full);
+  Locking lockFor(LockKind kind, Look look = Look::Full, Wait wait = Wait::AsPlatformSays);
   void unlockAfter();
   void releaseLock();
   bool readDiskState(DiskState& state);
@@ -247,7 +264,11 @@ class ReferenceDatabase final : public Database {
   const std::uint8_t* storedBytes(unsigned n, std::size_t want, std::size_t& have);
   Status readLocked(unsigned n, ReferenceRecord& record, std::string_view selection);
   bool viewLocked(unsigned n, RecordTexts& texts);
-  void lockForRead();
+  Locking lockForRead();
+  // Where the next record goes: the end of the last record that anything points at. Bytes after
+  // it that a cut-off write left are cut off first (only under an exclusive lock, where no other
+  // writer can have a write under way). nullopt when the file's size cannot be read.
+  std::optional<std::uint64_t> endForNewRecord();
   // Appends the stored record of ref, numbered number, to out.
   static void appendStoredRecord(std::string& out, const ReferenceRecord& ref,
                                  std::uint16_t number);
@@ -307,6 +328,10 @@ class ReferenceDatabase final : public Database {
   std::size_t passMemoryLimit_ = std::size_t{48} << 20;
   DiskState disk_;
   bool foreignChange_ = false;
+  // The size of the reference file at which it was last known to end with the last record that
+  // anything points at; 0 when not known.
+  std::uint64_t recordsEnd_ = 0;
+  bool readingGaveUp_ = false;  // a lock wait of the reading run in hand was given up
   std::vector<Notice> notices_;
 
   bool batch_ = false;

@@ -83,7 +83,14 @@ void ReferenceEditor::fillForm() {
   form.number = state_.currentRefNum == 0 ? std::string() : std::to_string(state_.currentRefNum);
 }
 
+bool ReferenceEditor::formEmpty() const {
+  return std::all_of(kTextFields.begin(), kTextFields.end(),
+                     [&](char letter) { return form.field(letter).empty(); });
+}
+
 bool ReferenceEditor::edited() const {
+  // A new reference with no text is nothing to lose, whatever type it shows.
+  if (variant_ == ADD && formEmpty()) return false;
   for (char letter : kTextFields) {
     if (form.field(letter) != state_.currentRef.text(letter)) return true;
   }
@@ -108,6 +115,12 @@ MessageAnswer ReferenceEditor::askToSave() {
 bool ReferenceEditor::storeForm() {
   if (!saveOffered()) {
     tellIfDatabaseFull(database_, platform_);
+    return false;
+  }
+  // An empty reference could never be taken out again.
+  if (variant_ == ADD && formEmpty()) {
+    platform_.message("The form is empty.\nType the reference first; nothing was saved.", caption(),
+                      MessageIcon::Information);
     return false;
   }
   for (char letter : kTextFields) {

@@ -68,8 +68,11 @@ class ReferenceEditor {
 
   // Fills the form from currentRef and currentRefNum.
   void fillForm();
-  // True when the form differs from currentRef.
+  // True when the form differs from currentRef; in the add variant, never while every text of
+  // the form is empty. Save refuses such a form there (saying so): an empty reference appended
+  // could not be taken out again.
   bool edited() const;
+  bool formEmpty() const;
 
   Outcome first();
   Outcome prev();

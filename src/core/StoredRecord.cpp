@@ -33,9 +33,11 @@ RecordParse parseStoredRecord(const std::uint8_t* data, std::size_t available, S
     return RecordParse::Incomplete;
   }
   const std::uint16_t number = le::get16(data + kNumber);
-  const bool retired =
-      std::all_of(data + 1, data + 1 + kSupersededSpan, [](std::uint8_t b) { return b == 0; });
-  if (!retired && (number == 0 || data[kTable] != 1)) return RecordParse::NotARecord;
+  // Retiring a copy zeroes its bytes 1 to 14, the number first. No live copy has the number 0,
+  // so a copy whose number is gone is retired, even when the write that retired it was cut off
+  // before the lengths after it.
+  const bool retired = number == 0;
+  if (!retired && data[kTable] != 1) return RecordParse::NotARecord;
 
   bool readable = true;
   std::size_t at = kTexts;

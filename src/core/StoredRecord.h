@@ -1,7 +1,8 @@
 // The stored records of a reference file, found without the key file. They lie one after another
 // from the end of the header on. A live record carries its number and the lengths of nine of its
-// fields; a retired copy has its number and lengths zeroed but keeps its ten texts, each ended by
-// a NUL, so the end of every record can be found either way. Checking and repairing a database,
+// fields; a retired copy has its number and lengths zeroed (at least its number, when the write
+// that retired it was cut off) but keeps its ten texts, each ended by a NUL, so the end of every
+// record can be found either way. Checking and repairing a database,
 // and the proof that opening asks for before it finishes an interrupted write, rest on this.
 #pragma once
 

@@ -44,6 +44,7 @@ ImportResult MedlineImport::importMedlineFile() {
 
 ImportResult MedlineImport::run() {
   read_ = added_ = 0;
+  stored_.clear();
   stop_ = cancelled_ = cancelAll_ = writeFailed_ = false;
   report_ = {};
   if (database_.isReadOnly()) {
@@ -51,7 +52,6 @@ ImportResult MedlineImport::run() {
                       database_.fileName(), MessageIcon::Exclamation);
     return ImportResult::NotStarted;
   }
-  const unsigned countBefore = database_.count();
   const std::string& name = state_.importFileName;
   std::unique_ptr<File> file = name.empty() ? nullptr : fileSystem_.open(name, OpenMode::Read);
   std::optional<std::uint64_t> length = file ? file->size() : std::nullopt;
@@ -80,7 +80,10 @@ ImportResult MedlineImport::run() {
     result = readMedlineRecords(*file, *length);
   }
   file.reset();
-  if (batched && !database_.endBatch().ok()) result = ImportResult::WriteFailed;
+  if (batched && !database_.endBatch().ok()) {
+    result = ImportResult::WriteFailed;
+    forgetTakenBack();
+  }
   // A failed commit took back the references appended since the one before: so go their lines.
   window_.removeEntriesAbove(database_.count());
 
@@ -90,13 +93,18 @@ ImportResult MedlineImport::run() {
     progress_->close();
     progress_.reset();
   }
-  added_ = database_.count() - countBefore;
+  added_ = static_cast<unsigned>(stored_.size());
   return result;
+}
+
+void MedlineImport::forgetTakenBack() {
+  while (!stored_.empty() && stored_.back() > database_.count()) stored_.pop_back();
 }
 
 void MedlineImport::updateProgress() {
   if (!database_.commitBatchIfDue().ok()) {
     writeFailed_ = stop_ = true;
+    forgetTakenBack();
     return;
   }
   if (!progress_) return;
@@ -299,7 +307,10 @@ void MedlineImport::storeImportedReference() {
     case ReferenceEditor::Outcome::CancelAll: cancelAll_ = true; break;
     case ReferenceEditor::Outcome::Skip:
     case ReferenceEditor::Outcome::Stay: break;
-    case ReferenceEditor::Outcome::Close: window_.addListEntry(edited.number, edited.stored); break;
+    case ReferenceEditor::Outcome::Close:
+      stored_.push_back(static_cast<std::uint16_t>(edited.number));
+      window_.addListEntry(edited.number, edited.stored);
+      break;
   }
 }
 
@@ -311,8 +322,10 @@ void MedlineImport::storeCitation() {
   if (!stored.ok()) {
     writeFailed_ = true;
     stop_ = true;
+    forgetTakenBack();
     return;
   }
+  stored_.push_back(static_cast<std::uint16_t>(stored.number()));
   window_.addListEntry(stored.number(), citation_);
 }
 

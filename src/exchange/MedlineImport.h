@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Database.h"
 #include "core/ReferenceEditor.h"
@@ -67,7 +68,8 @@ class MedlineImport {
   ImportResult run();
 
   unsigned referencesRead() const { return read_; }
-  // How much the database grew.
+  // How many references this import stored: whatever other programs add to the database at the
+  // same time counts for them, not here.
   unsigned referencesAdded() const { return added_; }
   // What the reader of a RIS, BibTeX or CSL JSON file skipped and changed; of a MEDLINE file,
   // only the count of the author lists shortened (fieldsShortened).
@@ -81,6 +83,9 @@ class MedlineImport {
   void storeCitation();
   bool editing() const;
   void updateProgress();
+  // After a failed write: the references of this import that the database took back (those
+  // numbered beyond its count now) no longer count as added.
+  void forgetTakenBack();
 
   FormatState& state_;
   Platform& platform_;
@@ -93,6 +98,7 @@ class MedlineImport {
   int scale_ = 0;  // positions are shifted right by this to fit the dialog's 32 bits
   unsigned read_ = 0;
   unsigned added_ = 0;
+  std::vector<std::uint16_t> stored_;  // the numbers this import appended, in order
   bool stop_ = false;
   bool cancelled_ = false;  // the user stopped the progress dialog
   bool cancelAll_ = false;

@@ -98,9 +98,10 @@ PasteResult pasteReference(Platform& platform, ReferenceList& window, bool inSea
                      database.fileName(), MessageIcon::Exclamation);
     return PasteResult::Refused;
   }
+  // Adding loses nothing, so it is what Enter does; replacing takes a deliberate Yes.
   MessageAnswer answer = platform.message(
       "Yes: Replace current reference.\nNo: Add to end of database.\nCancel: Don't paste.",
-      kPasteCaption, MessageIcon::Exclamation, MessageButtons::YesNoCancel);
+      kPasteCaption, MessageIcon::Exclamation, MessageButtons::YesNoCancel, 1);
   if (answer != MessageAnswer::Yes && answer != MessageAnswer::No) return PasteResult::NotPasted;
 
   std::optional<std::vector<std::uint8_t>> block = platform.clipboardReference();

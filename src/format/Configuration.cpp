@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/LockWait.h"
+
 namespace quorvex {
 
 using namespace config_layout;
@@ -108,10 +110,18 @@ Configuration::Configuration(FormatState& state, Platform& platform, FileSystem&
     : state_(state), platform_(platform), fileSystem_(fileSystem) {}
 
 std::optional<Configuration::OpenFile> Configuration::openAndCheck(const std::string& path,
-                                                                   OpenMode mode, bool* opened) {
+                                                                   OpenMode mode, bool* opened,
+                                                                   bool* busy) {
   auto file = fileSystem_.open(path, mode);
   if (opened) *opened = file != nullptr;
   if (!file) return std::nullopt;
+  // Held on this thread already (an update in hand), or held here now.
+  const LockKind kind = mode == OpenMode::Read ? LockKind::Shared : LockKind::Exclusive;
+  if (lockWaiting(*file, kind, platform_, path) == LockResult::Busy) {
+    if (busy) *busy = true;
+    busyText_ = lockBusyText(path, file->lockHolder());
+    return std::nullopt;
+  }
   std::uint8_t head[kCheckedSize];
   if (!readAt(*file, 0, head, sizeof head)) return std::nullopt;
   std::uint16_t version = get16(head + kVersion);
@@ -122,19 +132,40 @@ std::optional<Configuration::OpenFile> Configuration::openAndCheck(const std::st
   return OpenFile{std::move(file), version};
 }
 
+bool Configuration::lockForUpdate() {
+  updateLock_ = fileSystem_.open(state_.configPath, OpenMode::ReadWrite);
+  if (!updateLock_) return true;
+  if (lockWaiting(*updateLock_, LockKind::Exclusive, platform_, state_.configPath) ==
+      LockResult::Busy) {
+    platform_.message(
+        lockBusyText(state_.configPath, updateLock_->lockHolder()) + ".\nNothing was changed.",
+        kWriteErrorCaption, MessageIcon::Exclamation);
+    updateLock_.reset();
+    return false;
+  }
+  return true;
+}
+
 std::optional<Configuration::OpenFile> Configuration::openConfigFile(OpenMode mode) {
-  bool fileOpened = false;
-  auto opened = openAndCheck(state_.configPath, mode, &fileOpened);
+  bool fileOpened = false, busy = false;
+  auto opened = openAndCheck(state_.configPath, mode, &fileOpened, &busy);
+  const bool updating = mode == OpenMode::ReadWrite;
   // An update goes to the file named or nowhere: a configuration that is there but cannot be
   // written, or is not a configuration, is reported under its own name. Only a name that does
   // not exist (a relative name after the start-up directory became current) is looked for
   // beside the start-up directory; reading looks there for any name that does not serve, but
   // for a directory, a FIFO or a device, which no configuration can be.
-  const bool updating = mode == OpenMode::ReadWrite;
-  if (!opened && !fileSystem_.isSpecialFile(state_.configPath) &&
+  if (!opened && !busy && !fileSystem_.isSpecialFile(state_.configPath) &&
       !(updating && fileSystem_.exists(state_.configPath))) {
     state_.configPath = rebuiltConfigPath(state_.configPath, state_.startupDirectory);
-    opened = openAndCheck(state_.configPath, mode, &fileOpened);
+    opened = openAndCheck(state_.configPath, mode, &fileOpened, &busy);
+  }
+  if (busy) {
+    // The file is there; another program had it the whole time.
+    platform_.message(busyText_ + (updating ? ".\nThe settings were not saved."
+                                            : ".\nThe settings were not read."),
+                      updating ? kWriteErrorCaption : kOpenErrorCaption, MessageIcon::Exclamation);
+    return std::nullopt;
   }
   if (!opened) {
     const bool unwritable = updating && !fileOpened && fileSystem_.exists(state_.configPath) &&
@@ -147,11 +178,19 @@ std::optional<Configuration::OpenFile> Configuration::openConfigFile(OpenMode mo
     // A version 2.0 file keeps something else where these two names lie now.
     state_.manuscriptFileName.clear();
     state_.wordProcessorFileName.clear();
+    // The file is not held while the user thinks.
+    opened->file.reset();
     MessageAnswer answer = platform_.message(kConvertQuestion, kConvertCaption,
                                              MessageIcon::Question, MessageButtons::YesNo);
-    if (answer == MessageAnswer::Yes) {
+    if (answer != MessageAnswer::Yes) {
+      opened = openAndCheck(state_.configPath, mode, nullptr, &busy);
+      if (!opened) {
+        platform_.message(busy ? busyText_ + ".\nThe settings were not saved." : state_.configPath,
+                          kOpenErrorCaption, MessageIcon::Exclamation);
+        return std::nullopt;
+      }
+    } else {
       conversionUnderWay_ = true;
-      opened->file.reset();
       bool written = writeConfigSection(0);
       std::optional<OpenFile> again;
       if (written) again = openAndCheck(state_.configPath, OpenMode::ReadWrite);

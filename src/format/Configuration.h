@@ -3,7 +3,9 @@
 // block, five page layouts and thirty format style slots.
 //
 // The file is opened, positioned, transferred and closed within each section operation; the
-// settings live in a FormatState between reads. Every read goes into temporaries first and
+// settings live in a FormatState between reads. A read holds a shared lock on the file, a write
+// an exclusive one, so that no read sees half a write of another program; a lock that another
+// program holds is waited for as the platform says. Every read goes into temporaries first and
 // reaches the state only when the whole section was read, so a damaged or short file never
 // leaves half its settings in memory. Every write is committed before it counts as done.
 //
@@ -143,10 +145,20 @@ class Configuration {
   // The version the last successful openConfigFile gave; 0 before one.
   std::uint16_t version() const { return version_; }
 
+  // For a change made of a read and a write (qrvex config set): holds configPath against every
+  // other reader and writer, in this program and others, until endUpdate() or the end of this
+  // object, so that the read and the write that follow see no other change in between -- the
+  // caller reads again after taking it. False when another program held the file as long as the
+  // wait allowed (the user has been told); true, with nothing held, when the file does not open
+  // for writing (the write says why).
+  bool lockForUpdate();
+  void endUpdate() { updateLock_.reset(); }
+
  private:
-  // opened, when given, tells whether the file itself opened (whatever the check said).
+  // opened, when given, tells whether the file itself opened (whatever the check said); busy,
+  // when the wait for another program's lock on it was given up.
   std::optional<OpenFile> openAndCheck(const std::string& path, OpenMode mode,
-                                       bool* opened = nullptr);
+                                       bool* opened = nullptr, bool* busy = nullptr);
   bool readGeneral();
   bool readFailed();
   bool writeFailed();
@@ -156,6 +168,8 @@ class Configuration {
   FileSystem& fileSystem_;
   bool conversionUnderWay_ = false;
   std::uint16_t version_ = 0;
+  std::unique_ptr<File> updateLock_;
+  std::string busyText_;  // who held the file, when the last wait for it was given up
 };
 
 // Why a file name cannot be stored in its field: empty when it can, otherwise a sentence naming

@@ -321,12 +321,19 @@ void BibliographyRun::collectReference(std::uint16_t number, unsigned position) 
 }
 
 void BibliographyRun::formatList() {
-  // When nothing in the loop waits on anybody -- the progress shown handles no messages, and no
-  // word processor is on the other end -- the pair is held steady for the whole loop, as for
-  // collecting. Otherwise each read holds it on its own (in the run's pass, a look at the
-  // reference file's size).
+  // When nothing in the loop waits on anybody -- the progress shown handles no messages, no word
+  // processor is on the other end, and no output is a pipe or a device, which may take its time
+  // to take what is written -- the pair is held steady for the whole loop, as for collecting.
+  // Otherwise each read holds it on its own (in the run's pass, a look at the reference file's
+  // size).
+  auto mayBlock = [this](const std::unique_ptr<OutputFile>& file) {
+    return file && fileSystem_.isSpecialFile(file->name());
+  };
   std::optional<ReadingScope> steady;
-  if (!ddeInUse_ && (!progress_ || !progress_->handlesMessages())) steady.emplace(database_);
+  if (!ddeInUse_ && (!progress_ || !progress_->handlesMessages()) && !mayBlock(textFile_) &&
+      !mayBlock(wordProcessorFile_)) {
+    steady.emplace(database_);
+  }
   if (collector_) collector_->finish();
   const std::vector<referenceSortClass>& entries = list_.entries();
   // Out of order, each read would wait on memory: the reads a few places ahead are announced.

@@ -4,6 +4,7 @@
 // would, and run without touching the disk.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,18 @@ enum class LockResult {
   Locked,            // held
   HeldByThisThread,  // another open file on this same thread holds a lock that stands in the
                      // way: waiting would never end, so nothing was taken
+  Busy,              // a lock held elsewhere -- another program, another thread -- still stood in
+                     // the way when the time allowed for waiting had passed; nothing is held
   Unavailable,       // the file system cannot lock this file
+};
+
+// Who holds the lock that kept a request from being granted, as far as the system tells.
+struct LockHolder {
+  bool writing = false;      // the holder's lock is exclusive: it is writing
+  bool thisProgram = false;  // another open file of this program holds it (another thread)
+  long process = 0;          // the other program's process id; 0 when not known
+  std::string program;       // its name and first argument ("qrvex import"); empty when unknown
+  bool stopped = false;      // the other program is stopped (Ctrl+Z, a debugger)
 };
 
 // One open file with its own position. Every operation reports failure through its result;
@@ -58,13 +70,20 @@ class File {
   // commit has less to wait for. It makes nothing sure, and a file that cannot do it does nothing.
   virtual void startWriteback() {}
 
-  // Takes an advisory lock on the whole file for this open file, waiting while a lock held
-  // through another open file of the same file -- in another program, on another thread, or on
-  // this thread -- stands in the way; in the last case waiting would never end, so the answer is
+  // Takes an advisory lock on the whole file for this open file. While a lock held through
+  // another open file of the same file -- in another program or on another thread -- stands in
+  // the way, it waits, but at most `wait` (zero: not at all), and then answers Busy. When the
+  // lock in the way is held on this thread, waiting would never end: the answer is
   // HeldByThisThread at once. A lock this open file already holds changes to the kind asked
-  // for. Each open file's lock is its own: closing another open file of the same file never
-  // releases it. A file that has no locks answers Unavailable.
-  virtual LockResult lock(LockKind /*kind*/) { return LockResult::Unavailable; }
+  // for; as the system does it, the change gives the old lock up first, so a change that ends
+  // Busy leaves no lock at all. Each open file's lock is its own: closing another open file of
+  // the same file never releases it. A file that has no locks answers Unavailable.
+  virtual LockResult lock(LockKind /*kind*/, std::chrono::milliseconds /*wait*/) {
+    return LockResult::Unavailable;
+  }
+  // Who holds the lock that made the last lock() of this open file Busy; nullopt when that
+  // cannot be told.
+  virtual std::optional<LockHolder> lockHolder() { return std::nullopt; }
   // Gives up this open file's lock, if it holds one; closing the file does so as well.
   virtual void unlock() {}
   // False once the file's name no longer leads to this file: it was removed, or another file was

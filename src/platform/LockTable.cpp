@@ -52,7 +52,23 @@ void LockTable::released(const FileKey& file, const void* holder) {
   releasedOne_.notify_all();
 }
 
-LockResult LockTable::acquire(const FileKey& file, const void* holder, LockKind kind) {
+std::optional<LockKind> LockTable::inTheWay(const FileKey& file, const void* holder,
+                                            LockKind kind) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = files_.find(file);
+  if (it == files_.end()) return std::nullopt;
+  std::optional<LockKind> found;
+  for (const Holder& other : it->second) {
+    if (other.holder == holder) continue;
+    if (kind == LockKind::Exclusive || other.kind == LockKind::Exclusive) {
+      if (!found || other.kind == LockKind::Exclusive) found = other.kind;
+    }
+  }
+  return found;
+}
+
+LockResult LockTable::acquire(const FileKey& file, const void* holder, LockKind kind,
+                              std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> guard(mutex_);
   if (conflicts(file, holder, kind, true)) return LockResult::HeldByThisThread;
   // A lock changing its kind is given up while it waits, as the system's are.
@@ -63,8 +79,14 @@ LockResult LockTable::acquire(const FileKey& file, const void* holder, LockKind 
                   holders.end());
     releasedOne_.notify_all();
   }
-  // Only another thread can stand in the way now, and it will let go.
-  while (conflicts(file, holder, kind, false)) releasedOne_.wait(guard);
+  // Only another thread can stand in the way now; it is given the time allowed to let go.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (conflicts(file, holder, kind, false)) {
+    if (releasedOne_.wait_until(guard, deadline) == std::cv_status::timeout &&
+        conflicts(file, holder, kind, false)) {
+      return LockResult::Busy;
+    }
+  }
   hold(file, holder, kind);
   return LockResult::Locked;
 }

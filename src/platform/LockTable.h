@@ -7,10 +7,12 @@
 // in-memory files), the table is the lock itself.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,10 +34,16 @@ class LockTable {
   // Notes that holder holds no lock on the file any more.
   void released(const FileKey& file, const void* holder);
 
-  // For files without locks of their own: takes the lock in the table, waiting while a holder on
-  // another thread stands in the way. HeldByThisThread, with nothing taken, when a holder on the
-  // calling thread does.
-  LockResult acquire(const FileKey& file, const void* holder, LockKind kind);
+  // The kind of a lock that another holder has on the file and that stands in the way of a
+  // request of this kind by holder; nullopt when none does.
+  std::optional<LockKind> inTheWay(const FileKey& file, const void* holder, LockKind kind) const;
+
+  // For files without locks of their own: takes the lock in the table, waiting at most `wait`
+  // while a holder on another thread stands in the way, and then answering Busy with nothing
+  // held. HeldByThisThread, with nothing taken, when a holder on the calling thread stands in
+  // the way.
+  LockResult acquire(const FileKey& file, const void* holder, LockKind kind,
+                     std::chrono::milliseconds wait);
 
  private:
   struct Holder {

@@ -1,12 +1,15 @@
 // The window system's services as the program's logic sees them: message boxes, file and input
-// dialogs, the beep, help, the progress dialog, the splash box, the wait cursor, the clipboard and
-// the message pump. The logic never talks to a toolkit directly; it is handed a Platform.
+// dialogs, the beep, help, the progress dialog, the splash box, the wait cursor, the clipboard,
+// the message pump and the waits for a lock another program holds. The logic never talks to a
+// toolkit directly; it is handed a Platform.
 //
 // Three implementations exist: Qt widgets for the desktop program, the terminal for qrvex, and a
 // scripted fake for the tests. All texts crossing this interface are UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +98,17 @@ struct ClipboardReference {
   std::string plainText;
 };
 
+// A lock that another program holds stands in the way of work on a file.
+struct LockWaitRequest {
+  std::string name;  // the file, as the user knows it
+  // Who holds it, as the system tells now: "NAME is being written by another program (...)".
+  // Asked for only when the user is to be told, on the thread that asked for the lock.
+  std::function<std::string()> describe;
+  // Waits at most the time given for the lock; true once it is held. It may be called on
+  // another thread than the one that asked, one call at a time.
+  std::function<bool(std::chrono::milliseconds)> waitFor;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -131,6 +145,12 @@ class Platform {
 
   // Handles every message waiting in the queue; long operations call it after each step.
   virtual void processMessages() = 0;
+
+  // Waits for a lock the way the user would have it: how long, what they are told while it
+  // lasts, whether they can give up -- and never by freezing a window. True once waitFor() has
+  // said the lock is held; false when the wait was given up (the caller then says what was not
+  // done).
+  virtual bool waitForLock(const LockWaitRequest& request) = 0;
 
   // Shorthand for the common message box.
   MessageAnswer message(std::string_view text, std::string_view caption,

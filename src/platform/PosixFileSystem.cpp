@@ -1,21 +1,29 @@
 // The machine's own file system, through the POSIX calls. Reads and writes use pread and pwrite
 // at the file's own position, so a seek costs nothing and a record is one system call.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/LockTable.h"
@@ -29,6 +37,157 @@ namespace {
 LockTable& processLocks() {
   static LockTable table;
   return table;
+}
+
+// ---- waiting for a lock, for a bounded time ----
+//
+// flock() either waits without end or not at all. A bounded wait is the waiting flock()
+// interrupted: while it lasts, a timer sends this thread a signal every tick, whose handler does
+// nothing and is installed without SA_RESTART, so that flock() returns EINTR and the deadline is
+// looked at. A tick that comes just before flock() begins is made up for by the next one.
+
+constexpr std::chrono::milliseconds kWakeTick{10};
+
+int wakeSignal() { return SIGRTMAX - 7; }
+
+void installWakeHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(wakeSignal(), &action, nullptr);
+  });
+}
+
+class WakeTimer {
+ public:
+  WakeTimer() {
+    installWakeHandler();
+    // A thread that blocks signals would never be woken.
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, wakeSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before_);
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wakeSignal();
+    event._sigev_un._tid = static_cast<pid_t>(::gettid());
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+    armed_ = true;
+    struct itimerspec every {};
+    every.it_value.tv_nsec = every.it_interval.tv_nsec =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kWakeTick).count();
+    ::timer_settime(timer_, 0, &every, nullptr);
+  }
+  ~WakeTimer() {
+    // A signal still pending is taken on the way back from timer_delete, where it interrupts
+    // nothing.
+    if (armed_) ::timer_delete(timer_);
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+  bool armed() const { return armed_; }
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+  sigset_t before_{};
+};
+
+// flock() waiting at most `wait`: 0 when the lock is held, EWOULDBLOCK when it was not granted in
+// time, another errno when the file cannot be locked.
+int flockWithin(int fd, int operation, std::chrono::milliseconds wait) {
+  for (;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) break;
+  }
+  if (errno != EWOULDBLOCK || wait <= std::chrono::milliseconds::zero()) return errno;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  WakeTimer timer;
+  for (;;) {
+    // Without a timer, the lock is asked for once a tick.
+    const int result = timer.armed() ? ::flock(fd, operation) : ::flock(fd, operation | LOCK_NB);
+    if (result == 0) return 0;
+    if (errno != EINTR && errno != EWOULDBLOCK) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+    if (!timer.armed()) std::this_thread::sleep_for(kWakeTick);
+  }
+}
+
+// ---- who holds a lock ----
+
+// A file of /proc, whole; empty when it cannot be read (its process may be gone already).
+std::string procFile(const std::string& name) {
+  std::string text;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The program a process runs, as its command line names it: "qrvex import"; empty when unknown.
+std::string programOf(long process) {
+  std::istringstream in(procFile("/proc/" + std::to_string(process) + "/cmdline"));
+  std::vector<std::string> args;
+  for (std::string arg; args.size() < 2 && std::getline(in, arg, '\0');) args.push_back(arg);
+  if (args.empty()) return {};
+  std::string program = args[0].substr(args[0].find_last_of('/') + 1);
+  if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
+      args[1].find('/') == std::string::npos && args[1].find('.') == std::string::npos) {
+    program += " " + args[1];
+  }
+  return program;
+}
+
+bool isStopped(long process) {
+  const std::string stat = procFile("/proc/" + std::to_string(process) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state == 'T' || state == 't';
+}
+
+// The holder of a flock() lock on the file (device, inode) that stands in the way of a request
+// of this kind, from the system's table of locks; nullopt when none is found there.
+std::optional<LockHolder> findLockHolder(dev_t device, ino_t inode, LockKind wanted) {
+  std::istringstream in(procFile("/proc/locks"));
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%lu", ::major(device), ::minor(device),
+                static_cast<unsigned long>(inode));
+  std::optional<LockHolder> found;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string id, type, mode, access, where;
+    long process = 0;
+    fields >> id >> type;
+    if (type == "->") continue;  // a request that waits, as this one does
+    fields >> mode >> access >> process >> where;
+    if (!fields || type != "FLOCK" || where != file) continue;
+    const bool writing = access == "WRITE";
+    if (wanted == LockKind::Shared && !writing) continue;
+    const bool ours = process == static_cast<long>(::getpid());
+    if (found && (ours || !found->thisProgram)) continue;
+    LockHolder holder;
+    holder.writing = writing;
+    holder.thisProgram = ours;
+    if (!ours) {
+      holder.process = process;
+      holder.program = programOf(process);
+      holder.stopped = isStopped(process);
+    }
+    found = holder;
+  }
+  return found;
 }
 
 class PosixFile final : public File {
@@ -123,7 +282,7 @@ class PosixFile final : public File {
   std::string createdIn_;  // the folder of a newly created file whose entry is not yet synced
 
  public:
-  LockResult lock(LockKind kind) override {
+  LockResult lock(LockKind kind, std::chrono::milliseconds wait) override {
     if (!keyKnown_) {
       struct stat st {};
       if (::fstat(fd_, &st) != 0) return LockResult::Unavailable;
@@ -132,12 +291,23 @@ class PosixFile final : public File {
     }
     if (processLocks().blockedByThisThread(key_, this, kind)) return LockResult::HeldByThisThread;
     const int operation = kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH;
-    while (::flock(fd_, operation) != 0) {
-      if (errno != EINTR) return LockResult::Unavailable;
+    const int error = flockWithin(fd_, operation, wait);
+    if (error == EWOULDBLOCK) {
+      // A change of kind that was not granted has given the old lock up.
+      if (locked_) processLocks().released(key_, this);
+      locked_ = false;
+      wanted_ = kind;
+      return LockResult::Busy;
     }
+    if (error != 0) return LockResult::Unavailable;
     processLocks().held(key_, this, kind);
     locked_ = true;
     return LockResult::Locked;
+  }
+
+  std::optional<LockHolder> lockHolder() override {
+    if (!keyKnown_) return std::nullopt;
+    return findLockHolder(static_cast<dev_t>(key_.first), static_cast<ino_t>(key_.second), wanted_);
   }
 
   void unlock() override {
@@ -177,6 +347,7 @@ class PosixFile final : public File {
   LockTable::FileKey key_{};
   bool keyKnown_ = false;
   bool locked_ = false;
+  LockKind wanted_ = LockKind::Shared;  // what the last Busy request asked for
 };
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "core/ReferenceRecord.h"
 #include "ui/HelpViewer.h"
@@ -344,5 +346,32 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::clipboardReference() {
 }
 
 void QtPlatform::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool QtPlatform::waitForLock(const LockWaitRequest& request) {
+  // Most locks are let go within a moment, too short for anyone to notice the window stop.
+  if (request.waitFor(kLockWaitUnseen)) return true;
+  QMessageBox box(QMessageBox::Information, qs(request.name),
+                  qs(request.describe() + ".\nWaiting until it is free; Cancel gives up."),
+                  QMessageBox::Cancel, dialogParent());
+  box.setObjectName("LockWait");
+  std::atomic<bool> stop{false};
+  std::atomic<bool> held{false};
+  // The wait itself runs beside the box, so that the windows go on being drawn and the user can
+  // give up.
+  std::thread waiter([&] {
+    while (!stop.load()) {
+      if (request.waitFor(std::chrono::milliseconds(100))) {
+        held = true;
+        QMetaObject::invokeMethod(
+            &box, [&box] { box.done(QMessageBox::Ok); }, Qt::QueuedConnection);
+        return;
+      }
+    }
+  });
+  box.exec();
+  stop = true;
+  waiter.join();
+  return held.load();
+}
 
 }  // namespace quorvex::ui

@@ -1,11 +1,12 @@
 // The window system's services for the desktop program, on Qt widgets: message boxes, the file
 // and input dialogs, the beep, the help viewer, the progress dialog, the splash box, the wait
-// cursor, the clipboard and the message pump.
+// cursor, the clipboard, the message pump and the waits for a lock another program holds.
 #pragma once
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ class SplashDialog;
 // private "Quorvex Reference" format. The display text travels as kDisplayTextMimeType.
 inline constexpr const char* kReferenceMimeType = "application/x-quorvex-reference";
 inline constexpr const char* kDisplayTextMimeType = "application/x-quorvex-display-text";
+
+// How long the desktop program waits for a lock held elsewhere before it says so: short enough
+// that nobody sees the windows stop.
+inline constexpr std::chrono::milliseconds kLockWaitUnseen{150};
 
 // "Name(*.x)|*.x|All Files(*.*)|*.*|" as Qt's name filters ("Name (*.x)", "All Files (*)").
 // The last character of the text separates the fields. "*.*" means every file, as it does where
@@ -58,6 +63,9 @@ class QtPlatform final : public Platform {
   bool clipboardHasReference() override;
   std::optional<std::vector<std::uint8_t>> clipboardReference() override;
   void processMessages() override;
+  // A moment on this thread; then a box that names who holds the file while another thread
+  // waits for it. The box goes by itself once the lock is held; its Cancel gives up.
+  bool waitForLock(const LockWaitRequest& request) override;
 
   // The help viewer, made on the first request; null before.
   HelpViewer* helpViewer() const { return helpViewer_.get(); }

@@ -96,6 +96,9 @@ std::string openFailureReason(FileSystem& fileSystem, const std::string& name, i
     case OPEN_NO_REFERENCE_FILE:
       return fileSystem.exists(name) ? "The file cannot be read." : "The file does not exist.";
     case OPEN_BAD_REFERENCE_HEADER: return "This file is not a Quorvex database.";
+    case OPEN_BUSY:
+      return "Another program is writing to it, and the wait for it was given up. Open it "
+             "again when that program is done.";
     case OPEN_NO_KEY_FILE: return "Its key file " + key + " is missing or cannot be read.";
     case OPEN_KEY_MISMATCH:
       return "Its key file " + key + " belongs to another database or is damaged.";
@@ -491,7 +494,12 @@ void TMyMDIFrame::refreshFromDisk() {
     }
   }
   for (WatchedDatabase* database : databases) {
+    // A pair that another program holds now is looked at on a later tick: nothing here waits.
+    // Held from the look through the rebuild, so that what the look saw is what is listed.
+    ReferenceDatabase& pair = database->referenceDatabase();
+    if (!pair.beginReadingIfFree()) continue;
     if (database->changedOnDisk()) databaseChangedElsewhere(*database);
+    pair.endReading();
   }
 }
 

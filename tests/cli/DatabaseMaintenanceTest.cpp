@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -197,6 +198,45 @@ TEST_F(TwoPrograms, TwoAddLoopsStoreEveryReferenceOnce) {
     }
   }
   EXPECT_EQ(sh("$Q check shared.Qrv > /dev/null"), 0);
+}
+
+// Two imports at once: each says how many references it stored itself, whatever the other added
+// meanwhile.
+TEST_F(TwoPrograms, ConcurrentImportsCountTheirOwnReferences) {
+  ASSERT_EQ(sh("$Q create shared.Qrv && for f in one two; do awk -v f=$f 'BEGIN { for (i = 1; i "
+               "<= 20000; i++) printf \"TY  - JOUR\\nTI  - %s %d\\nER  - \\n\\n\", f, i }' "
+               "> $f.ris; done"),
+            0);
+  ASSERT_EQ(sh("($Q import shared.Qrv one.ris --format ris > one.out) & "
+               "($Q import shared.Qrv two.ris --format ris > two.out) & wait"),
+            0);
+  for (const char* import : {"one.out", "two.out"}) {
+    std::vector<std::string> said = lines(import);
+    EXPECT_NE(std::find(said.begin(), said.end(), "added: 20000"), said.end())
+        << test::readFile(dir.file(import));
+  }
+  std::map<std::string, unsigned> titles;
+  std::map<unsigned, std::string> keywords;
+  readAll(titles, keywords);
+  EXPECT_EQ(titles.size(), 40000u);
+}
+
+// Two programs changing one configuration at once, each a setting of its own: neither change is
+// lost, not even for a moment.
+TEST_F(TwoPrograms, TwoConfigSetLoopsLoseNoChange) {
+  ASSERT_EQ(sh("$Q init lib > /dev/null"), 0);
+  ASSERT_EQ(sh("(for i in $(seq 1 40); do $Q config set lib/qrvex.cfg textFileName=a$i && "
+               "($Q config show lib/qrvex.cfg | grep -qx \"textFileName: a$i\" || echo a$i) "
+               ">> lost.out; done) & "
+               "(for i in $(seq 1 40); do $Q config set lib/qrvex.cfg numberFileName=b$i && "
+               "($Q config show lib/qrvex.cfg | grep -qx \"numberFileName: b$i\" || echo b$i) "
+               ">> lost.out; done) & wait"),
+            0);
+  EXPECT_EQ(test::readFile(dir.file("lost.out")), "");
+  ASSERT_EQ(sh("$Q config show lib/qrvex.cfg > show.out"), 0);
+  std::vector<std::string> shown = lines("show.out");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "textFileName: a40"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "numberFileName: b40"), shown.end());
 }
 
 TEST_F(TwoPrograms, AnAddLoopBesideAReplaceLoopHarmsNoCommittedReference) {

@@ -84,18 +84,29 @@ TEST_F(DeviceFilesTest, OutputGoesToDevNullAndStandardOutput) {
   EXPECT_EQ(null.status, 0) << null.err;
   EXPECT_EQ(null.out, "formatted: 2\n");
 
-  // Through a pipe, and into a file the shell appends to: the bibliography, then the count,
-  // and nothing that was in the file before is lost.
+  // Through a pipe, and into a file the shell appends to: the bibliography alone, its count on
+  // standard error, and nothing that was in the file before is lost.
   Ran piped = run(bib + "--text /dev/stdout");
   EXPECT_EQ(piped.status, 0) << piped.err;
   ASSERT_GT(piped.out.size(), 40u);
   EXPECT_EQ(piped.out.substr(0, 3), "1. ");
-  EXPECT_EQ(piped.out.substr(piped.out.size() - 13), "formatted: 2\n");
+  EXPECT_EQ(piped.out.find("formatted"), std::string::npos);
+  EXPECT_EQ(piped.err, "formatted: 2\n");
 
   test::writeFile(dir.file("kept.txt"), "before\n");
   Ran appended = run(bib + "--text /dev/stdout", ">> kept.txt");
   EXPECT_EQ(appended.status, 0) << appended.err;
   EXPECT_EQ(test::readFile(dir.file("kept.txt")), "before\n" + piped.out);
+  EXPECT_EQ(appended.err, "formatted: 2\n");
+
+  // A document too: a .docx sent down a pipe is the package's bytes and nothing after them.
+  Ran document = run(bib + "--docx /dev/stdout");
+  EXPECT_EQ(document.status, 0) << document.err;
+  ASSERT_GT(document.out.size(), 22u);
+  EXPECT_EQ(document.out.substr(0, 2), "PK");
+  EXPECT_EQ(document.out.substr(document.out.size() - 22, 4), std::string("PK\x05\x06"))
+      << "the package ends with its central directory's end record";
+  EXPECT_EQ(document.err, "formatted: 2\n");
 
   // A FIFO nobody reads is not ready; the run says so instead of waiting.
   Ran unread = run(bib + "--text fifo");
@@ -107,9 +118,11 @@ TEST_F(DeviceFilesTest, OutputGoesToDevNullAndStandardOutput) {
   // An export too, without --force: there is nothing to replace.
   Ran exported = run("export lib/demo.Qrv /dev/stdout --refs 1,2");
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.err, "");
+  EXPECT_EQ(exported.err, "exported: 2\n");
   EXPECT_EQ(exported.out.substr(0, 14), "\r\n1\r\nAU  - van");
-  EXPECT_EQ(exported.out.substr(exported.out.size() - 12), "exported: 2\n");
+  EXPECT_EQ(exported.out.find("exported"), std::string::npos);
+  Ran toFile = run("export lib/demo.Qrv out.Med --refs 1,2");
+  EXPECT_EQ(toFile.out, "exported: 2\n") << "a count goes to standard output when no file does";
   EXPECT_EQ(run("export lib/demo.Qrv /dev/null").status, 0);
 }
 

@@ -79,6 +79,11 @@ TEST_F(BatchWritesTest, ALongBatchIsWrittenInPiecesAndACrashLeavesAPrefix) {
       if (n == 0) {
         EXPECT_EQ(reopened->count(), kAppends + 1);
       }
+      // What the crash cut off goes under the next reference.
+      const unsigned kept = reopened->count();
+      ASSERT_TRUE(add(*reopened, "after").ok());
+      EXPECT_EQ(titleOf(*reopened, kept + 1), "after");
+      expectChecksClean();
     }
   }
 }

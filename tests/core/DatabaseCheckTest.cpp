@@ -25,7 +25,7 @@ class DatabaseCheckTest : public test::PairTest {
     goodKey = fs.bytes(kKeys);
   }
   std::uint32_t entry(unsigned n) const { return get32(goodKey, 100 + 4 * (n - 1)); }
-  CheckReport check() { return checkDatabase(fs, kRefs, kKeys); }
+  CheckReport check() { return checkDatabase(fs, platform, kRefs, kKeys); }
   static std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
@@ -133,6 +133,33 @@ TEST_F(DatabaseCheckTest, WhatAnInterruptedWriteLeftIsANoteNotAFault) {
             "the reference file ends in 5 bytes that a write cut off left behind; nothing uses "
             "them\nthe reference file holds copies of 1 references numbered beyond its count, "
             "left by appends that did not finish; nothing reaches them\n");
+
+  // Such a head with a record written after it, as earlier versions wrote: nothing uses it
+  // either. Bytes that begin no record there are damage all the same.
+  const Bytes four(ref.begin() + static_cast<long>(goodRef.size()), ref.end());
+  for (bool head : {true, false}) {
+    SCOPED_TRACE(head ? "the head of a record" : "other bytes");
+    const Bytes between = head ? Bytes{7, 4, 0, 1, 3} : Bytes{'x', 'y', 'z', 0, 3};
+    Bytes gapped = goodRef;
+    gapped.insert(gapped.end(), between.begin(), between.end());
+    gapped.insert(gapped.end(), four.begin(), four.end());
+    Bytes keyed = goodKey;
+    keyed.resize(keyed.size() + 4);
+    put32(keyed, 112, static_cast<std::uint32_t>(goodRef.size() + between.size()));
+    put16(gapped, 31, 4);
+    put16(keyed, 31, 4);
+    setFiles(gapped, keyed);
+    report = check();
+    const std::string span = "bytes " + std::to_string(goodRef.size()) + " to " +
+                             std::to_string(goodRef.size() + 4) + " of the reference file hold";
+    if (head) {
+      EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
+      EXPECT_EQ(joined(report.notes),
+                span + " the start of a record whose write was cut off; nothing uses them\n");
+    } else {
+      EXPECT_EQ(joined(report.faults), span + " no stored record\n");
+    }
+  }
 }
 
 TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {
@@ -141,7 +168,7 @@ TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {
   fs.setBytes(kKeys, damaged);
   openPair(OPEN_READ_ONLY);
 
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done) << report.failure;
   EXPECT_TRUE(report.rebuilt);
   EXPECT_EQ(report.count, 3u);
@@ -155,11 +182,11 @@ TEST_F(DatabaseCheckTest, RepairRebuildsTheKeyFileAndKeepsTheOldOne) {
   EXPECT_TRUE(check().faults.empty());
 
   // Nothing to do the second time; a later repair keeps its backup beside the first.
-  RepairReport again = repairDatabase(fs, kRefs, kKeys);
+  RepairReport again = repairDatabase(fs, platform, kRefs, kKeys);
   EXPECT_TRUE(again.done);
   EXPECT_FALSE(again.rebuilt);
   fs.setBytes(kKeys, damaged);
-  EXPECT_EQ(repairDatabase(fs, kRefs, kKeys).backupName, std::string(kKeys) + ".bak2");
+  EXPECT_EQ(repairDatabase(fs, platform, kRefs, kKeys).backupName, std::string(kKeys) + ".bak2");
   EXPECT_EQ(fs.bytes(std::string(kKeys) + ".bak"), damaged);
 }
 
@@ -177,7 +204,7 @@ TEST_F(DatabaseCheckTest, RepairTakesTheNewestCopyOfEachNumber) {
   fs.setBytes(kKeys, key);
   EXPECT_EQ(titleOf(*openPair(), 2), "two");
 
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done);
   EXPECT_EQ(report.restored, 1u);
   EXPECT_EQ(titleOf(*openPair(), 2), "two, revised");
@@ -187,7 +214,7 @@ TEST_F(DatabaseCheckTest, ARepairThatFindsNoCopyNamesTheReference) {
   Bytes ref = goodRef;
   ref[entry(2)] = 0;  // reference 2's record is no record any more
   fs.setBytes(kRefs, ref);
-  RepairReport report = repairDatabase(fs, kRefs, kKeys);
+  RepairReport report = repairDatabase(fs, platform, kRefs, kKeys);
   ASSERT_TRUE(report.done);
   EXPECT_EQ(report.missing, std::vector<unsigned>{2});
   auto db = openPair(OPEN_READ_ONLY);
@@ -195,7 +222,7 @@ TEST_F(DatabaseCheckTest, ARepairThatFindsNoCopyNamesTheReference) {
   EXPECT_EQ(titleOf(*db, 3), "three");
 
   fs.setBytes(kRefs, Bytes(120, 0));
-  RepairReport refused = repairDatabase(fs, kRefs, kKeys);
+  RepairReport refused = repairDatabase(fs, platform, kRefs, kKeys);
   EXPECT_FALSE(refused.done);
   EXPECT_EQ(refused.failure, "REFS.Qrv is not a Quorvex reference file");
 }
@@ -206,7 +233,7 @@ TEST_F(DatabaseCheckTest, AnOpenDatabaseFollowsARepair) {
   fs.setBytes(kKeys, key);
   auto window = openPair();
   EXPECT_EQ(titleOf(*window, 2), "<wrong number>");
-  ASSERT_TRUE(repairDatabase(fs, kRefs, kKeys).rebuilt);
+  ASSERT_TRUE(repairDatabase(fs, platform, kRefs, kKeys).rebuilt);
   EXPECT_EQ(titleOf(*window, 2), "two") << "the window reads the new key file";
   EXPECT_TRUE(window->changedOnDisk());
   ASSERT_TRUE(add(*window, "four").ok());
@@ -289,7 +316,7 @@ TEST_F(DatabaseCheckTest, RandomDamageIsCheckedAndRepairedSafely) {
     check();
     ASSERT_EQ(fs.bytes(kRefs), ref);
     ASSERT_EQ(fs.bytes(kKeys), key);
-    RepairReport repaired = repairDatabase(fs, kRefs, kKeys);
+    RepairReport repaired = repairDatabase(fs, platform, kRefs, kKeys);
     ASSERT_EQ(fs.bytes(kRefs), ref) << "a repair never changes the reference file";
     if (!repaired.done) continue;
     auto db = fresh();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "core/ReferenceDatabase.h"
@@ -494,7 +495,8 @@ TEST_F(DatabaseTest, FailedWritesAreReportedTruthfullyAndHarmNothing) {
 }
 
 // The process dies at each file operation of a write in turn; with and without the loss of
-// what had not been committed, the pair opens and every committed reference reads back.
+// what had not been committed, the pair opens, every committed reference reads back, and the
+// writes that follow leave a pair that checks clean.
 TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
   for (bool isAppend : {true, false}) {
     for (bool powerCut : {false, true}) {
@@ -533,11 +535,14 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
             EXPECT_EQ(reopened->count(), 2u);
             EXPECT_TRUE(second == "two" || second == "two, revised") << second;
           }
-          // Nothing is lost by the next write either.
+          // Nothing is lost by the next writes either, and they leave nothing of the crash
+          // behind: a record cut off at the end is written over.
           EXPECT_TRUE(add(*reopened, "after").ok());
+          EXPECT_TRUE(replaceTitle(*reopened, 1, "one, again").ok());
           auto again = openPair();
           EXPECT_EQ(titleOf(*again, again->count()), "after");
-          EXPECT_EQ(titleOf(*again, 1), "one, revised");
+          EXPECT_EQ(titleOf(*again, 1), "one, again");
+          expectChecksClean();
           if (!crashed) {
             EXPECT_TRUE(result.ok());
             break;
@@ -546,6 +551,57 @@ TEST_F(DatabaseTest, CrashAtEveryOperationLeavesTheReferencesReadable) {
       }
     }
   }
+}
+
+// What a crash leaves at the end of the reference file, nothing pointing at it, goes under the
+// next record written; a reader that saw the file before sees the new reference after.
+TEST_F(DatabaseTest, TheNextRecordGoesOverWhatACutOffWriteLeftAtTheEnd) {
+  makePair({"one", "two", "three"});
+  const Bytes good = fs.bytes(kRefs);
+  const Bytes goodKey = fs.bytes(kKeys);
+  // How long the record of "next" is, written where nothing was left.
+  std::size_t nextLength = 0;
+  {
+    auto db = openPair();
+    ASSERT_TRUE(add(*db, "next").ok());
+    nextLength = fs.bytes(kRefs).size() - good.size();
+  }
+  Bytes uncounted = fs.bytes(kRefs);  // a whole record of 4 that no count reached
+  uncounted.erase(uncounted.begin(), uncounted.begin() + static_cast<long>(good.size()));
+  Bytes uncountedThenCut = uncounted;
+  uncountedThenCut.insert(uncountedThenCut.end(), {7, 5, 0, 1});
+  struct Case {
+    const char* what;
+    Bytes tail;
+  };
+  const Case cases[] = {
+      {"the head of a record", {7, 4, 0, 1, 3, 1}},
+      {"a whole record nobody counts, then the head of another", uncountedThenCut},
+      {"zeros a power cut left", Bytes(40, 0)},
+      {"as long as the next record", Bytes(nextLength, 0x41)},
+      {"longer than the next record", Bytes(3 * nextLength, 0x41)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes torn = good;
+    torn.insert(torn.end(), c.tail.begin(), c.tail.end());
+    setFiles(torn, goodKey);
+    auto reader = openPair(OPEN_OK, Access::Read);
+    ASSERT_EQ(titleOf(*reader, 3), "three");
+    {
+      auto writer = openPair();
+      ASSERT_TRUE(add(*writer, "next").ok());
+      EXPECT_EQ(get32(fs.bytes(kKeys), 100 + 4 * 3), good.size()) << "where the tail began";
+      EXPECT_EQ(fs.bytes(kRefs).size(), good.size() + nextLength);
+      ASSERT_TRUE(add(*writer, "after").ok());
+      ASSERT_TRUE(replaceTitle(*writer, 2, "two, revised").ok());
+    }
+    expectChecksClean();
+    EXPECT_EQ(titleOf(*reader, 4), "next");
+    EXPECT_EQ(titleOf(*reader, 5), "after");
+    EXPECT_EQ(titleOf(*reader, 2), "two, revised");
+  }
+  EXPECT_TRUE(platform.messages().empty());
 }
 
 TEST_F(DatabaseTest, ACompletedWriteLeavesTheExactLayout) {
@@ -562,6 +618,42 @@ TEST_F(DatabaseTest, ACompletedWriteLeavesTheExactLayout) {
   EXPECT_EQ(key.size(), 108u);
   EXPECT_EQ(get32(key, 100), 100u + 2 * 26);
   EXPECT_EQ(get32(key, 104), 126u);
+}
+
+// A record written over a cut-off tail just as long leaves the file as long as it was: a reader
+// that has the file mapped sees the new count all the same.
+TEST(DatabaseOnDisk, AReaderSeesARecordThatTookTheWholePlaceOfACutOffTail) {
+  test::TempDir dir;
+  test::FakePlatform platform;
+  const std::string name = dir.file("papers.Qrv");
+  std::size_t before = 0, recordLength = 0;
+  {
+    ReferenceDatabase db(platform);
+    ASSERT_EQ(db.makeForNew(name), 0);
+    ASSERT_TRUE(test::addTitled(db, "one").ok());
+    before = std::filesystem::file_size(name);
+    ASSERT_TRUE(test::addTitled(db, "one").ok());
+    recordLength = std::filesystem::file_size(name) - before;
+  }
+  // The second record's bytes lose their count and key entry: what a crash before the commit
+  // would have left.
+  for (const std::string& file : {name, dir.file("papers.Qrk")}) {
+    std::string bytes = test::readFile(file);
+    bytes[31] = 1;
+    test::writeFile(file, bytes);
+  }
+  std::filesystem::resize_file(dir.file("papers.Qrk"), 104);
+
+  ReferenceDatabase reader(platform);
+  ASSERT_EQ(reader.makeForExisting(name, Access::Read), OPEN_OK);
+  ASSERT_EQ(test::storedTitle(reader, 1), "one");
+  ReferenceDatabase writer(platform);
+  ASSERT_EQ(writer.makeForExisting(name), OPEN_OK);
+  ASSERT_TRUE(test::addTitled(writer, "two").ok());
+  ASSERT_EQ(std::filesystem::file_size(name), before + recordLength);
+  EXPECT_EQ(test::storedTitle(reader, 1), "one");
+  EXPECT_EQ(reader.count(), 2u);
+  EXPECT_EQ(test::storedTitle(reader, 2), "two");
 }
 
 TEST(DatabaseOnDisk, CreateAppendReopenOnTheRealFileSystem) {

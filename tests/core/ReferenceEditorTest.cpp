@@ -194,6 +194,30 @@ TEST_F(ReferenceEditorTest, ThreeSavesInTheAddVariantAppendConsecutiveNumbers) {
   EXPECT_EQ(editor->close(), Outcome::Close);
 }
 
+// An empty reference appended could never be taken out again: the add variant saves none, says
+// so, and has nothing to ask about when it closes.
+TEST_F(ReferenceEditorTest, AnEmptyAddFormIsNotSaved) {
+  auto editor = emptyForm(ReferenceEditor::ADD);
+  editor->form.citationType = 1;  // a book, and nothing typed
+  EXPECT_FALSE(editor->edited());
+  EXPECT_EQ(editor->save(), Outcome::Stay);
+  EXPECT_EQ(db.count(), 4u);
+  EXPECT_EQ(editor->form.number, "5");
+  auto messages = platform.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "The form is empty.\nType the reference first; nothing was saved.");
+  EXPECT_EQ(messages[0].caption, "Add Reference");
+  EXPECT_EQ(editor->close(), Outcome::Close);
+  EXPECT_EQ(questions(), 0u);
+
+  // One character anywhere is a reference.
+  editor = emptyForm(ReferenceEditor::ADD);
+  editor->form.field('K') = "x";
+  EXPECT_TRUE(editor->edited());
+  EXPECT_EQ(editor->save(), Outcome::Stay);
+  EXPECT_EQ(db.count(), 5u);
+}
+
 TEST_F(ReferenceEditorTest, TheImportedVariantsOutcomes) {
   auto parsed = [&] {
     auto editor = emptyForm(ReferenceEditor::IMPORTED);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/ReferenceList.h"
+#include "support/HeldElsewhere.h"
 #include "support/PairFixture.h"
 #include "support/TempDir.h"
 
@@ -50,6 +51,62 @@ TEST_F(SharedPairTest, AReaderSeesWhatAnotherWriterDidWithoutFalseErrors) {
   ASSERT_TRUE(replaceTitle(*writer, 4, "four, revised").ok());
   EXPECT_EQ(titleOf(*reader, 4), "four, revised");
   EXPECT_EQ(reader->supersededCount(), 2u);
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+// Another program holds the pair: every operation asks the platform how long to wait, once, and
+// fails when the wait is given up; nothing waits without end.
+TEST_F(SharedPairTest, AWaitForAnotherProgramThatIsGivenUpFailsTheOperation) {
+  makePair({"one", "two"});
+  auto window = openPair();
+  platform.unscriptedLockWait = std::chrono::milliseconds::zero();
+  auto waits = [&] { return platform.callsOf("lock.wait").size(); };
+  {
+    test::HeldElsewhere writer(fs, kRefs);
+    ASSERT_TRUE(writer.held());
+    EXPECT_EQ(fresh()->makeForExisting(kRefs), OPEN_BUSY);
+    ASSERT_EQ(waits(), 1u);
+    EXPECT_EQ(platform.callsOf("lock.wait")[0].text,
+              std::string(kRefs) + " is being written elsewhere in this program");
+
+    EXPECT_EQ(add(*window, "three").code(), Status::Code::Busy);
+    EXPECT_EQ(waits(), 2u);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "This database is being written elsewhere in this program.\nThe "
+                           "reference was not saved; save it again once it is free."});
+
+    // A reading run asks once; its reads then fail without asking again.
+    {
+      ReadingScope run(*window);
+      EXPECT_EQ(titleOf(*window, 1), "<busy>");
+      EXPECT_EQ(titleOf(*window, 2), "<busy>");
+    }
+    EXPECT_EQ(waits(), 3u);
+
+    // Looking for changes never waits: it comes back later instead.
+    EXPECT_FALSE(window->changedOnDisk());
+    EXPECT_FALSE(window->beginReadingIfFree());
+    EXPECT_EQ(waits(), 3u);
+  }
+  // Once the pair is free, everything goes as usual.
+  EXPECT_TRUE(window->beginReadingIfFree());
+  EXPECT_EQ(titleOf(*window, 2), "two");
+  window->endReading();
+  EXPECT_TRUE(add(*window, "three").ok());
+  EXPECT_EQ(waits(), 3u);
+}
+
+TEST_F(SharedPairTest, AWaitThatOutlastsTheOtherProgramGoesOn) {
+  makePair({"one"});
+  auto window = openPair();
+  platform.lockWaits = {std::chrono::seconds(10)};
+  test::HeldElsewhere reader(fs, kRefs, LockKind::Shared);
+  reader.letGoAfter(std::chrono::milliseconds(50));
+  EXPECT_TRUE(add(*window, "two").ok());
+  ASSERT_EQ(platform.callsOf("lock.wait").size(), 1u);
+  EXPECT_EQ(platform.callsOf("lock.wait")[0].text,
+            std::string(kRefs) + " is being read elsewhere in this program");
+  EXPECT_EQ(titleOf(*window, 2), "two");
   EXPECT_TRUE(platform.messages().empty());
 }
 

@@ -1,8 +1,12 @@
 // The desktop program on a real X server under a window manager, used through the keyboard as a
 // person uses it: which window is active and has the keys, where help and dialogs appear, what
 // the keys of the menus do, and what is written to the databases as a result.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -326,12 +330,73 @@ TEST_F(Desktop, AReferenceCopiedInOneQuorvexPastesIntoAnother) {
   ASSERT_TRUE(session.waitForActive(frameShowing("other.Qrv")));
   ASSERT_TRUE(press("shift+Insert", "^Paste Reference Here$"));
   session.screenshot("paste-question");
-  ASSERT_TRUE(press("alt+n", frameShowing("other.Qrv")));
+  // Enter answers No, adding: nothing is lost that way.
+  ASSERT_TRUE(press("Return", frameShowing("other.Qrv")));
   ASSERT_TRUE(DesktopSession::waitFor([&] { return session.count(other) == 4; }));
   for (char letter : std::string_view("TAJVGYCEPK")) {
     EXPECT_EQ(session.field(other, 4, letter), session.field(demo, 1, letter)) << letter;
   }
   session.screenshot("pasted");
+}
+
+TEST_F(Desktop, EnterOnAnEmptyAddFormSavesNothingAndSaysSo) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const std::string demo = session.file("demo.Qrv");
+  const int before = session.count(demo);
+  ASSERT_TRUE(press("r", "^Add Reference$"));
+  // The box that says so carries the editor's caption: a second window of that name.
+  auto named = [&] {
+    int n = 0;
+    for (const DesktopWindow& window : session.windows()) n += window.name == "Add Reference";
+    return n;
+  };
+  const QString editor = session.find("^Add Reference$").id;
+  session.key("Return");
+  ASSERT_TRUE(DesktopSession::waitFor([&] { return named() == 2; }));
+  session.screenshot("empty-add-form");
+  // The box is the one on top; the keys go to it once it has them.
+  QString box;
+  for (const DesktopWindow& window : session.windows()) {
+    if (window.name == "Add Reference" && window.id != editor) box = window.id;
+  }
+  ASSERT_FALSE(box.isEmpty());
+  session.activate(box);
+  session.key("Return");
+  ASSERT_TRUE(DesktopSession::waitFor([&] { return named() == 1; }));
+  ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
+  EXPECT_EQ(session.count(demo), before);
+}
+
+// ---- another program holding the database
+
+// A save while another program holds the database: the windows go on, a box says who holds it,
+// and it goes by itself once the database is free, the reference saved.
+TEST_F(Desktop, ASaveWaitsForAnotherProgramWithoutStoppingTheWindows) {
+  ASSERT_TRUE(session.waitForActive(frameShowing("demo.Qrv")));
+  const std::string demo = session.file("demo.Qrv");
+  const int before = session.count(demo);
+  QProcess holder;
+  // --close: the lock stays with flock alone, and goes when it is killed.
+  holder.start("flock", {"--exclusive", "--close", QString::fromStdString(demo), "sleep", "60"});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(DesktopSession::waitFor([&] {
+    const int fd = ::open(demo.c_str(), O_RDONLY);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    return held;
+  }));
+  ASSERT_TRUE(press("r", "^Add Reference$"));
+  session.type("Saved once free");
+  ASSERT_TRUE(press("Return", "demo\\.Qrv$"));
+  const DesktopWindow box = session.find("^(?!Quorvex).*demo\\.Qrv$");
+  ASSERT_FALSE(box.id.isEmpty());
+  session.screenshot("lock-wait");
+  holder.kill();
+  holder.waitForFinished();
+  ASSERT_TRUE(session.waitForActive("^Add Reference$"));
+  ASSERT_TRUE(DesktopSession::waitFor([&] { return session.count(demo) == before + 1; }));
+  EXPECT_EQ(session.field(demo, before + 1, 'T'), "Saved once free");
+  ASSERT_TRUE(press("Escape", frameShowing("demo.Qrv")));
 }
 
 // ---- help and dialogs

@@ -135,6 +135,7 @@ TEST_F(ReferenceClipboardTest, PasteAsksThenReplacesTheSelectedReferenceInPlace)
   EXPECT_EQ(messages[0].caption, "Paste Reference Here");
   EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
   EXPECT_EQ(messages[0].buttons, MessageButtons::YesNoCancel);
+  EXPECT_EQ(messages[0].defaultButton, 1) << "Enter adds, which loses nothing";
   EXPECT_EQ(db.count(), 3u);
   EXPECT_EQ(stored(2).text('T'), "Pasted title");
   EXPECT_EQ(stored(1).text('T'), "Title 1");
@@ -146,8 +147,9 @@ TEST_F(ReferenceClipboardTest, PastingWithNoTwiceAppendsTwoReferences) {
   ReferenceRecord pasted;
   pasted.setText('T', "Pasted title");
   platform.clipboard = blockOf(pasted);
-  platform.messageAnswers = {MessageAnswer::No, MessageAnswer::No};
+  platform.messageAnswers = {MessageAnswer::No};
   EXPECT_EQ(paste(), PasteResult::Appended);
+  // The question's default, as Enter answers it.
   EXPECT_EQ(paste(), PasteResult::Appended);
   ASSERT_EQ(db.count(), 5u);
   EXPECT_EQ(stored(4).text('T'), "Pasted title");

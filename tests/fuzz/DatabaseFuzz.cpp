@@ -146,7 +146,7 @@ void checkAndRepair(const Pair& input) {
   files.setBytes(kReferenceFile, input.reference);
   files.setBytes(kKeyFile, input.key);
   test::FakePlatform platform;
-  const CheckReport report = checkDatabase(files, kReferenceFile, kKeyFile);
+  const CheckReport report = checkDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(pairOf(files) == input);
   if (report.readable && report.faults.empty()) {
     ReferenceDatabase db(platform, files);
@@ -155,7 +155,7 @@ void checkAndRepair(const Pair& input) {
     for (unsigned n : readingOrder(db.count())) FUZZ_CHECK(readReference(db, n));
   }
 
-  const RepairReport repair = repairDatabase(files, kReferenceFile, kKeyFile);
+  const RepairReport repair = repairDatabase(files, platform, kReferenceFile, kKeyFile);
   FUZZ_CHECK(files.bytes(kReferenceFile) == input.reference);
   if (!repair.done) return;
   if (repair.rebuilt) FUZZ_CHECK(files.bytes(repair.backupName) == input.key);

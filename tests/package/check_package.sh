@@ -49,8 +49,8 @@ usr="$root/usr"
 [ "$("$usr/bin/qrvex" --version)" = "qrvex $version" ] || fail "qrvex --version: $("$usr/bin/qrvex" --version)"
 "$usr/bin/qrvex" init "$scratch/library" >/dev/null
 bibliography=$("$usr/bin/qrvex" bib "$scratch/library/demo.Qrv" --config "$scratch/library/qrvex.cfg" \
-               --refs 1,2,3 --text /dev/stdout)
-[[ $bibliography == *"formatted: 3"* ]] || fail "qrvex bib from the package: $bibliography"
+               --refs 1,2,3 --text /dev/stdout 2>"$scratch/bib.err")
+[ "$(cat "$scratch/bib.err")" = "formatted: 3" ] || fail "qrvex bib from the package: $(cat "$scratch/bib.err")"
 [ "$(echo "$bibliography" | grep -c .)" -gt 4 ] || fail "an empty bibliography: $bibliography"
 if [ -x "$usr/bin/quorvex" ]; then
   [ "$("$usr/bin/quorvex" --version)" = "quorvex $version" ] || fail "quorvex --version"

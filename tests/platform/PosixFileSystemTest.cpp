@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +18,9 @@
 
 namespace quorvex {
 namespace {
+
+// Long enough for any lock that is let go to be had.
+constexpr std::chrono::milliseconds kWait{10000};
 
 TEST(PosixFileSystem, RenameReplacesTheTargetWhole) {
   test::TempDir dir;
@@ -264,24 +268,25 @@ class FileLocks : public ::testing::TestWithParam<const char*> {
 
 TEST_P(FileLocks, OnOneThreadSharedLocksMeetAndAConflictIsRefusedAtOnce) {
   auto first = openFile(), second = openFile();
-  EXPECT_EQ(first->lock(LockKind::Shared), LockResult::Locked);
-  EXPECT_EQ(second->lock(LockKind::Shared), LockResult::Locked);
+  EXPECT_EQ(first->lock(LockKind::Shared, kWait), LockResult::Locked);
+  EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::Locked);
   // Waiting for a lock this thread holds through another open file would never end.
-  EXPECT_EQ(second->lock(LockKind::Exclusive), LockResult::HeldByThisThread);
+  EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::HeldByThisThread);
   second->unlock();
-  EXPECT_EQ(first->lock(LockKind::Exclusive), LockResult::Locked) << "a lock changes its kind";
-  EXPECT_EQ(second->lock(LockKind::Shared), LockResult::HeldByThisThread);
+  EXPECT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked)
+      << "a lock changes its kind";
+  EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::HeldByThisThread);
   first.reset();  // closing the file gives its lock up
-  EXPECT_EQ(second->lock(LockKind::Exclusive), LockResult::Locked);
+  EXPECT_EQ(second->lock(LockKind::Exclusive, kWait), LockResult::Locked);
 }
 
 TEST_P(FileLocks, AnotherThreadWaitsForAnExclusiveLock) {
   auto first = openFile(), second = openFile();
-  ASSERT_EQ(first->lock(LockKind::Exclusive), LockResult::Locked);
+  ASSERT_EQ(first->lock(LockKind::Exclusive, kWait), LockResult::Locked);
   std::atomic<bool> released{false};
   std::atomic<bool> waitedForIt{false};
   std::thread other([&] {
-    EXPECT_EQ(second->lock(LockKind::Shared), LockResult::Locked);
+    EXPECT_EQ(second->lock(LockKind::Shared, kWait), LockResult::Locked);
     waitedForIt = released.load();
     second->unlock();
   });
@@ -290,6 +295,49 @@ TEST_P(FileLocks, AnotherThreadWaitsForAnExclusiveLock) {
   first->unlock();
   other.join();
   EXPECT_TRUE(waitedForIt);
+}
+
+TEST_P(FileLocks, AWaitForAnotherThreadsLockEndsWhenTheTimeIsUpOrTheLockIsLetGo) {
+  auto held = openFile(), asking = openFile();
+  std::atomic<bool> taken{false}, letGo{false};
+  std::thread holder([&] {
+    taken = held->lock(LockKind::Exclusive, kWait) == LockResult::Locked;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held->unlock();
+  });
+  while (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(asking->lock(LockKind::Shared, std::chrono::milliseconds::zero()), LockResult::Busy);
+  EXPECT_EQ(asking->lock(LockKind::Shared, std::chrono::milliseconds(100)), LockResult::Busy);
+  auto who = asking->lockHolder();
+  ASSERT_TRUE(who);
+  EXPECT_TRUE(who->writing);
+  EXPECT_TRUE(who->thisProgram);
+  std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letGo = true;
+  }).join();
+  EXPECT_EQ(asking->lock(LockKind::Shared, kWait), LockResult::Locked);
+  holder.join();
+}
+
+TEST_P(FileLocks, AChangeOfKindThatIsNotGrantedLeavesNoLock) {
+  auto mine = openFile(), theirs = openFile();
+  ASSERT_EQ(mine->lock(LockKind::Shared, kWait), LockResult::Locked);
+  std::atomic<int> step{0};
+  LockResult second = LockResult::Unavailable;
+  std::thread other([&] {
+    EXPECT_EQ(theirs->lock(LockKind::Shared, kWait), LockResult::Locked);
+    step = 1;
+    while (step < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Nothing of the first file stands in the way any more.
+    second = theirs->lock(LockKind::Exclusive, std::chrono::milliseconds::zero());
+    theirs->unlock();
+  });
+  while (step < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(mine->lock(LockKind::Exclusive, std::chrono::milliseconds(20)), LockResult::Busy);
+  step = 2;
+  other.join();
+  EXPECT_EQ(second, LockResult::Locked);
 }
 
 TEST_P(FileLocks, AFileRenamedOverOrRemovedIsNoLongerLinked) {
@@ -320,16 +368,47 @@ bool anotherProcessCanLock(const std::string& path, int operation) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Another program holds the lock and is stopped: a request does not wait for it beyond its time,
+// and says which program it is.
+TEST(PosixFileSystem, ABusyLockNamesTheStoppedProgramThatHoldsIt) {
+  test::TempDir dir;
+  const std::string path = dir.file("pair.Qrv");
+  test::writeFile(path, "123");
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  auto file = systemFileSystem().open(path, OpenMode::Read);
+  EXPECT_EQ(file->lock(LockKind::Shared, std::chrono::milliseconds(30)), LockResult::Busy);
+  auto who = file->lockHolder();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(who);
+  EXPECT_TRUE(who->writing);
+  EXPECT_FALSE(who->thisProgram);
+  EXPECT_EQ(who->process, child);
+  EXPECT_TRUE(who->stopped);
+  EXPECT_NE(who->program.find("test_platform"), std::string::npos) << who->program;
+  // Gone with its program.
+  EXPECT_EQ(file->lock(LockKind::Exclusive, kWait), LockResult::Locked);
+}
+
 TEST(PosixFileSystem, ALockKeepsOtherProgramsOutWhateverElseThisProgramCloses) {
   test::TempDir dir;
   const std::string path = dir.file("pair.Qrv");
   test::writeFile(path, "123");
   FileSystem& fs = systemFileSystem();
   auto held = fs.open(path, OpenMode::Read);
-  ASSERT_EQ(held->lock(LockKind::Shared), LockResult::Locked);
+  ASSERT_EQ(held->lock(LockKind::Shared, kWait), LockResult::Locked);
   EXPECT_TRUE(anotherProcessCanLock(path, LOCK_SH));
   EXPECT_FALSE(anotherProcessCanLock(path, LOCK_EX));
-  ASSERT_EQ(held->lock(LockKind::Exclusive), LockResult::Locked);
+  ASSERT_EQ(held->lock(LockKind::Exclusive, kWait), LockResult::Locked);
   // A record lock of the process would go with any descriptor of the file that is closed.
   fs.open(path, OpenMode::ReadWrite).reset();
   EXPECT_FALSE(anotherProcessCanLock(path, LOCK_SH));

@@ -25,10 +25,11 @@ class CountingFile final : public File {
     return target_->commit();
   }
   void startWriteback() override { target_->startWriteback(); }
-  LockResult lock(LockKind kind) override {
+  LockResult lock(LockKind kind, std::chrono::milliseconds wait) override {
     ++counts_.locks;
-    return target_->lock(kind);
+    return target_->lock(kind, wait);
   }
+  std::optional<LockHolder> lockHolder() override { return target_->lockHolder(); }
   void unlock() override { target_->unlock(); }
   bool linked() override { return target_->linked(); }
   std::span<const std::uint8_t> map(std::uint64_t length) override { return target_->map(length); }

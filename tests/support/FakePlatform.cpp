@@ -162,4 +162,16 @@ std::optional<std::vector<std::uint8_t>> FakePlatform::clipboardReference() { re
 
 void FakePlatform::processMessages() { calls.push_back({"pump"}); }
 
+bool FakePlatform::waitForLock(const LockWaitRequest& request) {
+  PlatformCall call{"lock.wait"};
+  call.text = request.describe();
+  calls.push_back(call);
+  std::chrono::milliseconds wait = unscriptedLockWait;
+  if (!lockWaits.empty()) {
+    wait = lockWaits.front();
+    lockWaits.pop_front();
+  }
+  return wait > std::chrono::milliseconds::zero() && request.waitFor(wait);
+}
+
 }  // namespace quorvex::test

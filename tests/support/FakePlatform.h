@@ -4,6 +4,7 @@
 // answer.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,12 +18,13 @@ struct PlatformCall {
   PlatformCall(std::string kind = "") : kind(std::move(kind)) {}  // implicit: push_back({"kind"})
   std::string kind;  // "message", "open", "save", "input", "beep", "help", "progress",
                      // "progress.update", "progress.finish", "progress.wait", "progress.close",
-                     // "splash", "splash.close", "cursor", "clipboard.put", "pump"
+                     // "splash", "splash.close", "cursor", "clipboard.put", "pump",
+                     // "lock.wait"
   MessageBoxRequest message;     // for "message"
   FileDialogRequest fileDialog;  // for "open", "save"
   InputDialogRequest input;      // for "input"
   ProgressRequest progress;      // for "progress"
-  std::string text;              // splash caption; help command
+  std::string text;              // splash caption; help command; lock.wait: who holds the lock
   int number = 0;                // help context; beep kind; cursor on; progress values
   int number2 = 0;
   std::int32_t number3 = 0;
@@ -37,6 +39,11 @@ class FakePlatform : public Platform {
   // The progress dialog's Cancel: after this many updates isRunning() turns false (-1: never).
   int cancelProgressAfter = -1;
   bool failProgress = false;
+  // A lock another program holds: each wait takes the next of these and waits that long for
+  // it; with none left, it waits unscriptedLockWait (as a patient user would), 0 giving up at
+  // once.
+  std::deque<std::chrono::milliseconds> lockWaits;
+  std::chrono::milliseconds unscriptedLockWait{10000};
   // What the clipboard holds.
   std::optional<std::vector<std::uint8_t>> clipboard;
 
@@ -62,6 +69,7 @@ class FakePlatform : public Platform {
   bool clipboardHasReference() override;
   std::optional<std::vector<std::uint8_t>> clipboardReference() override;
   void processMessages() override;
+  bool waitForLock(const LockWaitRequest& request) override;
 
   // What the last putOnClipboard() gave.
   std::optional<ClipboardReference> clipboardPut;

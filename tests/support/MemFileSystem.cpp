@@ -64,12 +64,23 @@ class MemFile final : public File {
     return true;
   }
 
-  LockResult lock(LockKind kind) override {
+  LockResult lock(LockKind kind, std::chrono::milliseconds wait) override {
     if (owner_.locksUnavailable) return LockResult::Unavailable;
-    LockResult result = owner_.locks->acquire(key(), this, kind);
+    LockResult result = owner_.locks->acquire(key(), this, kind, wait);
     if (result == LockResult::Locked) locked_ = true;
+    // A change of kind that did not go through has given the old lock up.
+    if (result == LockResult::Busy) {
+      locked_ = false;
+      if (auto kindInTheWay = owner_.locks->inTheWay(key(), this, kind)) {
+        holder_ = LockHolder{*kindInTheWay == LockKind::Exclusive, true, 0, {}, false};
+      } else {
+        holder_.reset();
+      }
+    }
     return result;
   }
+
+  std::optional<LockHolder> lockHolder() override { return holder_; }
 
   void unlock() override {
     if (!locked_) return;
@@ -89,6 +100,7 @@ class MemFile final : public File {
   bool writable_;
   bool holds_;
   bool locked_ = false;
+  std::optional<LockHolder> holder_;
 };
 
 }  // namespace

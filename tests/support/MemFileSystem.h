@@ -1,8 +1,9 @@
 // An in-memory file system for the tests, with the faults the tests need: files that only open
 // for reading, an operation that fails, a crash after which nothing reaches the files, and the
 // loss of everything written since a file's last commit. Its advisory locks behave as the
-// machine's do: each open file holds its own, a request waits while another thread's lock stands
-// in the way, and one that only this thread's other open file blocks is refused at once.
+// machine's do: each open file holds its own, a request waits (as long as it may) while another
+// thread's lock stands in the way, and one that only this thread's other open file blocks is
+// refused at once.
 #pragma once
 
 #include <cstdint>

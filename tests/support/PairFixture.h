@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CoreState.h"
+#include "core/DatabaseCheck.h"
 #include "core/ReferenceDatabase.h"
 #include "support/FakePlatform.h"
 #include "support/MemFileSystem.h"
@@ -79,6 +80,14 @@ class PairTest : public ::testing::Test {
     fs.heal();
     if (powerCut) fs.dropUncommitted();
     return openPair();
+  }
+  // The pair as check sees it: no fault, and nothing a cut-off write left behind either.
+  void expectChecksClean() {
+    CheckReport report = checkDatabase(fs, platform, kRefs, kKeys);
+    std::string said;
+    for (const std::string& line : report.faults) said += "fault: " + line + "\n";
+    for (const std::string& line : report.notes) said += "note: " + line + "\n";
+    EXPECT_EQ(said, "");
   }
   // The message texts shown so far.
   std::vector<std::string> texts() const {

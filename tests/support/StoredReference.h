@@ -28,13 +28,14 @@ inline ReferenceRecord storedReference(Database& db, unsigned n) {
   return ref;
 }
 
-// The title of reference n, or how its read failed: "<degenerate>" or "<wrong number>".
+// The title of reference n, or how its read failed: "<degenerate>", "<wrong number>" or "<busy>".
 inline std::string storedTitle(Database& db, unsigned n) {
   ReferenceRecord ref;
   switch (db.read(n, ref).code()) {
     case Status::Code::Ok: return std::string(ref.text('T'));
     case Status::Code::Degenerate: return "<degenerate>";
     case Status::Code::WrongNumber: return "<wrong number>";
+    case Status::Code::Busy: return "<busy>";
     default: return "<read failed>";
   }
 }

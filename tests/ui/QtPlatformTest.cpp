@@ -16,7 +16,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "WhenModal.h"
 #include "core/ReferenceRecord.h"
@@ -153,6 +156,59 @@ TEST(QtPlatformBoxes, DialogsAreWideEnoughForTheirCaptions) {
   platform.message("The database cannot be opened.\nThe file does not exist.", caption,
                    MessageIcon::Exclamation);
   EXPECT_GE(box, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)) + 150);
+}
+
+// A lock that another program holds: a moment's wait unseen, then a box that names the holder
+// while the windows go on; it goes by itself once the lock is free, and Cancel gives up.
+TEST(QtPlatformBoxes, ALockWaitKeepsTheWindowsAliveAndCanBeGivenUp) {
+  QtPlatform platform;
+  std::atomic<bool> free{false};
+  std::atomic<int> calls{0};
+  LockWaitRequest request;
+  request.name = "refs.Qrv";
+  const std::string text = "refs.Qrv is being written by another program (qrvex import, process 7)";
+  request.describe = [&text] { return text; };
+  request.waitFor = [&](std::chrono::milliseconds wait) {
+    ++calls;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (!free && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return free.load();
+  };
+
+  // Let go while the box is up: it closes by itself, and the lock is had. The timers run in
+  // the box's own loop: the interface thread goes on while the wait does.
+  QString shown, title;
+  QTimer::singleShot(kLockWaitUnseen.count() + 100, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      EXPECT_EQ(box->objectName(), "LockWait");
+      shown = box->text();
+      title = box->windowTitle();
+    }
+    QTimer::singleShot(50, [&] { free = true; });
+  });
+  EXPECT_TRUE(platform.waitForLock(request));
+  EXPECT_EQ(title, "refs.Qrv");
+  EXPECT_EQ(shown, QString::fromStdString(text) + ".\nWaiting until it is free; Cancel gives up.");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone";
+
+  // Cancel gives up, and nothing waits on after it.
+  free = false;
+  whenModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_FALSE(platform.waitForLock(request));
+  const int afterCancel = calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(calls, afterCancel);
+
+  // A lock let go within the moment shows nothing at all.
+  free = true;
+  EXPECT_TRUE(platform.waitForLock(request));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(QtPlatformBoxes, TheFileDialogShowsItsColumnsWholeStartsHereAndRemembersNothing) {

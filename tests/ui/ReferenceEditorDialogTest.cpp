@@ -453,6 +453,23 @@ TEST_F(EditorDialog, ThreeSavesInTheAddVariantAppendThreeNumbers) {
   EXPECT_EQ(file->countLabel()->text(), "9 References");
 }
 
+TEST_F(EditorDialog, EnterOnAnEmptyAddFormSavesNothing) {
+  TFileWindow* file = openLibrary();
+  ASSERT_TRUE(withEditor([&] { frame->command(CM_ADDREF); },
+                         [&](TEditRefDialog& dialog) {
+                           QTest::keyClick(dialog.control(editref::TITLE), Qt::Key_Return);
+                           EXPECT_TRUE(dialog.isVisible());
+                           EXPECT_EQ(shownNumber(dialog), "7");
+                           click(dialog, editref::CLOSE);
+                           EXPECT_FALSE(dialog.isVisible());
+                         }));
+  ASSERT_EQ(platform.messages().size(), 1u);
+  EXPECT_EQ(platform.messages()[0].text,
+            "The form is empty.\nType the reference first; nothing was saved.");
+  EXPECT_EQ(file->database().count(), 6u);
+  EXPECT_EQ(file->model()->rowCount(), 6);
+}
+
 TEST_F(EditorDialog, SavingReplacesTheLineInPlaceAndKeepsItsMark) {
   TFileWindow* file = openLibrary();
   file->list().select(1);

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 
 #include "UiFixture.h"
+#include "support/HeldElsewhere.h"
 
 namespace quorvex::ui::test {
 namespace {
@@ -38,6 +39,20 @@ class WindowsStayTrue : public UiFixture {
   }
   static QString line(TMyMDIChild* window, int row) {
     return window->model()->index(row).data().toString();
+  }
+  // Writes "From elsewhere" as references (mode, number) through a database of its own, as
+  // another program would.
+  void writeElsewhere(const std::vector<std::pair<WriteMode, unsigned>>& writes) {
+    FakePlatform quiet;
+    ReferenceDatabase db(quiet);
+    ASSERT_EQ(db.makeForExisting(path), 0);
+    ReferenceRecord elsewhere;
+    elsewhere.setText('T', "From elsewhere");
+    for (const auto& [mode, n] : writes) {
+      const Status written = mode == WRITE_APPEND ? db.append(elsewhere) : db.replace(n, elsewhere);
+      ASSERT_TRUE(written.ok());
+      ASSERT_EQ(written.number(), n);
+    }
   }
   // Title of reference n as the files hold it.
   std::string stored(unsigned n) {
@@ -113,15 +128,7 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
   one->list().select(2);
   one->list().markSelected();  // reference 3 marked
   one->list().select(4);
-  {
-    FakePlatform quiet;
-    ReferenceDatabase db(quiet);
-    ASSERT_EQ(db.makeForExisting(path), 0);
-    ReferenceRecord elsewhere;
-    elsewhere.setText('T', "From elsewhere");
-    ASSERT_TRUE(db.replace(3, elsewhere).ok());
-    ASSERT_EQ(db.append(elsewhere).number(), 7u);
-  }
+  writeElsewhere({{WRITE_REPLACE, 3}, {WRITE_APPEND, 7}});
   // The store tells the window's database; the frame's look (on activation and every few
   // seconds) rebuilds the windows.
   frame->refreshFromDisk();
@@ -147,6 +154,25 @@ TEST_F(WindowsStayTrue, ChangesByAnotherProgramRebuildTheWindows) {
   for (TMyMDIChild* window : frame->children()) {
     EXPECT_EQ(window->model()->rowCount(), 1);
     EXPECT_EQ(window->countLabel()->text(), "1 References");
+  }
+}
+
+// The look the frame takes every few seconds never waits for a pair another program holds: it
+// comes back on a later look.
+TEST_F(WindowsStayTrue, ARefreshPutsOffAPairAnotherProgramHolds) {
+  writeElsewhere({{WRITE_APPEND, 7}});
+  platform.clear();
+  {
+    quorvex::test::HeldElsewhere writer(systemFileSystem(), path);
+    ASSERT_TRUE(writer.held());
+    frame->refreshFromDisk();
+    EXPECT_TRUE(platform.calls.empty()) << "neither a wait nor a message";
+    EXPECT_EQ(one->model()->rowCount(), 6);
+  }
+  frame->refreshFromDisk();
+  for (TMyMDIChild* window : {static_cast<TMyMDIChild*>(one), static_cast<TMyMDIChild*>(two)}) {
+    ASSERT_EQ(window->model()->rowCount(), 7);
+    EXPECT_NE(line(window, 6).indexOf("From elsewhere"), -1);
   }
 }
 
