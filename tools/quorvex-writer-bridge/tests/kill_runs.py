@@ -105,15 +105,16 @@ def main():
         db, config, numbers = library(args.qrvex, work)
         bridge = BridgeProcess(args.bridge, work)
         bridge.wait_ready()
-        # How long a whole run takes here, from a tenth of one.
+        # How long a whole run takes here. (A tenth of one says little: connecting and making
+        # the document take as long as typing a hundred references.) Each run after a kill of
+        # LibreOffice starts it anew: so does the one timed then.
+        if args.kill == "writer":
+            kill_office(work.pipe)
         started = time.monotonic()
-        tenth = work.file("tenth.txt")
-        with open(tenth, "w") as f:
-            f.write("".join("%d\n" % n for n in range(1, REFERENCES // 10 + 1)))
-        run([args.qrvex, "bib", db, "--config", config, "--style", "5", "--numbers", tenth,
-             "--dde", "--wp-type", dialects[0]], timeout=300)
-        whole = 10 * (time.monotonic() - started)
-        print("a whole run takes about %.0f s" % whole, flush=True)
+        run([args.qrvex, "bib", db, "--config", config, "--style", "5", "--numbers", numbers,
+             "--dde", "--wp-type", dialects[0]], timeout=600)
+        whole = time.monotonic() - started
+        print("a whole run takes about %.1f s" % whole, flush=True)
         if args.kill == "bridge":
             for document in Writer(work.pipe).documents():
                 document.close(True)
@@ -133,8 +134,8 @@ def main():
                     fail("a run failed before any kill:\n%s%s" % (out, err))
                 late += 1  # the run was over before the kill: it proves nothing
                 if late > args.kills:
-                    fail("the runs end before the kills; whole runs take %.0f s" % whole)
-                whole = max(1.0, whole * 0.8)
+                    fail("the runs end before the kills; whole runs take %.1f s" % whole)
+                whole = max(0.5, min(whole * 0.8, time.monotonic() - begun))
                 if args.kill == "bridge":
                     for document in Writer(work.pipe).documents():
                         document.close(True)
