@@ -15,6 +15,7 @@ Steps:
   ("go_to_start",)         the cursor to the start of the document
 """
 
+import codecs
 import re
 
 ATTRIBUTES = ("bold", "italic", "underline", "superscript", "subscript")
@@ -26,18 +27,26 @@ class NotProcessed(Exception):
 
 class Ended(Exception):
     """The document of a conversation can take no more steps: Writer went away, or the document
-    was closed. The conversation ends with it; nothing of it goes anywhere else."""
+    was closed. The conversation ends with it; nothing of it goes anywhere else. `done` is the
+    number of commands of the batch in hand that were carried out before."""
+
+    def __init__(self, message, done=0):
+        super().__init__(message)
+        self.done = done
+
+
+def _free_bytes(error):
+    # The bytes Windows-1252 leaves free (0x81, 0x8D, 0x8F, 0x90, 0x9D), as the characters of
+    # their values.
+    return "".join(map(chr, error.object[error.start:error.end])), error.end
+
+
+codecs.register_error("quorvex-cp1252", _free_bytes)
 
 
 def decode(data):
     """Windows-1252 bytes as text; the five bytes the code page leaves free keep their values."""
-    out = []
-    for byte in data:
-        if byte in (0x81, 0x8D, 0x8F, 0x90, 0x9D):
-            out.append(chr(byte))
-        else:
-            out.append(bytes([byte]).decode("cp1252"))
-    return "".join(out)
+    return data.decode("cp1252", "quorvex-cp1252")
 
 
 def _plain(text):

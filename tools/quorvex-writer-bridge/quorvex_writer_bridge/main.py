@@ -1,4 +1,5 @@
-"""quorvex-writer-bridge [--headless] [--pipe NAME] [--soffice PROGRAM] [--profile DIR] [--quiet]
+"""quorvex-writer-bridge [--headless] [--pipe NAME] [--soffice PROGRAM] [--profile DIR]
+                      [--step-by-step] [--quiet]
 
 Serves WordPerfect, Word and Ami Pro on the session bus for Quorvex's DDE link and types what
 Quorvex sends into LibreOffice Writer. Runs until it is stopped (Ctrl+C, SIGTERM)."""
@@ -26,6 +27,10 @@ def parser():
                         help="start LibreOffice without a window (for scripts and tests)")
     parser.add_argument("--profile", metavar="DIR",
                         help="the LibreOffice user profile folder of a LibreOffice it starts")
+    parser.add_argument("--step-by-step", action="store_true",
+                        help="type from the bridge's own process, one call to Writer for each "
+                             "piece, as where Writer cannot run the bridge's typist itself "
+                             "(much slower; the documents are the same)")
     parser.add_argument("--quiet", action="store_true", help="print nothing but errors")
     return parser
 
@@ -64,7 +69,8 @@ def main(argv=None):
     except dbus.DBusException as error:
         print("quorvex-writer-bridge: no session bus: %s" % error, file=sys.stderr)
         return 1
-    office = writer.Office(args.pipe, args.soffice, args.headless, args.profile, log)
+    office = writer.Office(args.pipe, args.soffice, args.headless, args.profile, log,
+                           in_writer=not args.step_by_step)
     loop = GLib.MainLoop()
 
     def schedule(ms, function):

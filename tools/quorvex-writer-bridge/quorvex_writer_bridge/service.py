@@ -69,8 +69,8 @@ class Topic(dbus.service.Object):
     @dbus.service.method(names.INTERFACE, in_signature="a(uay)", out_signature="au",
                          sender_keyword="sender", byte_arrays=True)
     def ExecuteBatch(self, commands, sender=None):
-        return dbus.Array([dbus.UInt32(self.bridge.execute(sender, self, f, bytes(d)))
-                           for f, d in commands], signature="u")
+        return dbus.Array([dbus.UInt32(result) for result in self.bridge.execute_batch(
+            sender, self, [(f, bytes(d)) for f, d in commands])], signature="u")
 
     @dbus.service.method(names.INTERFACE, in_signature="", out_signature="",
                          sender_keyword="sender")
@@ -81,8 +81,9 @@ class Topic(dbus.service.Object):
 class Bridge:
     """Owns the services' bus names and the conversations.
 
-    `make_document` gives the document object of a new conversation; it has run(steps), idle()
-    and close(). `schedule(ms, function)` calls function once after ms milliseconds (the main
+    `make_document` gives the document object of a new conversation; it has run(batch, keep)
+    (a list of the steps of each command; keep: a command answered on its own), idle() and
+    close(). `schedule(ms, function)` calls function once after ms milliseconds (the main
     loop's timer)."""
 
     CF_TEXT = 1
@@ -130,28 +131,47 @@ class Bridge:
         self.log("%s: conversation with %s" % (topic.service, sender))
 
     def execute(self, sender, topic, data_format, data):
+        # The client waits for this answer: what a paragraph holds may wait for its end.
+        return self.execute_batch(sender, topic, [(data_format, data)], keep=True)[0]
+
+    def execute_batch(self, sender, topic, commands, keep=False):
+        """The answers to a batch of commands, (format, data) each, in order. The commands it
+        takes are carried out together, and the batch is answered once they are in the
+        document (with `keep`, as the document's run allows); a command it refuses leaves the
+        others as they are."""
         self._check(sender)
         conversation = self.conversations.get((sender, topic.__dbus_object_path__))
         if conversation is None:
-            return names.NOT_PROCESSED
+            return [names.NOT_PROCESSED] * len(commands)
         if conversation.ended:
-            return names.TERMINATED
-        if data_format != self.CF_TEXT:
-            return names.NOT_PROCESSED
+            return [names.TERMINATED] * len(commands)
+        results = [names.NOT_PROCESSED] * len(commands)
+        taken, batch = [], []
+        for number, (data_format, data) in enumerate(commands):
+            if data_format != self.CF_TEXT:
+                continue
+            try:
+                batch.append(dialects.read(conversation.dialect, data))
+                taken.append(number)
+            except dialects.NotProcessed as refused:
+                self.log("%s: refused %r (%s)" % (topic.service, data[:80], refused))
         try:
-            steps = dialects.read(conversation.dialect, data)
-        except dialects.NotProcessed as refused:
-            self.log("%s: refused %r (%s)" % (topic.service, data[:80], refused))
-            return names.NOT_PROCESSED
-        try:
-            conversation.document.run(steps)
+            if batch:
+                conversation.document.run(batch, keep)
         except Exception as failed:  # dialects.Ended, or anything else the document met
+            done = min(getattr(failed, "done", 0), len(taken) - 1)
             conversation.ended = True
             conversation.close()
             self.log("%s: conversation with %s ended: %s" % (topic.service, sender, failed))
-            return names.TERMINATED
+            # The command that met the end, and everything after it, was not carried out.
+            for number in taken[:done]:
+                results[number] = names.PROCESSED
+            results[taken[done]:] = [names.TERMINATED] * (len(commands) - taken[done])
+            return results
+        for number in taken:
+            results[number] = names.PROCESSED
         self._soon_idle()
-        return names.PROCESSED
+        return results
 
     def disconnect(self, sender, topic):
         conversation = self.conversations.pop((sender, topic.__dbus_object_path__), None)

@@ -3,7 +3,12 @@ document of one conversation, which carries out the steps the dialect readers gi
 
 A conversation keeps the office and the document it began with. When either fails it, the
 conversation's document raises Ended and takes no step more: it is never carried over to a new
-document or to a LibreOffice started anew."""
+document or to a LibreOffice started anew.
+
+The typing itself is a Typist's (typist.py). Where LibreOffice can run it (its Python loader,
+which comes with python3-uno), it runs inside LibreOffice, and a whole batch of commands costs
+one call across the pipe instead of several for every piece of text; elsewhere it runs here and
+makes each UNO call across the pipe. The documents are the same either way."""
 
 import os
 import subprocess
@@ -11,11 +16,10 @@ import sys
 import time
 
 import uno  # noqa: F401  (LibreOffice's Python bridge; it also lets com.sun.star be imported)
+from com.sun.star.beans import NamedValue
 
+from . import typist
 from .dialects import Ended, NotProcessed
-
-# Units of 1/100 mm: a hanging indent of 1.27 cm, as a word processor's default tab.
-HANGING_INDENT = 1270
 
 
 class Office:
@@ -23,7 +27,8 @@ class Office:
     pipe, `soffice --accept=...` is started: it starts LibreOffice, or makes one already running
     open the pipe."""
 
-    def __init__(self, pipe, soffice="soffice", headless=False, profile=None, log=None):
+    def __init__(self, pipe, soffice="soffice", headless=False, profile=None, log=None,
+                 in_writer=True):
         self.pipe = pipe
         self.soffice = soffice
         self.headless = headless
@@ -34,6 +39,11 @@ class Office:
         self._process = None
         # Counts the attachments to a LibreOffice: a conversation works with one of them only.
         self.generation = 0
+        # Whether conversations type inside LibreOffice; the typist's factory there, and the
+        # attachment it belongs to.
+        self.in_writer = in_writer
+        self._factory = None
+        self._factory_generation = None
 
     def _resolve(self):
         import uno
@@ -126,50 +136,131 @@ class Office:
             return component
         return None
 
+    def typist(self):
+        """The typist of a new conversation: one inside this LibreOffice when it can run one, else
+        one in the bridge's process. Asked once per attachment."""
+        if self._factory_generation != self.generation:
+            self._factory_generation = self.generation
+            self._factory = None
+            why = "as asked (--step-by-step)"
+            if self.in_writer:
+                try:
+                    loader = self._context.ServiceManager.createInstanceWithContext(
+                        "com.sun.star.loader.Python", self._context)
+                    self._factory = loader.activate(typist.IMPLEMENTATION, "",
+                                                    typist.location(), None)
+                except Exception as error:
+                    why = str(error).strip() or type(error).__name__
+                    # The loader keeps the first version of the file it read until LibreOffice
+                    # ends; it knows no typist of this one's name.
+                    why = ("this Writer runs another version of the typist (until it is "
+                           "restarted)" if typist.IMPLEMENTATION + " is unknown" in why else
+                           "Writer cannot run the typist itself: " + why)
+            self.log("typing inside Writer" if self._factory is not None else
+                     "typing from the bridge, one call at a time, " + why)
+        if self._factory is not None:
+            try:
+                return _TypistInWriter(self._factory.createInstanceWithContext(self._context))
+            except Exception as error:
+                self.log("typing from the bridge, one call at a time: %s" % error)
+        return typist.Typist()
+
+
+class _TypistInWriter:
+    """A typist inside LibreOffice: a batch of ops is one call across the pipe."""
+
+    def __init__(self, component):
+        self.component = component
+
+    def perform(self, ops):
+        done, error = self.component.execute((NamedValue("ops", tuple(ops)),))
+        return int(done), error
+
 
 class WriterDocument:
-    """The document a conversation types into, its cursor and its attributes."""
+    """The document a conversation types into, and the attributes switched on. The steps of a
+    batch of commands become the ops of its typist, which carries them out in one go; what needs
+    the office itself (attaching, a new document) happens here, in order.
+
+    A command answered on its own (the client waits for each answer before it sends the next)
+    would cost a call to Writer each. Inside a paragraph the conversation began, its text and
+    hanging indent may wait for the end of that paragraph instead and go in with it: the end of
+    a paragraph is never answered before everything in the paragraph is in the document, and a
+    reference of a bibliography ends with the end of its last line, so what the client counts as
+    carried out is there. Text at the place the conversation found (a Cite at the user's
+    cursor) goes in before it is answered."""
 
     def __init__(self, office):
         self.office = office
-        self.document = None
-        self.cursor = None
-        self.on = set()        # the attributes switched on
-        self.last = None       # the attributes of the text just before the cursor, if known
-        self.indicator = None
-        self.locked = False
+        self.typist = None
+        self.attached = False   # the typist has the conversation's document
+        self.on = set()         # the attributes switched on
         self.generation = None  # the office's attachment this conversation began with
-        self.at_cursor = False  # typing into the user's document at the user's cursor
         self.lost = False       # the office or the document failed: no step more
+        self.own_paragraph = False  # the cursor is in a paragraph the conversation began
+        self._ops = []          # ops not carried out yet...
+        self._owners = []       # ...and the command of the batch each belongs to
+        self._command = 0
 
-    def run(self, steps):
+    def run(self, batch, keep=False):
+        """Carries out a batch of commands, each a list of steps, in order, and returns once all
+        of them are in the document; with `keep`, the text and hanging indent of a paragraph
+        the conversation began may wait for the end of the paragraph (see above). When the
+        document fails (Writer went away, the user closed the document) raises Ended, whose
+        `done` is the number of commands of the batch carried out before; the conversation
+        takes nothing more then."""
+        # What waits from earlier commands was answered already: should it fail now, nothing
+        # of this batch is carried out.
+        self._owners = [0] * len(self._ops)
+        self._command = 0
         try:
-            for step in steps:
-                getattr(self, "_" + step[0])(*step[1:])
+            for self._command, steps in enumerate(batch):
+                for step in steps:
+                    getattr(self, "_" + step[0])(*step[1:])
+            if not (keep and self.own_paragraph and
+                    all(op[0] in ("type", "hanging_indent") for op in self._ops)):
+                self._flush()
         except Exception as error:  # the office is gone, or the user closed the document
+            done = error.command if isinstance(error, _Failed) else self._command
             self.office.log("Writer: %s" % error)
             self.lost = True
-            raise Ended(str(error) or type(error).__name__)
+            self._ops, self._owners = [], []
+            raise Ended(str(error) or type(error).__name__, done)
 
     def idle(self):
-        """No command for a moment: let the document show what it got."""
-        if self.locked and self.document is not None and not self.lost:
-            try:
-                self.document.unlockControllers()
-            except Exception:
-                self.lost = True
-        self.locked = False
+        """No command for a moment: what waits goes in, and the document shows what it got."""
+        if self.typist is not None and not self.lost and not self._last([("idle",)]):
+            self.lost = True
 
     def close(self):
-        # What the status bar says stays there (Word's "complete!"), until a status replaces it.
-        self.idle()
-        if self.at_cursor and not self.lost:
-            # The user's cursor goes on after what was typed at it, as after typing.
-            try:
-                view = self.document.getCurrentController().getViewCursor()
-                view.gotoRange(self.cursor.getEnd(), False)
-            except Exception:
-                pass
+        if self.typist is not None and not self.lost:
+            self._last([("finish",)])
+        self.typist = None
+
+    def _last(self, ops):
+        """What waits, then these ops; whether all were carried out."""
+        ops, self._ops, self._owners = self._ops + ops, [], []
+        return self._perform(ops)[1]
+
+    def _perform(self, ops):
+        """(ops carried out, all of them, what failed)"""
+        try:
+            done, error = self.typist.perform(ops)
+        except Exception as failed:  # the pipe broke: nothing of the call is known to be done
+            done, error = 0, str(failed) or type(failed).__name__
+        return done, done == len(ops), error
+
+    def _queue(self, op):
+        self._ops.append(op)
+        self._owners.append(self._command)
+
+    def _flush(self):
+        ops, owners = self._ops, self._owners
+        self._ops, self._owners = [], []
+        if ops:
+            done, whole, error = self._perform(ops)
+            if not whole:
+                raise _Failed(owners[done], error)
 
     def _office(self):
         """The office of this conversation: the first step attaches to it (starting LibreOffice
@@ -183,119 +274,76 @@ class WriterDocument:
             raise Ended("Writer has been started anew since the conversation began")
         return self.office
 
-    # ---- the steps ----
-
-    def _use(self, document, at_cursor=False):
-        self.idle()
-        self.document = document
-        controller = document.getCurrentController()
-        if controller is not None:
-            # Where the user's cursor is, in the body, a table cell or a frame.
-            view = controller.getViewCursor()
-            self.cursor = view.getText().createTextCursorByRange(view.getStart())
-        else:
-            text = document.getText()
-            self.cursor = text.createTextCursorByRange(text.getEnd())
-        self.at_cursor = at_cursor
+    def _use(self, document, at_cursor):
+        if self.typist is None:
+            self.typist = self.office.typist()
+        self._queue(("use", document, at_cursor))
+        self.attached = True
+        self.own_paragraph = False
         self.on = set()
-        self.last = None
 
     def _target(self):
-        """The document to type into: the conversation's, else the user's current one (at its
-        cursor), else a new one."""
+        """Attaches to the document to type into when there is none yet: the user's current
+        one (at its cursor), else a new one."""
         office = self._office()
-        if self.document is None:
+        if not self.attached:
+            self._flush()
             current = office.current_document()
-            self._use(current or office.new_document(), at_cursor=current is not None)
-        if not self.locked:
-            # Typing into a document shown on screen is much faster when it is not drawn after
-            # every piece; it is drawn when the commands pause.
-            self.document.lockControllers()
-            self.locked = True
-        return self.document
+            self._use(current or office.new_document(), current is not None)
+
+    # ---- the steps ----
 
     def _new_document(self):
-        self._use(self._office().new_document())
-        self._target()
+        office = self._office()
+        self._flush()
+        self._use(office.new_document(), False)
 
     def _toggle(self, attribute):
         self._target()
         self.on ^= {attribute}
 
-    def _format(self):
-        """Gives the selected text exactly the attributes switched on (set explicitly, so that
-        nothing is taken over from the text before it)."""
-        from com.sun.star.awt.FontWeight import BOLD, NORMAL
-        from com.sun.star.awt.FontSlant import ITALIC, NONE
-        from com.sun.star.awt.FontUnderline import SINGLE
-        from com.sun.star.awt.FontUnderline import NONE as NO_LINE
-        escapement, height = 0, 100
-        if "superscript" in self.on:
-            escapement, height = 33, 58
-        elif "subscript" in self.on:
-            escapement, height = -33, 58
-        # setPropertyValues wants the names in order.
-        self.cursor.setPropertyValues(
-            ("CharEscapement", "CharEscapementHeight", "CharPosture", "CharUnderline",
-             "CharWeight"),
-            (escapement, height, ITALIC if "italic" in self.on else NONE,
-             SINGLE if "underline" in self.on else NO_LINE,
-             BOLD if "bold" in self.on else NORMAL))
-
     def _type(self, text):
         self._target()
-        if not text:
-            return
-        self.cursor.getText().insertString(self.cursor, text, False)
-        # Typed text takes the attributes of the text before it; only where those differ from
-        # what is switched on does it need formatting of its own.
-        if self.last != self.on:
-            self.cursor.goLeft(len(text), True)
-            self._format()
-            self.cursor.collapseToEnd()
-        self.last = frozenset(self.on)
+        self._queue(("type", text, tuple(sorted(self.on))))
 
     def _backspace(self):
         self._target()
-        if self.cursor.goLeft(1, True):
-            self.cursor.getText().insertString(self.cursor, "", True)
-            self.last = None
+        self._queue(("backspace",))
 
     def _paragraph(self, indent):
-        from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
         self._target()
-        self.cursor.getText().insertControlCharacter(self.cursor, PARAGRAPH_BREAK, False)
-        # A new paragraph may carry on the attributes the last one ended with.
-        self.last = None
-        if indent == "reset":
-            self.cursor.setPropertyValues(("ParaFirstLineIndent", "ParaLeftMargin"), (0, 0))
+        self._queue(("paragraph", indent))
+        self.own_paragraph = True
 
     def _hanging_indent(self):
         self._target()
-        self.cursor.setPropertyValues(("ParaFirstLineIndent", "ParaLeftMargin"),
-                                      (-HANGING_INDENT, HANGING_INDENT))
+        self._queue(("hanging_indent",))
 
     def _status(self, text):
         self.office.log("status: " + text if text else "status cleared")
         office = self._office()
-        try:
-            document = self.document or office.current_document()
+        document = None
+        if not self.attached:
+            # The status bar of the document at hand, which the conversation does not take.
+            self._flush()
+            try:
+                document = office.current_document()
+            except Exception:
+                document = None
             if document is None:
                 return
-            if self.indicator is not None:
-                self.indicator.end()
-                self.indicator = None
-            if text:
-                frame = document.getCurrentController().getFrame()
-                self.indicator = frame.createStatusIndicator()
-                self.indicator.start(text, 0)
-        except Exception:
-            self.indicator = None
+            if self.typist is None:
+                self.typist = office.typist()
+        self._queue(("status", text, document))
 
     def _go_to_start(self):
-        document = self._target()
-        self.idle()
-        self.at_cursor = False
-        controller = document.getCurrentController()
-        if controller is not None:
-            controller.getViewCursor().gotoStart(False)
+        self._target()
+        self._queue(("go_to_start",))
+
+
+class _Failed(Exception):
+    """The typist failed at an op of this command."""
+
+    def __init__(self, command, message):
+        super().__init__(message)
+        self.command = command

@@ -81,6 +81,10 @@ class FakeText(_Part):
         cursor.start = cursor.end = low + len(text)
 
     def insertString(self, cursor, text, absorb):
+        if self.document.inserts_left is not None:
+            if self.document.inserts_left == 0:
+                self.document.closed = True
+            self.document.inserts_left -= 1
         self._insert(cursor, text, absorb)
 
     def insertControlCharacter(self, cursor, character, absorb):
@@ -110,6 +114,8 @@ class FakeDocument:
     def __init__(self, office, content=""):
         self.office = office
         self.closed = False
+        # When set, the user closes the document just before that many more texts are typed.
+        self.inserts_left = None
         self.content = content
         self.text = FakeText(self)
         self.view = FakeCursor(self, len(content))
@@ -207,4 +213,7 @@ class FakeOffice(writer.Office):
         return self
 
     def createInstanceWithContext(self, name, context):
+        if name != "com.sun.star.frame.Desktop":
+            # No Python loader: the bridge types from its own process.
+            raise Gone("no service %s" % name)
         return FakeDesktop(self.libreoffice)

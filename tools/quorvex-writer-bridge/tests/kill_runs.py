@@ -7,7 +7,7 @@ kill has cut it short, nor leave a document that looks whole:
 - a LibreOffice killed is not started again for the broken conversation (nothing of it goes on
   in a new document of a new LibreOffice); the next run starts it anew;
 - with the bridge killed, the document in Writer holds at least the references qrvex says
-  reached it, each exactly as the text file has it.
+  reached it, each exactly as the text file has it, and is drawn again.
 
 Run under dbus-run-session:
   kill_runs.py QRVEX BRIDGE --kill writer|bridge [--kills N] [--dialects word,amipro] [--seed S]
@@ -20,8 +20,8 @@ import re
 import subprocess
 import time
 
-from writer_session import (BridgeProcess, Work, Writer, fail, kill_office, office_processes,
-                            require_writer, run)
+from writer_session import (BridgeProcess, Work, Writer, citations, fail, kill_office,
+                            office_processes, require_writer, run)
 
 REFERENCES = 1000
 
@@ -57,17 +57,18 @@ def bib(qrvex, db, config, numbers, dialect, text_file):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def citations(text_file):
-    with open(text_file, "rb") as f:
-        return f.read().decode("cp437").split("\r\n")
-
-
 def check_document(writer, dialect, text_file, reached):
     """The one document of the run holds at least the first `reached` citations, as the text
-    file has them. The documents are closed afterwards."""
+    file has them, and is not left without its view (locked, it would never be drawn again).
+    The documents are closed afterwards."""
     documents = writer.documents()
     if len(documents) != 1:
         fail("%d documents in Writer after one run" % len(documents))
+    deadline = time.monotonic() + 10
+    while documents[0].hasControllersLocked():
+        if time.monotonic() > deadline:
+            fail("the document of the broken conversation is left locked")
+        time.sleep(0.05)
     paragraphs = documents[0].getText().getString().split("\n")
     # Ami Pro's start is three new paragraphs.
     if dialect == "amipro":
@@ -104,15 +105,16 @@ def main():
         db, config, numbers = library(args.qrvex, work)
         bridge = BridgeProcess(args.bridge, work)
         bridge.wait_ready()
-        # How long a whole run takes here, from a tenth of one.
+        # How long a whole run takes here. (A tenth of one says little: connecting and making
+        # the document take as long as typing a hundred references.) Each run after a kill of
+        # LibreOffice starts it anew: so does the one timed then.
+        if args.kill == "writer":
+            kill_office(work.pipe)
         started = time.monotonic()
-        tenth = work.file("tenth.txt")
-        with open(tenth, "w") as f:
-            f.write("".join("%d\n" % n for n in range(1, REFERENCES // 10 + 1)))
-        run([args.qrvex, "bib", db, "--config", config, "--style", "5", "--numbers", tenth,
-             "--dde", "--wp-type", dialects[0]], timeout=300)
-        whole = 10 * (time.monotonic() - started)
-        print("a whole run takes about %.0f s" % whole, flush=True)
+        run([args.qrvex, "bib", db, "--config", config, "--style", "5", "--numbers", numbers,
+             "--dde", "--wp-type", dialects[0]], timeout=600)
+        whole = time.monotonic() - started
+        print("a whole run takes about %.1f s" % whole, flush=True)
         if args.kill == "bridge":
             for document in Writer(work.pipe).documents():
                 document.close(True)
@@ -132,8 +134,8 @@ def main():
                     fail("a run failed before any kill:\n%s%s" % (out, err))
                 late += 1  # the run was over before the kill: it proves nothing
                 if late > args.kills:
-                    fail("the runs end before the kills; whole runs take %.0f s" % whole)
-                whole = max(1.0, whole * 0.8)
+                    fail("the runs end before the kills; whole runs take %.1f s" % whole)
+                whole = max(0.5, min(whole * 0.8, time.monotonic() - begun))
                 if args.kill == "bridge":
                     for document in Writer(work.pipe).documents():
                         document.close(True)

@@ -23,11 +23,13 @@ class RecordingDocument:
     def _say(self, *what):
         print(json.dumps([self.number] + list(what)), flush=True)
 
-    def run(self, steps):
-        if RecordingDocument.writer_gone:
-            self._say("gone", steps)
-            raise dialects.Ended("Writer went away")
-        self._say("run", steps)
+    def run(self, batch, keep=False):
+        # One line for each command, as if each came alone.
+        for done, steps in enumerate(batch):
+            if RecordingDocument.writer_gone:
+                self._say("gone", steps)
+                raise dialects.Ended("Writer went away", done)
+            self._say("run", steps)
 
     def idle(self):
         self._say("idle")

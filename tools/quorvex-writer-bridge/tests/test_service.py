@@ -12,7 +12,7 @@ import unittest
 
 import dbus
 
-from quorvex_writer_bridge import names, service
+from quorvex_writer_bridge import dialects, names, service
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -168,6 +168,58 @@ class ServiceOnTheBus(unittest.TestCase):
                                 env=dict(os.environ, PYTHONPATH=os.path.dirname(HERE)))
         self.assertEqual(second.returncode, 1)
         self.assertIn("already on the session bus", second.stderr)
+
+
+class AnswersOfABatch(unittest.TestCase):
+    """A batch is carried out together; each command is answered for itself."""
+
+    class Document:
+        def __init__(self, fails_at):
+            self.fails_at = fails_at
+            self.batches = []
+            self.closed = False
+
+        def run(self, batch, keep=False):
+            self.batches.append(batch)
+            if self.fails_at is not None:
+                raise dialects.Ended("Writer went away", self.fails_at)
+
+        def idle(self):
+            pass
+
+        def close(self):
+            self.closed = True
+
+    def answers(self, commands, fails_at=None):
+        bridge = service.Bridge.__new__(service.Bridge)
+        bridge.users = {":1.5": os.getuid()}
+        bridge.log = lambda text: None
+        bridge.schedule = lambda ms, function: None
+        bridge.idle_pending = bridge.busy = False
+        topic = type("Topic", (), {"__dbus_object_path__": "/w", "service": "WinWord"})()
+        document = self.Document(fails_at)
+        conversation = service.Conversation("word", document)
+        bridge.conversations = {(":1.5", "/w"): conversation}
+        answers = bridge.execute_batch(":1.5", topic, [(f, c + b"\0") for f, c in commands])
+        return answers, document, conversation
+
+    def test_each_command_is_answered_for_itself(self):
+        P, NP, T = names.PROCESSED, names.NOT_PROCESSED, names.TERMINATED
+        commands = [(1, b'[Insert "a"]'), (1, b"[Shell]"), (1, b"[Bold]"), (7, b"[Bold]"),
+                    (1, b'[Insert "b"]'), (1, b"[Shell]"), (1, b"[InsertPara]")]
+        for fails_at, wanted in ((None, [P, NP, P, NP, P, NP, P]),
+                                 # The document fails at the third command it was given:
+                                 # that one and everything after it is not carried out.
+                                 (2, [P, NP, P, NP, T, T, T]),
+                                 (0, [T] * 7)):
+            with self.subTest(fails_at=fails_at):
+                answers, document, conversation = self.answers(commands, fails_at)
+                self.assertEqual(answers, wanted)
+                # One batch of the commands taken, in order.
+                self.assertEqual(document.batches, [[[("type", "a")], [("toggle", "bold")],
+                                                     [("type", "b")], [("paragraph", "keep")]]])
+                self.assertEqual(conversation.ended, fails_at is not None)
+                self.assertEqual(document.closed, fails_at is not None)
 
 
 class OnlyTheUsersOwnConnections(unittest.TestCase):

@@ -63,14 +63,39 @@ class Work:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class BridgeProcess:
-    """quorvex-writer-bridge --headless on the work's pipe; its standard error is kept, each
-    line with the time it came."""
+def demo_library(qrvex, work, count):
+    """A library folder with a database of `count` references, the demo library's over and
+    over, and the number file that names them all: (database, configuration, number file)."""
+    lib = work.file("lib")
+    run([qrvex, "init", lib])
+    config = os.path.join(lib, "qrvex.cfg")
+    demo, db = os.path.join(lib, "demo.Qrv"), os.path.join(lib, "many.Qrv")
+    ris = work.file("demo.ris")
+    run([qrvex, "export", demo, ris, "--format", "ris"])
+    run([qrvex, "create", db])
+    while int(run([qrvex, "info", db]).split("\n")[0].split()[-1]) < count:
+        run([qrvex, "import", db, ris, "--format", "ris"])
+    numbers = work.file("numbers.txt")
+    with open(numbers, "w") as f:
+        f.write("".join("%d\n" % n for n in range(1, count + 1)))
+    return db, config, numbers
 
-    def __init__(self, program, work):
+
+def citations(text_file, encoding="cp437"):
+    """The lines of a bibliography's text file (CR LF), as a Writer document's paragraphs hold
+    them."""
+    with open(text_file, "rb") as f:
+        return f.read().decode(encoding).split("\r\n")
+
+
+class BridgeProcess:
+    """quorvex-writer-bridge --headless on the work's pipe, with these options; its standard
+    error is kept, each line with the time it came."""
+
+    def __init__(self, program, work, options=()):
         self.process = subprocess.Popen(
-            [program, "--headless", "--pipe", work.pipe, "--profile", work.profile],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            [program, "--headless", "--pipe", work.pipe, "--profile", work.profile] +
+            list(options), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.log = []  # (time.monotonic(), line)
         threading.Thread(target=self._read, daemon=True).start()
 
